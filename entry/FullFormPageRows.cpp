@@ -1,6 +1,7 @@
 #include "entry/FullFormPageRows.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -132,6 +133,62 @@ QString Fixed(double value, int decimals) {
   return QString::fromLatin1(text);
 }
 
+// The cell of a string body made of plain ASCII and \uXXXX escapes of units
+// that have a GBK pair, at most `chars` units: what reading it as GBK text of
+// at most 1024 bytes, widening and cutting gives.  Such a body reads as GBK
+// unit by unit (each pair reads back as its unit), and the first 255 units
+// fit within 1024 bytes whatever the rest.  False, the cell untouched, for a
+// body of any other form.
+bool CellOfGbkUnits(std::string_view body, size_t chars, QString& cell) {
+  size_t units = 0;
+  for (size_t i = 0; i < body.size();) {
+    const unsigned char c = static_cast<unsigned char>(body[i]);
+    if (c == 0 || c >= 0x80) return false;
+    if (c != '\\') {
+      ++units;
+      ++i;
+      continue;
+    }
+    if (i + 6 > body.size() || body[i + 1] != 'u') return false;
+    unsigned unit = 0;
+    for (size_t k = i + 2; k < i + 6; ++k) {
+      const char h = body[k];
+      const int digit = h >= '0' && h <= '9'   ? h - '0'
+                        : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                        : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                               : -1;
+      if (digit < 0) return false;
+      unit = unit << 4 | static_cast<unsigned>(digit);
+    }
+    std::array<char, 2> pair;
+    if (unit < 0x80 || GbkPairOf(static_cast<char16_t>(unit), pair) != 2) return false;
+    ++units;
+    i += 6;
+  }
+  const size_t n = std::min(units, chars);
+  if (n == 0) {
+    cell = QString();
+    return true;
+  }
+  QString text(static_cast<qsizetype>(n), Qt::Uninitialized);
+  char16_t* out = reinterpret_cast<char16_t*>(text.data());
+  for (size_t i = 0, k = 0; k < n; ++k) {
+    if (body[i] != '\\') {
+      out[k] = static_cast<char16_t>(static_cast<unsigned char>(body[i++]));
+      continue;
+    }
+    unsigned unit = 0;
+    for (size_t d = i + 2; d < i + 6; ++d) {
+      const char h = body[d];
+      unit = unit << 4 | static_cast<unsigned>(h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
+    }
+    out[k] = static_cast<char16_t>(unit);
+    i += 6;
+  }
+  cell = std::move(text);
+  return true;
+}
+
 // The reply's text keys "0" .. "61".
 const std::array<std::string, 62>& ReplyKeys() {
   static const std::array<std::string, 62> keys = [] {
@@ -198,7 +255,7 @@ std::vector<QString> WaybillReplyReader::CellsOfIndexed(int32_t& id) {
     if (plain) {
       const size_t n = std::min(body->size(), static_cast<size_t>(s.chars));
       if (n > 0) row[c] = QString::fromLatin1(body->data(), static_cast<qsizetype>(n));
-    } else {
+    } else if (!body || !CellOfGbkUnits(*body, static_cast<size_t>(s.chars), row[c])) {
       row[c] = Q(Cut(WideFromGbk(index_.GetString(key, 1024)), static_cast<size_t>(s.chars)));
     }
     last.body = body;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,18 @@ TEST(WaybillReplyReader, ReadsEveryCellAsThePlainReaders) {
       "\"a\\u0022b\\u4E2D\\x41\"",                                 // escapes
       "\"x\xF0\x9F\x98\x80y\"",                                    // a character GBK lacks
       "\"30x20x10C\"",                                             // a class letter to drop
+      "\"\\u9648\\u5148\\u751F\"",                                   // GBK texts as the stand-in sends them
+      "\"BR\\u4e2d1 x\\u56FD\"",                                      // lower-case hex beside ASCII
+      "\"\\u4E2D\\u4E2D\\u4E2D\\u4E2D\\u4E2D\\u4E2D\\u4E2D\\u4E2D\\u4E2D\\u4E2D\\u4E2D\\u4E2D\\u4E2D\\u4E2D\\u4E2D\\u4E2D\"",
+      "\"a\\u0041\\u4E2D\"",                                         // an escape of ASCII
+      "\"\\u4E2D\\u20AC\"",                                          // the euro sign, one GBK byte
+      "\"\\u4E2D\\u00A0\\u4E2D\"",                                   // a unit GBK lacks
+      "\"\\uD83D\\uDE00\\u4E2D\"",                                   // a surrogate pair
+      "\"\\u4E2D\\u4E2\"",                                           // a short escape
+      "\"\\u4E2D\\u\"",                                              // an escape with no digits
+      "\"\\u4E2D\\n\\u4E2D\"",                                       // another escape
+      "\"\\u4E2D\\u0000x\"",                                         // an escaped NUL
+      "\"\\u4E2D\xE4\xB8\x8A\"",                                      // an escape beside UTF-8
       "42",
       "null",
       "\"\"",
@@ -63,9 +76,11 @@ TEST(WaybillReplyReader, ReadsEveryCellAsThePlainReaders) {
   std::vector<std::string> twice;
   for (const std::string& value : values) twice.insert(twice.end(), 2, value);
   WaybillReplyReader reader;
+  // The objects outlive the reader, as a reply's rows do.
+  std::deque<std::string> objects;
   for (const std::string& head : numbers) {
     for (const std::string& value : twice) {
-      std::string object = "{" + head;
+      std::string& object = objects.emplace_back("{" + head);
       for (const TextColumn& t : kTextColumns) object += ",\"" + std::to_string(t.key) + "\":" + value;
       object += "}";
       SCOPED_TRACE(object);
@@ -95,6 +110,35 @@ TEST(WaybillReplyReader, ReadsEveryCellAsThePlainReaders) {
       for (int c = 0; c < kWaybillListColumns; ++c)
         EXPECT_EQ(row[static_cast<size_t>(c)], cells[static_cast<size_t>(c)].toStdU16String()) << c;
     }
+  }
+}
+
+TEST(WaybillReplyReader, ReadsGbkEscapesAsTheirCharacters) {
+  struct Case {
+    const char* value;
+    std::u16string number;  // column 1, 63 characters at most
+    std::u16string lwh;     // column 9, 15 characters at most, a class letter dropped
+  };
+  const std::u16string fifteen(15, u'中');
+  const Case cases[] = {
+      {R"("\u9648\u5148\u751F")", u"陈先生", u"陈先生"},
+      {R"("BR\u4e2d1 x\u56FDC")", u"BR中1 x国C", u"BR中1 x国"},
+      {R"("\u4E2D\u4E2D\u4E2D\u4E2D\u4E2D\u4E2D\u4E2D\u4E2D\u4E2D\u4E2D\u4E2D\u4E2D\u4E2D\u4E2D\u4E2D\u4E2DZ")",
+       std::u16string(16, u'中') + u"Z", fifteen},
+      {R"("\u4E2D\u20AC")", u"中€", u"中€"},
+      {R"("\u4E2D\u0041")", u"中A", u"中"},
+  };
+  WaybillReplyReader reader;
+  std::deque<std::string> objects;
+  for (const Case& c : cases) {
+    const std::string& object =
+        objects.emplace_back(std::string(R"({"10":5,"59":)") + c.value + R"(,"60":)" + c.value + "}");
+    SCOPED_TRACE(object);
+    int32_t id = 0;
+    const std::vector<QString> cells = reader.Cells(object, id);
+    EXPECT_EQ(id, 5);
+    EXPECT_EQ(cells[1].toStdU16String(), c.number);
+    EXPECT_EQ(cells[9].toStdU16String(), c.lwh);
   }
 }
 
