@@ -1176,6 +1176,7 @@ uint64_t KeyHash(std::string_view key) {
 // The first seven bytes of a key and its length (up to 255) in one word:
 // keys of different tags differ.
 uint64_t KeyTag(const char* key, size_t size) {
+  static_assert(JsonRowIndex::kTagBytes == 7);
   uint64_t tag = static_cast<uint64_t>(std::min<size_t>(size, 255)) << 56;
   const size_t head = std::min<size_t>(size, 7);
   for (size_t i = 0; i < head; ++i) tag |= uint64_t{static_cast<unsigned char>(key[i])} << (8 * i);
@@ -1194,7 +1195,6 @@ void JsonRowIndex::Reset(std::string_view object) {
   text_ = Cut(object);
   entries_.clear();
   tags_.clear();
-  slots_.clear();
   ScanKeyStrings(text_, [&](size_t open, size_t close, const Nesting& nesting) {
     if (StandsAsKey(text_, open, nesting)) {
       entries_.push_back({open, close - open - 1, ValueAfterKey(text_, close), true});
@@ -1210,7 +1210,6 @@ bool JsonRowIndex::ResetNext(std::string_view list, size_t& pos) {
   if (start == kJsonNone) return false;
   entries_.clear();
   tags_.clear();
-  slots_.clear();
   // One walk from the "{" to its "}", indexing the keys on the way.  It
   // gives what JsonObjectEnd and a scan of the object give as long as no
   // string ends in a backslash before its quote (where the two ways of
@@ -1260,7 +1259,11 @@ bool JsonRowIndex::ResetNext(std::string_view list, size_t& pos) {
   }
   if (end == kJsonNone || std::memchr(p + start, '\0', end - start + 1) != nullptr) {
     std::string_view object;
-    if (!JsonNextObject(list, pos, object)) return false;
+    if (!JsonNextObject(list, pos, object)) {
+      slots_.clear();
+      tableTags_.clear();
+      return false;
+    }
     Reset(object);
     walkedBalanced_ = false;
     return true;
@@ -1281,6 +1284,8 @@ void JsonRowIndex::MarkFirsts() {
     // One bit of each tag seen so far: a key whose bit is new has no
     // earlier twin, so only the rare others are compared with the earlier
     // keys.
+    slots_.clear();
+    tableTags_.clear();
     uint64_t seen = 0;
     for (size_t e = 0; e < entries_.size(); ++e) {
       const uint64_t bit = uint64_t{1} << ((tags_[e] * 0x9E3779B97F4A7C15ull) >> 58);
@@ -1294,6 +1299,14 @@ void JsonRowIndex::MarkFirsts() {
       }
       seen |= bit;
     }
+    return;
+  }
+  // The rows of a list mostly hold the same keys in the same order: a row
+  // whose tags are those the table was built for, every key short enough to
+  // stand whole in its tag, has the same keys and keeps the table and the
+  // marks.
+  if (tags_ == tableTags_) {
+    for (size_t e = 0; e < entries_.size(); ++e) entries_[e].first = tableFirsts_[e] != 0;
     return;
   }
   size_t slots = 16;
@@ -1313,6 +1326,13 @@ void JsonRowIndex::MarkFirsts() {
       }
     }
   }
+  tableTags_.clear();
+  tableFirsts_.clear();
+  const bool shortKeys = std::all_of(entries_.begin(), entries_.end(),
+                                     [](const Entry& e) { return e.size <= kTagBytes; });
+  if (!shortKeys) return;
+  tableTags_ = tags_;
+  for (const Entry& e : entries_) tableFirsts_.push_back(e.first ? 1 : 0);
 }
 
 std::string_view JsonRowIndex::KeyOf(const Entry& entry) const {

@@ -192,10 +192,20 @@ class JsonRowIndex {
   // Rows with more keys than this get a hash table.
   static constexpr size_t kScanLimit = 48;
 
+ public:
+  // The bytes of a key that its tag holds whole.
+  static constexpr size_t kTagBytes = 7;
+
+ private:
+
   std::string_view text_;
   std::vector<Entry> entries_;  // in text order
   std::vector<uint64_t> tags_;  // KeyTag of each entry, searched first to last
   std::vector<uint32_t> slots_;  // hash table of entry number + 1; 0 is free
+  // The tags and first marks of the row the table was built for, when all
+  // its keys stand whole in their tags; else empty.
+  std::vector<uint64_t> tableTags_;
+  std::vector<uint8_t> tableFirsts_;
   size_t hint_ = 0;  // the entry after the one last found
   // The last ResetNext indexed its object in its one walk, and the square
   // brackets in it (outside strings) close only ones opened in it, all of

@@ -3,6 +3,7 @@
 // free reader gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -229,6 +230,66 @@ TEST(JsonRowIndexFuzz, ListReaderReadsAListAsJsonListBodyAndResetNext) {
     }
     ExpectSameListRead(ExactBlock(input).View());
     if (HasFailure()) return;
+  }
+}
+
+// Wide rows one after another through one index, as a list reply's rows
+// come: the same keys again (the table kept), a key twice, the same keys in
+// another order, a long key, a narrow row between wide ones; each row reads
+// as the plain search reads it.
+TEST(JsonRowIndexFuzz, WideRowsInARowReadAsTheKeySearchReadsThem) {
+  auto row = [](int width, int seed, const std::string& extra, bool reversed) {
+    std::vector<std::string> pairs;
+    for (int k = 0; k < width; ++k)
+      pairs.push_back("\"" + std::to_string(k) + "\":" +
+                      (k % 2 ? std::to_string(k * seed) : "\"v" + std::to_string(k + seed) + "\""));
+    if (reversed) std::reverse(pairs.begin(), pairs.end());
+    std::string text = "{";
+    for (const std::string& pair : pairs) text += pair + ",";
+    return text + extra + "\"end\":" + std::to_string(seed) + "}";
+  };
+  const std::string rows[] = {
+      row(62, 1, "", false),
+      row(62, 2, "", false),
+      row(62, 3, "\"5\":\"again\",", false),
+      row(62, 4, "", false),
+      row(62, 5, "", true),
+      row(62, 6, "\"cGoodsName\":\"long\",", false),
+      row(62, 7, "\"cGoodsName\":\"long\",", false),
+      row(62, 8, "\"cGoodsNamf\":\"long\",", false),
+      row(3, 9, "", false),
+      row(62, 10, "", false),
+      row(61, 11, "\"61\":1,", false),
+      row(62, 12, "", false),
+      row(49, 13, "", false),
+      row(62, 14, "", false),
+      // Two long keys alike in their first seven bytes, then the first twice.
+      row(62, 15, "\"cGoodsName\":\"a\",\"cGoodsNamf\":\"b\",", false),
+      row(62, 16, "\"cGoodsName\":\"a\",\"cGoodsName\":\"b\",", false),
+  };
+  fuzz::Bytes gen(4409);
+  for (int round = 0; round < 40; ++round) {
+    std::string list;
+    for (int n = 0; n < 12; ++n) {
+      // The rows in order first, then in random orders.
+      const std::string& r = rows[round == 0 ? n % std::size(rows) : gen.Next() % std::size(rows)];
+      list += (n ? "," : "") + r;
+    }
+    JsonRowIndex index;
+    size_t pos = 0;
+    for (int n = 0; n < 12; ++n) {
+      ASSERT_TRUE(index.ResetNext(list, pos));
+      const std::string_view object = index.Text();
+      for (const std::string& key : KeysOf(object)) {
+        SCOPED_TRACE(testing::Message() << "key [" << key << "] in [" << std::string(object) << "]");
+        ASSERT_EQ(index.FindKey(key), JsonFindKey(key, object));
+        // Twice: the second read starts where the first found its key.
+        for (int again = 0; again < 2; ++again)
+          ASSERT_EQ(index.GetString(key, 63), JsonGetString(key, object, 63));
+        ASSERT_EQ(index.GetInt(key, -7), JsonGetInt(key, object, -7));
+      }
+    }
+    ASSERT_FALSE(index.ResetNext(list, pos));
   }
 }
 
