@@ -98,13 +98,13 @@ void BM_ServerLinkSqlQuery(benchmark::State& state) {
       state.SkipWithError("the query did not return 50 rows");
       break;
     }
-    // Read the rows as a list page would.
-    std::string_view list = JsonListBody(guard.Text(), "List");
-    size_t pos = 0;
-    std::string_view row;
-    while (JsonNextObject(list, pos, row)) {
-      benchmark::DoNotOptimize(JsonGetInt("0", row, 0));
-      benchmark::DoNotOptimize(JsonGetString("2", row, 31));
+    // Read the rows as the list pages do: object by object through the
+    // list reader, each row's keys indexed once.
+    JsonListReader list(guard.Text(), "List");
+    JsonRowIndex row;
+    while (list.Next(row)) {
+      benchmark::DoNotOptimize(row.GetInt("0", 0));
+      benchmark::DoNotOptimize(row.GetString("2", 31));
       ++rows;
     }
   }
