@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
+#include "localserver/RequestFields.h"
 #include "localserver/SqlLiterals.h"
 #include "localserver/SqlRewriter.h"
 #include "localserver/Wire.h"
@@ -47,67 +48,80 @@ BadRequest OutOfRange(const char* key) { return BadRequest(std::string(key) + " 
 }  // namespace
 
 struct Service::Request {
-  json j;
+  RequestFields f;
   std::string name;
 
-  bool Has(const char* key) const { return j.contains(key) && !j[key].is_null(); }
+  bool Has(const char* key) const {
+    const RequestValue* v = f.Find(key);
+    return v && v->kind != RequestValue::Null;
+  }
   std::string Str(const char* key) const {
-    if (!Has(key)) return "";
-    const auto& v = j[key];
-    if (v.is_string()) return v.get<std::string>();
-    if (v.is_number_integer()) return std::to_string(v.get<int64_t>());
-    if (v.is_number()) return std::to_string(v.get<double>());
-    return "";
+    const RequestValue* v = f.Find(key);
+    if (!v) return "";
+    switch (v->kind) {
+      case RequestValue::String: return std::string(v->s);
+      case RequestValue::Unsigned: return std::to_string(static_cast<int64_t>(v->u));
+      case RequestValue::Integer: return std::to_string(v->i);
+      case RequestValue::Float: return std::to_string(v->d);
+      default: return "";
+    }
   }
   // A whole number in [lo, hi]; the fallback when the key is missing or its
   // value is no number.  A number outside the range is refused before it is
   // converted (BadRequest); a fraction inside it is cut.
   int64_t Int(const char* key, int64_t fallback = 0, int64_t lo = kMinWhole,
               int64_t hi = kMaxWhole) const {
-    if (!Has(key)) return fallback;
-    const auto& v = j[key];
+    const RequestValue* v = f.Find(key);
+    if (!v) return fallback;
     int64_t x;
-    if (v.is_number_unsigned()) {
-      uint64_t u = v.get<uint64_t>();
-      if (hi < 0 || u > static_cast<uint64_t>(hi)) throw OutOfRange(key);
-      x = static_cast<int64_t>(u);
-    } else if (v.is_number_integer()) {
-      x = v.get<int64_t>();
-    } else if (v.is_number_float()) {
-      double d = v.get<double>();
-      if (!(d >= static_cast<double>(lo) && d <= static_cast<double>(hi) && std::fabs(d) < 9e18))
-        throw OutOfRange(key);
-      x = static_cast<int64_t>(d);
-    } else if (v.is_string()) {
-      std::string s = v.get<std::string>();
-      char* end = nullptr;
-      errno = 0;
-      long long n = strtoll(s.c_str(), &end, 10);
-      if (end == s.c_str()) return fallback;
-      if (errno == ERANGE) throw OutOfRange(key);
-      x = n;
-    } else if (v.is_boolean()) {
-      x = v.get<bool>() ? 1 : 0;
-    } else {
-      return fallback;
+    switch (v->kind) {
+      case RequestValue::Unsigned:
+        if (hi < 0 || v->u > static_cast<uint64_t>(hi)) throw OutOfRange(key);
+        x = static_cast<int64_t>(v->u);
+        break;
+      case RequestValue::Integer:
+        x = v->i;
+        break;
+      case RequestValue::Float: {
+        const double d = v->d;
+        if (!(d >= static_cast<double>(lo) && d <= static_cast<double>(hi) && std::fabs(d) < 9e18))
+          throw OutOfRange(key);
+        x = static_cast<int64_t>(d);
+        break;
+      }
+      case RequestValue::String: {
+        const std::string s(v->s);
+        char* end = nullptr;
+        errno = 0;
+        long long n = strtoll(s.c_str(), &end, 10);
+        if (end == s.c_str()) return fallback;
+        if (errno == ERANGE) throw OutOfRange(key);
+        x = n;
+        break;
+      }
+      case RequestValue::Bool:
+        x = v->b ? 1 : 0;
+        break;
+      default:
+        return fallback;
     }
     if (x < lo || x > hi) throw OutOfRange(key);
     return x;
   }
   // A finite number; infinities and NaN are refused.
   double Real(const char* key) const {
-    if (!Has(key)) return 0;
-    const auto& v = j[key];
+    const RequestValue* v = f.Find(key);
+    if (!v) return 0;
     double d = 0;
-    if (v.is_number()) d = v.get<double>();
-    else if (v.is_string()) d = strtod(v.get<std::string>().c_str(), nullptr);
+    if (v->IsNumber()) d = v->AsDouble();
+    else if (v->kind == RequestValue::String) d = strtod(std::string(v->s).c_str(), nullptr);
     if (!std::isfinite(d)) throw OutOfRange(key);
     return d;
   }
   // The account a session request names: only a JSON string counts.
   bool NamesAccount(const std::string& account) const {
-    return j.contains("cUserAc") && j["cUserAc"].is_string() &&
-           j["cUserAc"].get_ref<const std::string&>() == account;
+    const RequestValue* v = f.Find("cUserAc");
+    return v && v->kind == RequestValue::String && v->s == account;
   }
 };
 
@@ -666,17 +680,22 @@ std::string Service::Handle(std::string_view body) {
   std::string why;
   if (!CheckJsonShape(body, why)) return Fail(rc::kBadRequest, why);
   Request req;
-  try {
-    // Most bodies hold no control byte at all and are parsed as they came.
-    const bool plain = std::none_of(body.begin(), body.end(),
-                                    [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-    req.j = plain ? json::parse(body.begin(), body.end()) : json::parse(EscapeRawControls(body));
-  } catch (const std::exception& e) {
-    return Fail(rc::kBadRequest, std::string("request is not JSON: ") + e.what());
+  // Most bodies hold no control byte at all and are taken as they came;
+  // those of the plain shape without a parse tree (RequestFields.h).
+  const bool plain = std::none_of(body.begin(), body.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+  if (!plain || !ReadPlainRequest(body, req.f)) {
+    json j;
+    try {
+      j = plain ? json::parse(body.begin(), body.end()) : json::parse(EscapeRawControls(body));
+    } catch (const std::exception& e) {
+      return Fail(rc::kBadRequest, std::string("request is not JSON: ") + e.what());
+    }
+    if (!FieldsFromJson(j, req.f)) return Fail(rc::kBadRequest, "RequestName missing");
   }
-  if (!req.j.is_object() || !req.j.contains("RequestName") || !req.j["RequestName"].is_string())
-    return Fail(rc::kBadRequest, "RequestName missing");
-  req.name = req.j["RequestName"].get<std::string>();
+  const RequestValue* name = req.f.Find("RequestName");
+  if (!name || name->kind != RequestValue::String) return Fail(rc::kBadRequest, "RequestName missing");
+  req.name = std::string(name->s);
   std::lock_guard<std::mutex> lock(mutex_);
   if (db_->Stopped()) return Fail(rc::kInternal, "the server is stopping");
   // The request's statements share one deadline, so that no request holds
@@ -939,16 +958,16 @@ std::string Service::Sql(const Request& req, bool readOnly) {
   std::string raw, reply;
   if (!OpenSql(req, s, raw, reply)) return reply;
   std::vector<uint32_t> types;
-  if (req.Has("acsType") && req.j["acsType"].is_array())
-    for (const auto& t : req.j["acsType"]) {
-      if (!t.is_number()) continue;
-      bool inRange = t.is_number_unsigned() ? t.get<uint64_t>() <= UINT32_MAX
-                     : t.is_number_integer()
-                         ? t.get<int64_t>() >= INT32_MIN && t.get<int64_t>() <= UINT32_MAX
-                         : false;
+  const RequestValue* acs = req.f.Find("acsType");
+  if (acs && acs->kind == RequestValue::Array)
+    for (const RequestValue& t : acs->items) {
+      if (!t.IsNumber()) continue;
+      bool inRange = t.kind == RequestValue::Unsigned ? t.u <= UINT32_MAX
+                     : t.kind == RequestValue::Integer ? t.i >= INT32_MIN && t.i <= UINT32_MAX
+                                                       : false;
       if (!inRange) throw BadRequest("acsType holds a number that is no column type");
-      types.push_back(t.is_number_unsigned() ? static_cast<uint32_t>(t.get<uint64_t>())
-                                             : static_cast<uint32_t>(t.get<int64_t>()));
+      types.push_back(t.kind == RequestValue::Unsigned ? static_cast<uint32_t>(t.u)
+                                                       : static_cast<uint32_t>(t.i));
     }
 
   if (LooksLikeProcCall(raw)) {

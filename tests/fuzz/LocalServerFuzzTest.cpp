@@ -5,9 +5,11 @@
 #include <ctime>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "localserver/Procedures.h"
+#include "localserver/RequestFields.h"
 #include "localserver/Service.h"
 #include "localserver/SqlRewriter.h"
 #include "localserver/Wire.h"
@@ -227,4 +229,79 @@ TEST(LocalServerFuzz, SqlTextAndCalls) {
     std::string why;
     ParseProcCall(i % 2 ? gen.Mutate(call) : gen.Random(60), c, why);
   }
+}
+
+// The reader of plain requests beside the JSON library: whatever body it
+// takes, the library takes too, with the same members of the same kinds and
+// values; and it never reads past the body.
+TEST(LocalServerFuzz, PlainRequestReaderAgreesWithTheLibrary) {
+  fuzz::Bytes gen(3141);
+  const std::string seeds[] = {
+      R"({"RequestName":"sSqlQuery","TimeStamp":1712345678,"cUserAc":"admin","iRand":123456,)"
+      R"("nCRC":4294967295,"acsType":[65568,-16,4293918720],"xSql":"AAAA+/=="})",
+      R"( { "RequestName" : "sRecData" , "iRand" : -0 , "irID" : 0 , "cNum" : "" , "b" : true , "n" : null } )",
+      R"({"RequestName":"sQueryPrice","fqWeight":2.5,"cqDes":"\u5f20","a":[],"o":{"x":1}})",
+      R"({"RequestName":"sFetchNo","x":123456789012345678,"y":-123456789012345678,"z":1234567890123456789})",
+      R"({"a":"b","a":"c"})",
+  };
+  int taken = 0;
+  for (int i = 0; i < fuzz::kRounds; ++i) {
+    std::string body;
+    switch (i % 5) {
+      case 0: body = gen.From("{}[]\":, -0123456789.eEtruefalsn\\aRq", 80); break;
+      case 1: body = "{" + gen.From("\"\":,[] -019truenl", 40) + "}"; break;
+      case 2: {
+        // Members of every kind, numbers of any length, sometimes spoilt.
+        body = "{";
+        const int members = static_cast<int>(gen.Next() % 6);
+        for (int m = 0; m < members; ++m) {
+          if (m) body += gen.Next() % 4 ? "," : " , ";
+          body += "\"" + gen.From("abcRq \\/'", 4) + "\":";
+          auto number = [&gen] {
+            std::string n = gen.Next() % 3 ? "" : "-";
+            return n + gen.From("0123456789", 21);
+          };
+          switch (gen.Next() % 6) {
+            case 0: body += "\"" + gen.From("abc \\/'{}[]:,\x7f\xe5", 12) + "\""; break;
+            case 1: body += number(); break;
+            case 2: body += gen.Next() % 2 ? "true" : gen.Next() % 2 ? "false" : "null"; break;
+            case 3: {
+              body += "[";
+              const int items = static_cast<int>(gen.Next() % 4);
+              for (int k = 0; k < items; ++k) body += (k ? "," : "") + number();
+              body += "]";
+              break;
+            }
+            case 4: body += number() + gen.From(".eE+-0123456789", 3); break;
+            default: body += gen.From("{}[]\"0123456789-", 6);
+          }
+        }
+        body += gen.Next() % 8 ? "}" : "} x";
+        break;
+      }
+      default: body = gen.Mutate(seeds[i % std::size(seeds)]);
+    }
+    // The reader sees only bodies without control bytes, as the service
+    // gives it.
+    bool plain = true;
+    for (char c : body) plain = plain && static_cast<unsigned char>(c) >= 0x20;
+    if (!plain) continue;
+    RequestFields fast;
+    // A copy of exactly the body's bytes: reading past it shows under ASan.
+    const std::unique_ptr<char[]> copy(new char[body.size() + 1]);
+    std::memcpy(copy.get(), body.data(), body.size());
+    if (!ReadPlainRequest(std::string_view(copy.get(), body.size()), fast)) continue;
+    ++taken;
+    json j;
+    ASSERT_NO_THROW(j = json::parse(body)) << body;
+    RequestFields slow;
+    ASSERT_TRUE(FieldsFromJson(j, slow)) << body;
+    ASSERT_EQ(fast.members.size(), slow.members.size()) << body;
+    for (const auto& [key, value] : slow.members) {
+      const RequestValue* v = fast.Find(key);
+      ASSERT_NE(v, nullptr) << key << " in " << body;
+      EXPECT_TRUE(*v == value) << key << " in " << body;
+    }
+  }
+  EXPECT_GT(taken, fuzz::kRounds / 40);
 }
