@@ -414,14 +414,26 @@ int DeleteRefusalMessageId(int32_t result) {
 }
 
 int EditRefusalMessageId(std::string_view reply) {
+  JsonRowIndex index(reply);
+  return EditRefusalMessageId(index);
+}
+
+int EditRefusalMessageId(JsonRowIndex& reply) {
   static const char* const kLinks[] = {"iFid", "iPid", "iIid", "iQid", "iFsid", "iFcid"};
   for (int k = 0; k < 6; ++k)
-    if (JsonGetInt(kLinks[k], reply, 0) >= 1) return 120041 + k;
-  if (JsonGetInt("nState", reply, 0) >= 1) return 120047;
+    if (reply.GetInt(kLinks[k], 0) >= 1) return 120041 + k;
+  if (reply.GetInt("nState", 0) >= 1) return 120047;
   return 0;
 }
 
 void ReadWaybillReply(std::string_view reply, int32_t id, int32_t customerId,
+                      InputWaybillRecord& record, std::vector<PieceLine>& pieces,
+                      std::vector<GoodsLine>& goods) {
+  JsonRowIndex index(reply);
+  ReadWaybillReply(index, id, customerId, record, pieces, goods);
+}
+
+void ReadWaybillReply(JsonRowIndex& reply, int32_t id, int32_t customerId,
                       InputWaybillRecord& record, std::vector<PieceLine>& pieces,
                       std::vector<GoodsLine>& goods) {
   record = InputWaybillRecord{};
@@ -874,18 +886,20 @@ bool CWaybillSaver::LoadForEditing(int32_t id, bool switchToItsKind) {
   if (clearForm) clearForm();
   const std::string reply = link_.FetchRecord(id);
   if (reply.empty()) return false;
-  if (const int refusal = EditRefusalMessageId(reply)) {
+  // One index of the reply serves every key read from it.
+  JsonRowIndex index(reply);
+  if (const int refusal = EditRefusalMessageId(index)) {
     ShowError(Text(refusal));
     return false;
   }
-  const int32_t customer = JsonGetInt("icID", reply, 0);
+  const int32_t customer = index.GetInt("icID", 0);
   if (selectCustomer && !selectCustomer(customer)) return false;
   entry_.customerId = customer;
 
   InputWaybillRecord loaded{};
   std::vector<PieceLine> pieces;
   std::vector<GoodsLine> goods;
-  ReadWaybillReply(reply, id, customer, loaded, pieces, goods);
+  ReadWaybillReply(index, id, customer, loaded, pieces, goods);
   if (switchToItsKind && switchKind) switchKind(FixedText(loaded.waybill.cZizKind));
   WaybillRecord& w = loaded.waybill;
   entry_.loaded = loaded;
@@ -893,7 +907,7 @@ bool CWaybillSaver::LoadForEditing(int32_t id, bool switchToItsKind) {
 
   // The text table.
   entry_.texts = {};
-  std::u16string date = WideFromGbk(JsonGetString("dDate", reply, 30, false));
+  std::u16string date = WideFromGbk(index.GetString("dDate", 30, false));
   entry_.dateText = date.substr(0, 15);
   for (std::span<const TextKind> list : {std::span<const TextKind>(kSavedTexts),
                                          std::span<const TextKind>(kShownOnlyTexts)})
