@@ -242,10 +242,27 @@ int32_t TypedInteger(std::u16string_view text) {
                                                     std::numeric_limits<int32_t>::max()));
 }
 
+namespace {
+
+// A number's text as the form shows it: ASCII widens unit for unit (what
+// the GBK decoder gives for it, without a converter per field); anything
+// else (a locale's own decimal sign) goes through the decoder.
+std::u16string WideFromNumberText(std::string_view text) {
+  std::u16string wide(text.size(), u'\0');
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == 0 || c >= 0x80) return WideFromGbk(text);
+    wide[i] = static_cast<char16_t>(c);
+  }
+  return wide;
+}
+
+}  // namespace
+
 std::u16string FormattedNumber(const char* format, double value) {
   char text[64];
   std::snprintf(text, sizeof text, format, value);
-  return WideFromGbk(text);
+  return WideFromNumberText(text);
 }
 
 // ---- statement texts ----
@@ -918,7 +935,7 @@ bool CWaybillSaver::LoadForEditing(int32_t id, bool switchToItsKind) {
     }
   entry_.texts[5] = FormattedNumber("%.2f", w.fAmount);
   entry_.texts[43] = FormattedNumber("%.2f", w.fGoods);
-  entry_.texts[23] = WideFromGbk(std::to_string(w.iReserve));
+  entry_.texts[23] = WideFromNumberText(std::to_string(w.iReserve));
   entry_.texts[57] = FormattedNumber("%.3f", w.iCubic / 1000000.0);
   entry_.texts[62] = FormattedNumber("%.2f", w.fGCustom);
   entry_.texts[63] = FormattedNumber("%.2f", w.fGCRate);
@@ -926,7 +943,7 @@ bool CWaybillSaver::LoadForEditing(int32_t id, bool switchToItsKind) {
   entry_.texts[24] = w.iBatch > 0 ? WideFromGbk(BatchIdToText(w.iBatch)) : std::u16string();
   entry_.texts[4] = FormattedNumber("%.3f", w.fWeight);
   entry_.texts[25] = FormattedNumber("%.3f", w.fWeights);
-  entry_.texts[27] = WideFromGbk(std::to_string(w.iQuantity));
+  entry_.texts[27] = WideFromNumberText(std::to_string(w.iQuantity));
   entry_.texts[28] = FormattedNumber("%.2f", w.iPrice / 100.0);
   entry_.texts[31] = FormattedNumber("%.2f", w.iDValue / 100.0);
   entry_.texts[32] = FormattedNumber("%.2f", w.iIValue / 100.0);
