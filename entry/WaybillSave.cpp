@@ -242,10 +242,27 @@ int32_t TypedInteger(std::u16string_view text) {
                                                     std::numeric_limits<int32_t>::max()));
 }
 
+namespace {
+
+// A number's text as the form shows it: ASCII widens unit for unit (what
+// the GBK decoder gives for it, without a converter per field); anything
+// else (a locale's own decimal sign) goes through the decoder.
+std::u16string WideFromNumberText(std::string_view text) {
+  std::u16string wide(text.size(), u'\0');
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == 0 || c >= 0x80) return WideFromGbk(text);
+    wide[i] = static_cast<char16_t>(c);
+  }
+  return wide;
+}
+
+}  // namespace
+
 std::u16string FormattedNumber(const char* format, double value) {
   char text[64];
   std::snprintf(text, sizeof text, format, value);
-  return WideFromGbk(text);
+  return WideFromNumberText(text);
 }
 
 // ---- statement texts ----
@@ -414,14 +431,26 @@ int DeleteRefusalMessageId(int32_t result) {
 }
 
 int EditRefusalMessageId(std::string_view reply) {
+  JsonRowIndex index(reply);
+  return EditRefusalMessageId(index);
+}
+
+int EditRefusalMessageId(JsonRowIndex& reply) {
   static const char* const kLinks[] = {"iFid", "iPid", "iIid", "iQid", "iFsid", "iFcid"};
   for (int k = 0; k < 6; ++k)
-    if (JsonGetInt(kLinks[k], reply, 0) >= 1) return 120041 + k;
-  if (JsonGetInt("nState", reply, 0) >= 1) return 120047;
+    if (reply.GetInt(kLinks[k], 0) >= 1) return 120041 + k;
+  if (reply.GetInt("nState", 0) >= 1) return 120047;
   return 0;
 }
 
 void ReadWaybillReply(std::string_view reply, int32_t id, int32_t customerId,
+                      InputWaybillRecord& record, std::vector<PieceLine>& pieces,
+                      std::vector<GoodsLine>& goods) {
+  JsonRowIndex index(reply);
+  ReadWaybillReply(index, id, customerId, record, pieces, goods);
+}
+
+void ReadWaybillReply(JsonRowIndex& reply, int32_t id, int32_t customerId,
                       InputWaybillRecord& record, std::vector<PieceLine>& pieces,
                       std::vector<GoodsLine>& goods) {
   record = InputWaybillRecord{};
@@ -874,18 +903,20 @@ bool CWaybillSaver::LoadForEditing(int32_t id, bool switchToItsKind) {
   if (clearForm) clearForm();
   const std::string reply = link_.FetchRecord(id);
   if (reply.empty()) return false;
-  if (const int refusal = EditRefusalMessageId(reply)) {
+  // One index of the reply serves every key read from it.
+  JsonRowIndex index(reply);
+  if (const int refusal = EditRefusalMessageId(index)) {
     ShowError(Text(refusal));
     return false;
   }
-  const int32_t customer = JsonGetInt("icID", reply, 0);
+  const int32_t customer = index.GetInt("icID", 0);
   if (selectCustomer && !selectCustomer(customer)) return false;
   entry_.customerId = customer;
 
   InputWaybillRecord loaded{};
   std::vector<PieceLine> pieces;
   std::vector<GoodsLine> goods;
-  ReadWaybillReply(reply, id, customer, loaded, pieces, goods);
+  ReadWaybillReply(index, id, customer, loaded, pieces, goods);
   if (switchToItsKind && switchKind) switchKind(FixedText(loaded.waybill.cZizKind));
   WaybillRecord& w = loaded.waybill;
   entry_.loaded = loaded;
@@ -893,7 +924,7 @@ bool CWaybillSaver::LoadForEditing(int32_t id, bool switchToItsKind) {
 
   // The text table.
   entry_.texts = {};
-  std::u16string date = WideFromGbk(JsonGetString("dDate", reply, 30, false));
+  std::u16string date = WideFromGbk(index.GetString("dDate", 30, false));
   entry_.dateText = date.substr(0, 15);
   for (std::span<const TextKind> list : {std::span<const TextKind>(kSavedTexts),
                                          std::span<const TextKind>(kShownOnlyTexts)})
@@ -904,7 +935,7 @@ bool CWaybillSaver::LoadForEditing(int32_t id, bool switchToItsKind) {
     }
   entry_.texts[5] = FormattedNumber("%.2f", w.fAmount);
   entry_.texts[43] = FormattedNumber("%.2f", w.fGoods);
-  entry_.texts[23] = WideFromGbk(std::to_string(w.iReserve));
+  entry_.texts[23] = WideFromNumberText(std::to_string(w.iReserve));
   entry_.texts[57] = FormattedNumber("%.3f", w.iCubic / 1000000.0);
   entry_.texts[62] = FormattedNumber("%.2f", w.fGCustom);
   entry_.texts[63] = FormattedNumber("%.2f", w.fGCRate);
@@ -912,7 +943,7 @@ bool CWaybillSaver::LoadForEditing(int32_t id, bool switchToItsKind) {
   entry_.texts[24] = w.iBatch > 0 ? WideFromGbk(BatchIdToText(w.iBatch)) : std::u16string();
   entry_.texts[4] = FormattedNumber("%.3f", w.fWeight);
   entry_.texts[25] = FormattedNumber("%.3f", w.fWeights);
-  entry_.texts[27] = WideFromGbk(std::to_string(w.iQuantity));
+  entry_.texts[27] = WideFromNumberText(std::to_string(w.iQuantity));
   entry_.texts[28] = FormattedNumber("%.2f", w.iPrice / 100.0);
   entry_.texts[31] = FormattedNumber("%.2f", w.iDValue / 100.0);
   entry_.texts[32] = FormattedNumber("%.2f", w.iIValue / 100.0);

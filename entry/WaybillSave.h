@@ -35,6 +35,7 @@
 class CServerLink;
 class CServiceKind;
 class CWaybillCache;
+class JsonRowIndex;
 class QObject;
 struct PriceQuery;
 
@@ -151,11 +152,16 @@ int DeleteRefusalMessageId(int32_t result);
 // The message of a waybill reply that may not be edited (120041 .. 120047),
 // 0 when it may.
 int EditRefusalMessageId(std::string_view reply);
+int EditRefusalMessageId(JsonRowIndex& reply);
 
 // A "sRecData" reply as the record of waybill `id` of customer `customerId`
 // and its piece and goods lines; the record's line counts are 0 (the lines
 // are kept apart from it).
 void ReadWaybillReply(std::string_view reply, int32_t id, int32_t customerId,
+                      InputWaybillRecord& record, std::vector<PieceLine>& pieces,
+                      std::vector<GoodsLine>& goods);
+// The same from the reply's index (reset on the whole reply).
+void ReadWaybillReply(JsonRowIndex& reply, int32_t id, int32_t customerId,
                       InputWaybillRecord& record, std::vector<PieceLine>& pieces,
                       std::vector<GoodsLine>& goods);
 

@@ -19,7 +19,7 @@ namespace {
 enum class Kind { Int, Byte, Double, Text };
 
 struct Field {
-  const char* key;
+  std::string_view key;
   size_t offset;
   Kind kind;
   size_t capacity;  // text bytes without the terminator
@@ -81,26 +81,26 @@ const Field kGoodsFields[] = {
     {"cxGCodeC", offsetof(GoodsLine, cgcodec), Kind::Text, 63, false},
 };
 
-// Fills the fields of a packed record from the object's keys (the record
-// is cleared by the caller; a missing key leaves its field zero).
-void ReadFields(std::span<const Field> fields, std::string_view object, void* record) {
+// Fills the fields of a packed record from the keys of the indexed text
+// (the record is cleared by the caller; a missing key leaves its field zero).
+void ReadFields(std::span<const Field> fields, JsonRowIndex& object, void* record) {
   char* base = static_cast<char*>(record);
   for (const Field& f : fields) {
     char* at = base + f.offset;
     switch (f.kind) {
       case Kind::Int: {
-        const int32_t v = JsonGetInt(f.key, object, 0);
+        const int32_t v = object.GetInt(f.key, 0);
         std::memcpy(at, &v, sizeof v);
         break;
       }
-      case Kind::Byte: *reinterpret_cast<uint8_t*>(at) = JsonGetByte(f.key, object, 0); break;
+      case Kind::Byte: *reinterpret_cast<uint8_t*>(at) = object.GetByte(f.key, 0); break;
       case Kind::Double: {
-        const double v = JsonGetDouble(f.key, object, 0);
+        const double v = object.GetDouble(f.key, 0);
         std::memcpy(at, &v, sizeof v);
         break;
       }
       case Kind::Text: {
-        const std::string v = JsonGetString(f.key, object, f.capacity, f.fieldMode);
+        const std::string v = object.GetString(f.key, f.capacity, f.fieldMode);
         std::memcpy(at, v.data(), std::min(v.size(), f.capacity));
         break;
       }
@@ -112,10 +112,9 @@ void ReadFields(std::span<const Field> fields, std::string_view object, void* re
 template <typename Line>
 void ReadList(std::string_view reply, std::string_view key, std::span<const Field> fields,
               std::vector<std::unique_ptr<Line>>& lines) {
-  const std::string_view list = JsonListBody(reply, key);
-  size_t pos = 0;
-  std::string_view object;
-  while (!list.empty() && JsonNextObject(list, pos, object)) {
+  JsonListReader list(reply, key);
+  JsonRowIndex object;
+  while (list.Next(object)) {
     auto line = std::make_unique<Line>();
     std::memset(line.get(), 0, sizeof(Line));
     ReadFields(fields, object, line.get());
@@ -139,11 +138,17 @@ CWaybillCache::~CWaybillCache() = default;
 
 void CWaybillCache::ReadReply(std::string_view reply, InputWaybillRecord& record,
                               PieceList& pieces, GoodsList& goods) {
+  JsonRowIndex index(reply);
+  ReadReply(index, record, pieces, goods);
+}
+
+void CWaybillCache::ReadReply(JsonRowIndex& reply, InputWaybillRecord& record, PieceList& pieces,
+                              GoodsList& goods) {
   std::memset(&record, 0, sizeof record);
   WaybillRecord& w = record.waybill;
-  w.irID = JsonGetInt("irID", reply, 0);
-  w.icID = JsonGetInt("icID", reply, 0);
-  const std::string date = JsonGetString("dDate", reply, 30, true);
+  w.irID = reply.GetInt("irID", 0);
+  w.icID = reply.GetInt("icID", 0);
+  const std::string date = reply.GetString("dDate", 30, true);
   // "yyyy-mm-dd..."; anything shorter counts as no date.
   if (date.size() >= 10) {
     w.year = static_cast<int16_t>(std::atoi(date.c_str()));
@@ -151,8 +156,8 @@ void CWaybillCache::ReadReply(std::string_view reply, InputWaybillRecord& record
     w.day = static_cast<uint8_t>(std::atoi(date.c_str() + 8));
   }
   ReadFields(RecordFields(), reply, &w);
-  ReadList(reply, "WeightList", PieceFields(), pieces);
-  ReadList(reply, "GoodsList", kGoodsFields, goods);
+  ReadList(reply.Text(), "WeightList", PieceFields(), pieces);
+  ReadList(reply.Text(), "GoodsList", kGoodsFields, goods);
 }
 
 int32_t CWaybillCache::Load(CServerLink& link, int32_t id, InputWaybillRecord& record,
@@ -170,11 +175,12 @@ int32_t CWaybillCache::Load(CServerLink& link, int32_t id, InputWaybillRecord& r
     if (link.FetchRecord(id, std::nullopt, {}) < 1) return 0;
     reply = guard.Text();
   }
-  if (JsonGetInt("icID", reply, 0) < 1) return 0;
+  JsonRowIndex index(reply);
+  if (index.GetInt("icID", 0) < 1) return 0;
   auto loaded = std::make_unique<InputWaybillRecord>();
   PieceList newPieces;
   GoodsList newGoods;
-  ReadReply(reply, *loaded, newPieces, newGoods);
+  ReadReply(index, *loaded, newPieces, newGoods);
   record = *loaded;
   AppendCopies(newPieces, pieces);
   AppendCopies(newGoods, goods);

@@ -15,6 +15,7 @@
 
 class CServerLink;
 class CZoneTable;
+class JsonRowIndex;
 
 class CWaybillCache {
  public:
@@ -38,8 +39,15 @@ class CWaybillCache {
   int32_t CachedId() const { return cached_->waybill.irID; }
 
   // Reads a waybill reply into the record (cleared first) and appends its
-  // lines; each list is read to the end of its own array.
+  // lines; each list is read to the end of its own array.  Every field reads
+  // what the free reader of its kind (JsonGetInt, JsonGetString...) reads for
+  // its key in the whole reply, the lines' fields what it reads in their own
+  // object.
   static void ReadReply(std::string_view reply, InputWaybillRecord& record, PieceList& pieces,
+                        GoodsList& goods);
+  // The same from the reply's index (reset on the whole reply), which the
+  // caller may go on reading other keys from.
+  static void ReadReply(JsonRowIndex& reply, InputWaybillRecord& record, PieceList& pieces,
                         GoodsList& goods);
 
  private:

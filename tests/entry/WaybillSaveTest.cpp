@@ -8,8 +8,10 @@
 #include <QCoreApplication>
 #include <QObject>
 
+#include <cstdio>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -586,8 +588,28 @@ TEST_F(WaybillSaveTest, RefusalOrderOfTheWaybillReply) {
       {"{\"iFid\":2,\"iPid\":0,\"iIid\":0,\"iQid\":0,\"iFsid\":0,\"iFcid\":1,\"nState\":1}", 120041},
       {"{\"iFid\":0,\"iPid\":0,\"iIid\":0,\"iQid\":0,\"iFsid\":0,\"iFcid\":1,\"nState\":0}", 120046},
       {"{\"iFid\":0,\"nState\":0}", 0},
+      // The first occurrence at any depth counts, a key inside a text never.
+      {"{\"WeightList\":[{\"iPid\":4}],\"iPid\":0,\"nState\":0}", 120042},
+      {"{\"cMemo\":\"\\\"iFid\\\":1\",\"iFid\":0,\"nState\":0}", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(c.message, EditRefusalMessageId(c.reply)) << c.reply;
+}
+
+// The numbers shown in the form read as the printf text read as GBK.
+TEST(FormattedNumberTest, SameAsThePrintfTextDecoded) {
+  const double values[] = {0.0, -0.0, 1.005, -1.005, 95, 2.5, 123456789.125, -2147483648.0,
+                           1e300, -1e-300, std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()};
+  for (const char* format : {"%.2f", "%.3f"}) {
+    for (double v : values) {
+      char text[64];
+      std::snprintf(text, sizeof text, format, v);
+      EXPECT_EQ(WideFromGbk(text), FormattedNumber(format, v)) << format << " " << text;
+    }
+  }
+  EXPECT_EQ(u"95.00", FormattedNumber("%.2f", 95));
+  EXPECT_EQ(u"-0.000", FormattedNumber("%.3f", -0.0));
 }
 
 TEST_F(WaybillSaveTest, LoadForEditingFillsTheEntry) {
