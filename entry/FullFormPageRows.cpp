@@ -140,12 +140,15 @@ QString Fixed(double value, int decimals) {
 // fit within 1024 bytes whatever the rest.  False, the cell untouched, for a
 // body of any other form.
 bool CellOfGbkUnits(std::string_view body, size_t chars, QString& cell) {
+  // The units kept; the rest of the body is only checked.
+  char16_t out[256];
+  chars = std::min(chars, std::size(out));
   size_t units = 0;
-  for (size_t i = 0; i < body.size();) {
+  for (size_t i = 0; i < body.size(); ++units) {
     const unsigned char c = static_cast<unsigned char>(body[i]);
     if (c == 0 || c >= 0x80) return false;
     if (c != '\\') {
-      ++units;
+      if (units < chars) out[units] = c;
       ++i;
       continue;
     }
@@ -162,30 +165,11 @@ bool CellOfGbkUnits(std::string_view body, size_t chars, QString& cell) {
     }
     std::array<char, 2> pair;
     if (unit < 0x80 || GbkPairOf(static_cast<char16_t>(unit), pair) != 2) return false;
-    ++units;
+    if (units < chars) out[units] = static_cast<char16_t>(unit);
     i += 6;
   }
   const size_t n = std::min(units, chars);
-  if (n == 0) {
-    cell = QString();
-    return true;
-  }
-  QString text(static_cast<qsizetype>(n), Qt::Uninitialized);
-  char16_t* out = reinterpret_cast<char16_t*>(text.data());
-  for (size_t i = 0, k = 0; k < n; ++k) {
-    if (body[i] != '\\') {
-      out[k] = static_cast<char16_t>(static_cast<unsigned char>(body[i++]));
-      continue;
-    }
-    unsigned unit = 0;
-    for (size_t d = i + 2; d < i + 6; ++d) {
-      const char h = body[d];
-      unit = unit << 4 | static_cast<unsigned>(h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
-    }
-    out[k] = static_cast<char16_t>(unit);
-    i += 6;
-  }
-  cell = std::move(text);
+  cell = n == 0 ? QString() : QString(reinterpret_cast<const QChar*>(out), static_cast<qsizetype>(n));
   return true;
 }
 
