@@ -114,8 +114,8 @@ int CClientListCache::Sync(const StationSyncLink& link) {
 
 int CClientListCache::ApplyReply(std::string_view reply) {
   return ApplySyncReply(reply, records_, [](JsonRowIndex& row, ClientEntry& e) {
-    SetField(e.code, sizeof e.code, row.GetString("a", 30));
-    SetField(e.name, sizeof e.name, row.GetString("n", 63));
+    SetFieldFrom(e.code, sizeof e.code, row, "a", 30);
+    SetFieldFrom(e.name, sizeof e.name, row, "n", 63);
   });
 }
 

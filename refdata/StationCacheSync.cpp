@@ -1,9 +1,15 @@
 #include "refdata/StationCacheSync.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
 
 #include "common/Json.h"
 #include "server/ServerLink.h"
@@ -25,11 +31,95 @@ StationSyncLink StationSyncLink::Of(CServerLink& link) {
 
 namespace stationcache {
 
+namespace {
+
+// Merges the replies of a sync on a thread of its own, one after another,
+// while the caller asks for the next page: the merge of a reply never
+// changes the next request (that depends only on the reply's id and stamp),
+// so the two may overlap.  The thread starts with the first reply handed
+// over and ends with the object.
+class ReplyMerger {
+ public:
+  explicit ReplyMerger(const std::function<int(std::string_view)>& apply) : apply_(apply) {}
+  ReplyMerger(const ReplyMerger&) = delete;
+  ReplyMerger& operator=(const ReplyMerger&) = delete;
+  ~ReplyMerger() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+  // Waits for the reply handed over before, then merges `reply` on the
+  // thread; `reply` gets the buffer of the one before (its room reused).
+  // The changes of the replies merged since the last call.
+  int Hand(std::string& reply) {
+    const int changes = Wait();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      held_.swap(reply);
+      pending_ = true;
+    }
+    if (thread_.joinable()) wake_.notify_all();
+    else thread_ = std::thread([this] { Run(); });
+    return changes;
+  }
+
+  // Waits until nothing is being merged; the changes of the replies merged
+  // since the last call.  An exception of the merge is thrown here.
+  int Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return !pending_; });
+    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+    return std::exchange(changes_, 0);
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return pending_ || stop_; });
+      if (!pending_) return;
+      lock.unlock();
+      int changes = 0;
+      std::exception_ptr error;
+      try {
+        changes = apply_(held_);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      lock.lock();
+      changes_ += changes;
+      if (error) error_ = error;
+      pending_ = false;
+      done_.notify_all();
+    }
+  }
+
+  const std::function<int(std::string_view)>& apply_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::string held_;      // the reply being merged while pending_
+  bool pending_ = false;
+  bool stop_ = false;
+  int changes_ = 0;
+  std::exception_ptr error_;
+  std::thread thread_;
+};
+
+}  // namespace
+
 int RunSync(const StationSyncLink& link, const SyncRequest& request, int32_t& highestId,
             std::string& stamp, const std::function<int(std::string_view reply)>& apply) {
   if (!link.post) return 0;
   int changes = 0;
   std::string reply;
+  // A reply that leads to another request is merged while that request is
+  // on its way; the last one here, after the merges before it.
+  ReplyMerger merger(apply);
   for (int round = 0; round < kMaxSyncRounds; ++round) {
     std::string json = serverlink::Envelope(request.name, link.account, link.loginNumber)
                            .UInt(request.idKey, static_cast<uint32_t>(highestId))
@@ -46,11 +136,34 @@ int RunSync(const StationSyncLink& link, const SyncRequest& request, int32_t& hi
     std::string last = JsonGetString("dLast", reply, 30);
     if (last > stamp) stamp = last;
     const bool end = JsonGetBool("bEnd", reply, 1) != 0;
-    changes += apply(reply);
-    if (end) break;
-    if (highestId == oldId && stamp == oldStamp) break;  // no progress
+    const bool progress = highestId != oldId || stamp != oldStamp;
+    if (end || !progress || round + 1 == kMaxSyncRounds) {
+      changes += merger.Wait();
+      changes += apply(reply);
+      break;
+    }
+    changes += merger.Hand(reply);
   }
+  changes += merger.Wait();
   return changes;
+}
+
+void SetFieldFrom(char* field, size_t width, JsonRowIndex& row, std::string_view key, size_t n) {
+  if (const std::optional<std::string_view> body = row.GetStringBody(key)) {
+    // What the decoding reads as itself: no escape, no byte from 128 on,
+    // no NUL.
+    size_t plain = 0;
+    while (plain < body->size()) {
+      const unsigned char c = static_cast<unsigned char>((*body)[plain]);
+      if (c == 0 || c == '\\' || c >= 0x80) break;
+      ++plain;
+    }
+    if (plain == body->size()) {
+      SetField(field, width, body->substr(0, std::min(plain, n)));
+      return;
+    }
+  }
+  SetField(field, width, row.GetString(key, n));
 }
 
 void SetField(char* field, size_t width, std::string_view text) {

@@ -166,12 +166,11 @@ int ApplySyncReply(std::string_view reply, std::vector<Record>& records, ReadRow
   JsonGetIntArray("iDel", reply, gone, 1, kMaxDeletedId);
   for (uint32_t id : gone)
     if (RemoveById(records, static_cast<int32_t>(id))) ++changes;
-  std::string_view list = JsonListBody(reply, "List");
-  size_t pos = 0;
-  std::string_view object;
+  // The rows in one walk each (the list reader finds the list's end as it
+  // goes, each row is indexed as it is passed).
+  JsonListReader list(reply, "List");
   JsonRowIndex row;
-  while (JsonNextObject(list, pos, object)) {
-    row.Reset(object);
+  while (list.Next(row)) {
     Record r;
     r.id = row.GetInt("i", 0);
     if (r.id <= 0) continue;
@@ -197,6 +196,9 @@ inline std::string_view FieldText(const char* field, size_t width) {
 }
 // Copies at most width - 1 bytes and clears the rest of the field.
 void SetField(char* field, size_t width, std::string_view text);
+// SetField(field, width, row.GetString(key, n)), a string value of plain
+// ASCII without escapes copied straight from the reply.
+void SetFieldFrom(char* field, size_t width, JsonRowIndex& row, std::string_view key, size_t n);
 
 // Reads a whole file; false when it cannot be opened.
 bool ReadWholeFile(const std::string& path, std::string& bytes);

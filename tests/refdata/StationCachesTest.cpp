@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "refdata/ClientListCache.h"
 #include "refdata/DestinationTable.h"
 #include "tests/TempFolder.h"
+#include "tests/refdata/SyncReplyByObjectSearch.h"
 
 namespace fs = std::filesystem;
 
@@ -207,6 +210,26 @@ TEST_F(ClientListCacheTest, SyncLoopEnds) {
   }
 }
 
+// The two limits of the loop: a request that would reach the size limit is
+// not sent, and a server that never ends is asked kMaxSyncRounds times.
+TEST_F(ClientListCacheTest, SyncLoopLimits) {
+  {
+    ScriptedLink link;
+    link.replies = {ClientReply(Row(1, "A", "a"), 1, "", "true")};
+    StationSyncLink l = link.Link();
+    l.account = std::u16string(stationcache::kSyncRequestLimit, u'x');
+    EXPECT_EQ(cache.Sync(l), 0);
+    EXPECT_TRUE(link.requests.empty());
+  }
+  ScriptedLink link;
+  for (int round = 1; round <= stationcache::kMaxSyncRounds + 1; ++round)
+    link.replies.push_back(ClientReply(Row(round, "A", "a"), round, "", "false"));
+  EXPECT_EQ(cache.Sync(link.Link()), stationcache::kMaxSyncRounds);
+  EXPECT_EQ(link.requests.size(), static_cast<size_t>(stationcache::kMaxSyncRounds));
+  EXPECT_EQ(cache.Records().size(), static_cast<size_t>(stationcache::kMaxSyncRounds));
+  EXPECT_EQ(cache.HighestId(), stationcache::kMaxSyncRounds);
+}
+
 TEST_F(ClientListCacheTest, FindByPrefix) {
   ScriptedLink link;
   link.replies = {ClientReply(Row(1, "AB01", "Zeta") + "," + Row(2, "xy", "abc Trading") + "," +
@@ -262,6 +285,170 @@ TEST_F(ClientListCacheTest, NamesAndCodesById) {
   std::u16string first = cache.NameOf(1);
   cache.NameOf(9);
   EXPECT_EQ(first, u"Alpha");
+}
+
+// A reply is merged in one walk over its list, a plain text copied straight
+// into its field: byte for byte what the reading object by object, every text
+// through its own string, gives, and the same number of changes.
+TEST_F(ClientListCacheTest, ReplyReadsAsObjectByObject) {
+  const std::string chinese = G(u"深圳华南贸易");
+  std::string utf8Row = "{\"i\":20,";
+  JsonPutString(utf8Row, "a", G(u"深A01"), false);
+  JsonPutString(utf8Row, "n", chinese, true);
+  utf8Row += "}";
+  const std::string longName(100, 'N');
+  std::string longChinese;
+  for (int k = 0; k < 40; ++k) longChinese += G(u"华");
+  struct Case {
+    const char* what;
+    std::string reply;
+  };
+  auto reply = [](const std::string& list, const std::string& del = "[]") {
+    return ClientReply(list, 50, "2024-06-01 00:00:00", "true", del);
+  };
+  static const char kWithNul[] = "{\"List\":[{\"i\":55,\"a\":\"s\"},{\"i\":56,\"a\":\"t\0u\"}]}";
+  const Case cases[] = {
+      {"plain rows", reply(Row(2, "B02", "Bravo") + "," + Row(30, "K30", "Kilo Trading Co."))},
+      {"UTF-8 texts", reply(utf8Row)},
+      {"escaped units", reply("{\"i\":21,\"a\":\"\\u6DF1A\",\"n\":\"\\u6DF1\\u5733 Co\"}")},
+      {"escaped specials",
+       reply("{\"i\":22,\"a\":\"x\\ny\",\"n\":\"a\\u0022b\\u005Cc\\/d\\\"e\\u000Af\"}")},
+      {"a string ending in an escaped backslash",
+       reply("{\"i\":23,\"a\":\"c\\\\\",\"n\":\"n\\\\\"},{\"i\":24,\"a\":\"d\",\"n\":\"m\"}")},
+      {"empty texts", reply("{\"i\":25,\"a\":\"\",\"n\":\"\"}")},
+      {"nulls", reply("{\"i\":26,\"a\":null,\"n\":null}")},
+      {"texts missing", reply("{\"i\":27}")},
+      {"bare values", reply("{\"i\":28,\"a\":12345,\"n\":true}")},
+      {"cut to the field", reply(Row(29, std::string(40, 'c'), longName) + "," +
+                                 Row(31, std::string(30, 'd'), std::string(63, 'e')) + "," +
+                                 Row(32, std::string(31, 'f'), std::string(64, 'g')))},
+      {"cut never splits a character", reply(Row(33, "H", longChinese) + "," +
+                                             Row(34, "I", std::string(62, 'x') + G(u"华")))},
+      {"raw GBK bytes", reply("{\"i\":35,\"a\":\"" + G(u"华A") + "\",\"n\":\"" + chinese + "\"}")},
+      {"nested objects and lists",
+       reply("{\"i\":36,\"x\":{\"a\":\"inner\"},\"t\":[1,[2,{\"n\":\"deep\"}]],\"a\":\"outer\","
+             "\"n\":\"N\"}")},
+      {"keys twice", reply("{\"i\":37,\"a\":\"one\",\"a\":\"two\",\"n\":\"x\",\"i\":38}")},
+      {"a value that reads as a key", reply("{\"i\":39,\"n\":\"a\",\"a\":\"code\"}")},
+      {"brackets in strings", reply("{\"i\":40,\"t\":\"]\",\"a\":\"[\",\"n\":\"}{\"}")},
+      {"ids out of the usual",
+       reply("{\"i\":0,\"a\":\"z\"},{\"i\":-3,\"a\":\"m\"},{\"i\":\"12\",\"a\":\"q\"},"
+             "{\"i\":2147483648,\"a\":\"big\"},{\"a\":\"no id\"},{\"i\":4,\"a\":\"again\"}")},
+      {"blanks between objects", "{\"ReturnValue\":1,\"List\": [ {\"i\":41,\"a\":\"s\"} ,\n\t"
+                                 "{\"i\":42,\"a\":\"t\"} , ]}"},
+      {"a later list", "{\"List\":[{\"i\":43,\"a\":\"u\"}],\"Other\":[{\"i\":44,\"a\":\"v\"}]}"},
+      {"the list as an object", "{\"ReturnValue\":1,\"List\":{\"i\":45,\"a\":\"w\"},\"x\":{\"i\":46}}"},
+      {"no list", "{\"ReturnValue\":1,\"iDel\":[1]}"},
+      {"the list's key inside a string first",
+       "{\"d\":\"\\\"List\\\":[{\\\"i\\\":47}]\",\"List\":[{\"i\":48,\"a\":\"y\"}]}"},
+      {"removed, replaced and put between",
+       reply(Row(4, "X04", "Replaced") + "," + Row(2, "B02", "Between") + "," + Row(60, "Z", "z"),
+             "[9,0,-1,2100000001,77,1]")},
+      {"a list left open", reply(Row(49, "O", "open")).substr(0, 60) + "{\"i\":50,\"a\":\"tru"},
+      {"a brace left open", "{\"List\":[{\"i\":51,\"a\":\"p\"},{\"i\":52,\"a\":\"q\",\"x\":{]}"},
+      {"an unbalanced bracket", "{\"List\":[{\"i\":53,\"t\":]],\"a\":\"r\"},{\"i\":54}]}"},
+      {"a NUL", std::string(kWithNul, sizeof kWithNul - 1)},
+      {"empty", ""},
+  };
+  const std::string seed = ClientReply(Row(1, "AB01", "Alpha") + "," + Row(4, "ab02", "abc") + "," +
+                                           Row(9, "C09", chinese),
+                                       9, "2024-05-01 10:00:00", "true");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CClientListCache read;
+    ASSERT_EQ(read.ApplyReply(seed), 3);
+    std::vector<ClientEntry> expected = read.Records();
+    const int expectedChanges = objectsearch::ApplyClientReply(c.reply, expected);
+    EXPECT_EQ(read.ApplyReply(c.reply), expectedChanges);
+    ASSERT_EQ(read.Records().size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k) {
+      SCOPED_TRACE(expected[k].id);
+      EXPECT_EQ(0, std::memcmp(&read.Records()[k], &expected[k], sizeof(ClientEntry)));
+    }
+  }
+  // A few exact values, that the yardstick reads what it should.
+  CClientListCache read;
+  read.ApplyReply(reply(utf8Row + "," + Row(29, std::string(40, 'c'), longName) + "," +
+                        Row(33, "H", longChinese) + "," +
+                        "{\"i\":22,\"a\":\"x\\ny\",\"n\":\"a\\u0022b\\u005Cc\\/d\"}"));
+  ASSERT_EQ(Ids(read), (std::vector<int>{20, 22, 29, 33}));
+  EXPECT_EQ(read.Records()[0].Name(), chinese);
+  EXPECT_EQ(read.Records()[0].Code(), G(u"深A01"));
+  EXPECT_EQ(read.Records()[1].Code(), "x\ny");
+  EXPECT_EQ(read.Records()[1].Name(), "a\"b\\c/d");
+  EXPECT_EQ(read.Records()[2].Code(), std::string(30, 'c'));
+  EXPECT_EQ(read.Records()[2].Name(), std::string(63, 'N'));
+  EXPECT_EQ(read.Records()[3].Name().size(), 62u);
+}
+
+// Pages are merged one after another, each while the next is asked for:
+// every reply once and in order, never two at once, and the requests each
+// carry what the replies before them said, whatever the merges take.
+TEST_F(ClientListCacheTest, PagesMergeInOrderWhileTheNextIsAsked) {
+  ScriptedLink link;
+  for (int page = 0; page < 12; ++page) {
+    std::string list;
+    for (int k = 0; k < 40; ++k)
+      list += (k ? "," : "") + Row(page * 100 + k + 1, "C" + std::to_string(page), "N" + std::to_string(k));
+    // Page 5 renames a client of page 2, page 7 removes one of page 3.
+    if (page == 5) list += "," + Row(205, "R", "Renamed");
+    const std::string del = page == 7 ? "[301]" : "[]";
+    link.replies.push_back(ClientReply(list, page * 100 + 40, ("2024-06-" + std::to_string(10 + page)).c_str(),
+                                       page == 11 ? "true" : "false", del));
+  }
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlapped{false};
+  std::vector<int> merged;  // the page of each merge, by its highest id
+  const int32_t startId = 0;
+  int32_t highest = startId;
+  std::string stamp;
+  std::vector<ClientEntry> records;
+  int changes = stationcache::RunSync(
+      link.Link(), {"sClientList", "icID", "icIDx"}, highest, stamp, [&](std::string_view reply) {
+        if (inside.fetch_add(1) != 0) overlapped = true;
+        merged.push_back(JsonGetInt("icIDx", reply, -1));
+        int n = objectsearch::ApplyClientReply(reply, records);
+        inside.fetch_sub(1);
+        return n;
+      });
+  EXPECT_FALSE(overlapped);
+  ASSERT_EQ(link.requests.size(), 12u);
+  for (int page = 0; page < 12; ++page) {
+    EXPECT_EQ(merged[page], page * 100 + 40);
+    EXPECT_EQ(JsonGetInt("icID", link.requests[page], -1), page == 0 ? 0 : (page - 1) * 100 + 40);
+    EXPECT_EQ(JsonGetString("dDate", link.requests[page], 40),
+              page == 0 ? "" : "2024-06-" + std::to_string(10 + page - 1));
+  }
+  EXPECT_EQ(changes, 12 * 40 + 1 + 1);
+  EXPECT_EQ(records.size(), 12u * 40 - 1);
+  EXPECT_EQ(highest, 1140);
+  EXPECT_EQ(stamp, "2024-06-21");
+  // The same through the cache, against the pages merged one by one.
+  ScriptedLink again;
+  again.replies = link.replies;
+  EXPECT_EQ(cache.Sync(again.Link()), changes);
+  ASSERT_EQ(cache.Records().size(), records.size());
+  EXPECT_EQ(0, std::memcmp(cache.Records().data(), records.data(), records.size() * sizeof(ClientEntry)));
+  EXPECT_EQ(std::string(cache.Records()[4 + 40 * 2].Name()), "Renamed");
+}
+
+// A merge that fails ends the sync with its error, after the request on
+// its way has come back, and no later reply is merged.
+TEST_F(ClientListCacheTest, AFailedMergeEndsTheSync) {
+  ScriptedLink link;
+  for (int page = 0; page < 5; ++page)
+    link.replies.push_back(ClientReply(Row(page + 1, "C", "N"), page + 1, "s", "false"));
+  int32_t highest = 0;
+  std::string stamp;
+  int merges = 0;
+  EXPECT_THROW(stationcache::RunSync(link.Link(), {"sClientList", "icID", "icIDx"}, highest, stamp,
+                                     [&](std::string_view) -> int {
+                                       if (++merges == 2) throw std::runtime_error("merge");
+                                       return 1;
+                                     }),
+               std::runtime_error);
+  EXPECT_EQ(merges, 2);
+  EXPECT_LE(link.requests.size(), 3u);
 }
 
 TEST_F(ClientListCacheTest, DetailIsKeptFor900Seconds) {
