@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "common/Json.h"
 #include "common/TextCodec.h"
@@ -61,6 +63,19 @@ const DetailColumn kDetailColumns[] = {
     {"cmsn", kSqlCChar, 64, 63, &ClientDetail::msn},
 };
 
+// Copies n bytes, each XORed with the file's key, eight at a time.
+void XorCopy(char* to, const char* from, size_t n) {
+  constexpr uint64_t kKey8 = 0x0101010101010101ull * CClientListCache::kXorKey;
+  size_t b = 0;
+  for (; b + 8 <= n; b += 8) {
+    uint64_t word;
+    std::memcpy(&word, from + b, 8);
+    word ^= kKey8;
+    std::memcpy(to + b, &word, 8);
+  }
+  for (; b < n; ++b) to[b] = static_cast<char>(from[b] ^ CClientListCache::kXorKey);
+}
+
 }  // namespace
 
 void CClientListCache::SetLocation(std::string path, std::string station) {
@@ -70,7 +85,18 @@ void CClientListCache::SetLocation(std::string path, std::string station) {
 
 void CClientListCache::Refresh(const StationSyncLink& link) {
   Load();
-  if (Sync(link) > 0) Save();
+  if (Sync(link) <= 0) {
+    BuildIndexes();
+    return;
+  }
+  // The file is written (and flushed to the disk) while the indexes are
+  // built: both only read the list.
+  std::jthread save;
+  try {
+    save = std::jthread([this] { Save(); });
+  } catch (const std::system_error&) {
+    Save();
+  }
   BuildIndexes();
 }
 
@@ -91,12 +117,9 @@ int CClientListCache::Load() {
   if (GetInt(head, 72) != count || count < 0) return 0;
   if (bytes.size() - kHeaderSize != static_cast<size_t>(count) * sizeof(ClientEntry)) return 0;
   std::vector<ClientEntry> records(static_cast<size_t>(count));
-  for (int32_t k = 0; k < count; ++k) {
-    char raw[sizeof(ClientEntry)];
-    const char* from = bytes.data() + kHeaderSize + static_cast<size_t>(k) * sizeof raw;
-    for (size_t b = 0; b < sizeof raw; ++b) raw[b] = static_cast<char>(from[b] ^ kXorKey);
-    ClientEntry& e = records[static_cast<size_t>(k)];
-    std::memcpy(&e, raw, sizeof raw);
+  XorCopy(reinterpret_cast<char*>(records.data()), bytes.data() + kHeaderSize,
+          records.size() * sizeof(ClientEntry));
+  for (ClientEntry& e : records) {
     e.code[sizeof e.code - 1] = '\0';
     e.name[sizeof e.name - 1] = '\0';
   }
@@ -131,8 +154,8 @@ bool CClientListCache::Save() const {
   PutInt(out, static_cast<int32_t>(records_.size()));
   const size_t start = out.size();
   out.resize(start + records_.size() * sizeof(ClientEntry));
-  std::memcpy(out.data() + start, records_.data(), records_.size() * sizeof(ClientEntry));
-  for (size_t b = start; b < out.size(); ++b) out[b] = static_cast<char>(out[b] ^ kXorKey);
+  XorCopy(out.data() + start, reinterpret_cast<const char*>(records_.data()),
+          records_.size() * sizeof(ClientEntry));
   return WriteWholeFile(path_, out);
 }
 

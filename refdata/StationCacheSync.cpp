@@ -8,6 +8,7 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -63,8 +64,22 @@ class ReplyMerger {
       held_.swap(reply);
       pending_ = true;
     }
-    if (thread_.joinable()) wake_.notify_all();
-    else thread_ = std::thread([this] { Run(); });
+    if (thread_.joinable()) {
+      wake_.notify_all();
+      return changes;
+    }
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: this reply is merged here and now.
+      std::string reply;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        reply.swap(held_);
+        pending_ = false;
+      }
+      return changes + apply_(reply);
+    }
     return changes;
   }
 
