@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <span>
 #include <string>
@@ -73,46 +74,92 @@ size_t FirstPrefixHit(const std::vector<const Entry*>& index, std::string_view t
   return index.size();
 }
 
+// The index of `records` ordered by GbkCompareNoCase of their `keys` (one
+// for each record), equal keys in record order.
+template <typename Record>
+void SortIndexByComparison(std::vector<const Record*>& index, const std::vector<Record>& records,
+                           const std::vector<std::string_view>& keys) {
+  std::vector<uint32_t> order(records.size());
+  for (size_t r = 0; r < order.size(); ++r) order[r] = static_cast<uint32_t>(r);
+  std::stable_sort(order.begin(), order.end(), [&keys](uint32_t a, uint32_t b) {
+    return GbkCompareNoCase(keys[a], keys[b]) < 0;
+  });
+  index.clear();
+  index.reserve(order.size());
+  for (uint32_t r : order) index.push_back(&records[r]);
+}
+
 // Fills an index with every record, ordered by `key` with case ignored;
 // equal keys keep their id order.
 template <typename Record, typename Key>
 void BuildIndex(std::vector<const Record*>& index, const std::vector<Record>& records, Key key) {
-  // Each key is taken once (not at every comparison), beside its record.
-  // A key of ASCII only is also kept upper-cased: two such keys compare as
-  // their upper-cased bytes (what GbkCompareNoCase does with them), any
-  // other pair through GbkCompareNoCase.
-  struct Keyed {
-    std::string_view key;
-    std::string_view folded;  // empty data() when the key is not ASCII only
-    const Record* record;
-  };
-  std::vector<Keyed> keyed;
-  keyed.reserve(records.size());
-  size_t foldedBytes = 0;
+  // Each key is turned once (not at every comparison) into bytes that
+  // compare as GbkCompareNoCase compares the keys: ASCII upper-cased, each
+  // double-byte character as it stands.  The order of those bytes is the
+  // comparison's as long as no key ends in the lead byte of a character (two
+  // keys that differ only after such a byte compare equal, a third may
+  // tell them apart: no order of bytes gives that); with such a key the
+  // keys are sorted by the comparison itself (SortIndexByComparison).
+  std::vector<std::string_view> keys;
+  keys.reserve(records.size());
+  size_t bytes = 0;
   for (const Record& r : records) {
-    const std::string_view k = std::invoke(key, r);
-    keyed.push_back({k, {}, &r});
-    foldedBytes += k.size();
+    keys.push_back(std::invoke(key, r));
+    bytes += keys.back().size();
   }
-  std::string folded(foldedBytes, '\0');
+  std::string folded(bytes, '\0');
+  std::vector<std::string_view> foldedKeys;
+  foldedKeys.reserve(keys.size());
   size_t at = 0;
-  for (Keyed& k : keyed) {
-    bool ascii = true;
-    for (size_t i = 0; i < k.key.size() && ascii; ++i) {
-      const unsigned char c = static_cast<unsigned char>(k.key[i]);
-      ascii = c < 0x80;
-      folded[at + i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  for (std::string_view k : keys) {
+    char* out = folded.data() + at;
+    for (size_t i = 0; i < k.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(k[i]);
+      if (c >= 0x80) {
+        if (i + 1 == k.size()) {
+          SortIndexByComparison(index, records, keys);
+          return;
+        }
+        out[i] = k[i];
+        out[i + 1] = k[i + 1];
+        ++i;
+        continue;
+      }
+      out[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     }
-    if (ascii) k.folded = std::string_view(folded.data() + at, k.key.size());
-    at += k.key.size();
+    foldedKeys.emplace_back(out, k.size());
+    at += k.size();
   }
-  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-    if (a.folded.data() && b.folded.data()) return a.folded < b.folded;
-    return GbkCompareNoCase(a.key, b.key) < 0;
+  // The first sixteen bytes of each folded key (zeros after its end) as two
+  // numbers that compare as the bytes do; the rest only when they are equal.
+  struct Keyed {
+    uint64_t head[2];
+    uint32_t record;
+  };
+  std::vector<Keyed> keyed(keys.size());
+  for (size_t r = 0; r < keyed.size(); ++r) {
+    const std::string_view k = foldedKeys[r];
+    unsigned char head[16] = {};
+    std::memcpy(head, k.data(), std::min<size_t>(k.size(), sizeof head));
+    for (int w = 0; w < 2; ++w) {
+      uint64_t word = 0;
+      for (int b = 0; b < 8; ++b) word = (word << 8) | head[w * 8 + b];
+      keyed[r].head[w] = word;
+    }
+    keyed[r].record = static_cast<uint32_t>(r);
+  }
+  // Equal keys by record (id) order: the order is total, so any sort gives
+  // what a stable sort of the keys gives.
+  std::sort(keyed.begin(), keyed.end(), [&foldedKeys](const Keyed& a, const Keyed& b) {
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+    const int c = foldedKeys[a.record].compare(foldedKeys[b.record]);
+    if (c != 0) return c < 0;
+    return a.record < b.record;
   });
   index.clear();
   index.reserve(keyed.size());
-  for (const Keyed& k : keyed) index.push_back(k.record);
+  for (const Keyed& k : keyed) index.push_back(&records[k.record]);
 }
 
 // Records are kept in ascending id order.

@@ -48,4 +48,58 @@ TEST(StationCacheIndex, OrderOfMixedKeysAsTheCaseFreeComparison) {
     ASSERT_EQ(index[k]->id, expected[k]->id) << "at " << k << ": " << index[k]->key << " / " << expected[k]->key;
 }
 
+// Keys that all end in whole characters are ordered through their folded
+// bytes: the same order as the comparison, equal keys (in any letter case)
+// in record order.  Keys share long beginnings (past the sixteen bytes
+// compared as numbers), hold NUL bytes, trail bytes in the ASCII letter
+// range, or are empty; some repeat.
+TEST(StationCacheIndex, OrderOfWholeCharacterKeysAsTheCaseFreeComparison) {
+  std::mt19937 rng(61);
+  const std::vector<std::string> pieces = {"a", "A", "b", "B", "z", "Z", "0", "9", " ", "[", "`",
+                                           "_", "~", std::string(1, '\0'), "\x7F", "\xB1\xB1",
+                                           "\xBE\xA9", "\x81\x61", "\x81\x41", "\xFE\xFF",
+                                           "\x81\x80", "Customer 1000", "CUSTOMER 1000 Trading"};
+  const std::vector<std::string> fixed = {"", "", "a", "A", "customer 100001 trading co.",
+                                          "Customer 100001 Trading Co.", "Customer 100001 Trading Co",
+                                          "Customer 100002 Trading Co.", std::string(16, 'x'),
+                                          std::string(16, 'x') + std::string(1, '\0'),
+                                          std::string(15, 'x'), std::string(17, 'X'),
+                                          "\x81\x61", "\x81\x41", "\x81\x61" "a", "\x81\x61" "A"};
+  std::vector<Entry> records;
+  int32_t id = 0;
+  for (const std::string& key : fixed) records.push_back({++id, key});
+  for (int k = 0; k < 4000; ++k) {
+    Entry e;
+    e.id = ++id;
+    if (k % 7 == 0) {
+      e.key = records[rng() % records.size()].key;  // a repeat
+    } else {
+      const int n = static_cast<int>(rng() % 6);
+      for (int p = 0; p < n; ++p) e.key += pieces[rng() % pieces.size()];
+    }
+    records.push_back(e);
+  }
+  std::vector<const Entry*> index;
+  stationcache::BuildIndex(index, records, &Entry::Key);
+
+  std::vector<const Entry*> expected;
+  for (const Entry& e : records) expected.push_back(&e);
+  std::stable_sort(expected.begin(), expected.end(), [](const Entry* a, const Entry* b) {
+    return GbkCompareNoCase(a->key, b->key) < 0;
+  });
+  ASSERT_EQ(index.size(), expected.size());
+  for (size_t k = 0; k < index.size(); ++k)
+    ASSERT_EQ(index[k]->id, expected[k]->id) << "at " << k;
+  // A few exact places: the empty keys first in id order, the letter cases
+  // of one key together in id order.
+  EXPECT_EQ(index[0]->id, 1);
+  EXPECT_EQ(index[1]->id, 2);
+  std::vector<int32_t> customer;
+  for (const Entry* e : index)
+    if (GbkCompareNoCase(e->key, "Customer 100001 Trading Co.") == 0) customer.push_back(e->id);
+  ASSERT_GE(customer.size(), 2u);
+  EXPECT_EQ(customer[0], 5);
+  EXPECT_EQ(customer[1], 6);
+}
+
 }  // namespace
