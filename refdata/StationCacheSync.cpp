@@ -168,6 +168,19 @@ void SetFieldFrom(char* field, size_t width, JsonRowIndex& row, std::string_view
     // What the decoding reads as itself: no escape, no byte from 128 on,
     // no NUL.
     size_t plain = 0;
+    // Eight bytes at a time while none of them is a byte from 128 on, a
+    // NUL or a backslash, then byte by byte.
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    for (; plain + 8 <= body->size(); plain += 8) {
+      uint64_t word;
+      std::memcpy(&word, body->data() + plain, 8);
+      const uint64_t slash = word ^ ('\\' * kOnes);
+      // A zero byte of `word` or of `slash` sets its high bit here (the
+      // first one exactly; any byte from 128 on is caught by `word & kHigh`).
+      if (((word - kOnes) & ~word & kHigh) | ((slash - kOnes) & ~slash & kHigh) | (word & kHigh))
+        break;
+    }
     while (plain < body->size()) {
       const unsigned char c = static_cast<unsigned char>((*body)[plain]);
       if (c == 0 || c == '\\' || c >= 0x80) break;

@@ -74,6 +74,30 @@ size_t FirstPrefixHit(const std::vector<const Entry*>& index, std::string_view t
   return index.size();
 }
 
+// Upper-cases the ASCII letters of n bytes (a multiple of 8, all below 128)
+// eight at a time.
+inline void FoldAsciiWords(char* bytes, size_t n) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  for (size_t i = 0; i < n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    // Each byte is below 128, so adding below 128 never carries into the
+    // next byte: the high bit tells whether the byte reached 'a', '{'.
+    const uint64_t fromA = (word + (0x80 - 'a') * kOnes) & kHigh;
+    const uint64_t pastZ = (word + (0x80 - 'z' - 1) * kOnes) & kHigh;
+    word ^= (fromA & ~pastZ) >> 2;  // 0x20 in each lower-case letter
+    std::memcpy(bytes + i, &word, 8);
+  }
+}
+
+// Eight bytes read as a big-endian number: numbers compare as the bytes do.
+inline uint64_t BigEndianWord(const unsigned char* bytes) {
+  uint64_t word = 0;
+  for (int b = 0; b < 8; ++b) word = (word << 8) | bytes[b];
+  return word;
+}
+
 // The index of `records` ordered by GbkCompareNoCase of their `keys` (one
 // for each record), equal keys in record order.
 template <typename Record>
@@ -113,7 +137,16 @@ void BuildIndex(std::vector<const Record*>& index, const std::vector<Record>& re
   size_t at = 0;
   for (std::string_view k : keys) {
     char* out = folded.data() + at;
-    for (size_t i = 0; i < k.size(); ++i) {
+    // Eight ASCII bytes at a time, then byte by byte.
+    size_t i = 0;
+    for (; i + 8 <= k.size(); i += 8) {
+      uint64_t word;
+      std::memcpy(&word, k.data() + i, 8);
+      if (word & 0x8080808080808080ull) break;
+      std::memcpy(out + i, &word, 8);
+    }
+    if (i) FoldAsciiWords(out, i);
+    for (; i < k.size(); ++i) {
       const unsigned char c = static_cast<unsigned char>(k[i]);
       if (c >= 0x80) {
         if (i + 1 == k.size()) {
@@ -141,11 +174,8 @@ void BuildIndex(std::vector<const Record*>& index, const std::vector<Record>& re
     const std::string_view k = foldedKeys[r];
     unsigned char head[16] = {};
     std::memcpy(head, k.data(), std::min<size_t>(k.size(), sizeof head));
-    for (int w = 0; w < 2; ++w) {
-      uint64_t word = 0;
-      for (int b = 0; b < 8; ++b) word = (word << 8) | head[w * 8 + b];
-      keyed[r].head[w] = word;
-    }
+    keyed[r].head[0] = BigEndianWord(head);
+    keyed[r].head[1] = BigEndianWord(head + 8);
     keyed[r].record = static_cast<uint32_t>(r);
   }
   // Equal keys by record (id) order: the order is total, so any sort gives
@@ -237,9 +267,8 @@ void PutPadded(std::string& out, std::string_view text, size_t width);
 
 // The NUL-terminated text of a fixed field.
 inline std::string_view FieldText(const char* field, size_t width) {
-  size_t n = 0;
-  while (n < width && field[n]) ++n;
-  return {field, n};
+  const void* nul = std::memchr(field, 0, width);
+  return {field, nul ? static_cast<size_t>(static_cast<const char*>(nul) - field) : width};
 }
 // Copies at most width - 1 bytes and clears the rest of the field.
 void SetField(char* field, size_t width, std::string_view text);
