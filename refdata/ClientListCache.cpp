@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
 #include "common/Json.h"
 #include "common/TextCodec.h"
@@ -91,13 +89,7 @@ void CClientListCache::Refresh(const StationSyncLink& link) {
   }
   // The file is written (and flushed to the disk) while the indexes are
   // built: both only read the list.
-  std::jthread save;
-  try {
-    save = std::jthread([this] { Save(); });
-  } catch (const std::system_error&) {
-    Save();
-  }
-  BuildIndexes();
+  RunSideBySide([this] { Save(); }, [this] { BuildIndexes(); });
 }
 
 int CClientListCache::Load() {
@@ -161,8 +153,16 @@ bool CClientListCache::Save() const {
 
 void CClientListCache::BuildIndexes() {
   lastIndex_ = nullptr;
-  BuildIndex(codeIndex_, records_, &ClientEntry::Code);
-  BuildIndex(nameIndex_, records_, &ClientEntry::Name);
+  auto codes = [this] { BuildIndex(codeIndex_, records_, &ClientEntry::Code); };
+  auto names = [this] { BuildIndex(nameIndex_, records_, &ClientEntry::Name); };
+  // The two apart from each other, side by side when the list is long
+  // enough to be worth a thread.
+  if (records_.size() >= kIndexThreadRecords) {
+    RunSideBySide(codes, names);
+    return;
+  }
+  codes();
+  names();
 }
 
 void CClientListCache::FindByPrefix(std::span<const ClientEntry*> rows, std::string& text) {

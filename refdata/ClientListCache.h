@@ -50,6 +50,8 @@ class CClientListCache {
   static constexpr size_t kHeaderSize = 76;
   static constexpr uint8_t kXorKey = 0x0E;
   static constexpr int64_t kDetailSeconds = 900;
+  // From this many customers on the two indexes are built side by side.
+  static constexpr size_t kIndexThreadRecords = 4096;
 
   // Where the cache lives: the file's path and the station code as received
   // at login (the file's header must carry it).

@@ -163,6 +163,25 @@ int RunSync(const StationSyncLink& link, const SyncRequest& request, int32_t& hi
   return changes;
 }
 
+void RunSideBySide(const std::function<void()>& first, const std::function<void()>& second) {
+  std::exception_ptr firstError;
+  std::jthread thread;
+  try {
+    thread = std::jthread([&first, &firstError] {
+      try {
+        first();
+      } catch (...) {
+        firstError = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    first();
+  }
+  second();  // on an exception the thread is waited for (jthread) as it leaves
+  if (thread.joinable()) thread.join();
+  if (firstError) std::rethrow_exception(firstError);
+}
+
 void SetFieldFrom(char* field, size_t width, JsonRowIndex& row, std::string_view key, size_t n) {
   if (const std::optional<std::string_view> body = row.GetStringBody(key)) {
     // What the decoding reads as itself: no escape, no byte from 128 on,

@@ -258,6 +258,11 @@ int ApplySyncReply(std::string_view reply, std::vector<Record>& records, ReadRow
   return changes;
 }
 
+// Runs `first` on a thread of its own (here, when no thread can be had)
+// while `second` runs here, and returns when both are done; an exception of
+// either is thrown here after that.
+void RunSideBySide(const std::function<void()>& first, const std::function<void()>& second);
+
 // Little-endian 32-bit integers and zero-padded fixed fields of the cache
 // file headers.
 void PutInt(std::string& out, int32_t v);

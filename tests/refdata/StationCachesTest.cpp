@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -271,6 +272,32 @@ TEST_F(ClientListCacheTest, FindByPrefix) {
   std::string empty;
   cache.FindByPrefix(rows, empty);
   EXPECT_EQ(rows[0], &marker);
+}
+
+// A long list has its two indexes built side by side: both whole and in
+// their order.
+TEST_F(ClientListCacheTest, LongListIndexesBothWays) {
+  const int count = static_cast<int>(CClientListCache::kIndexThreadRecords) + 100;
+  std::string list;
+  for (int id = 1; id <= count; ++id) {
+    char code[16], name[32];
+    std::snprintf(code, sizeof code, "k%05d", count + 1 - id);  // codes fall as ids rise
+    std::snprintf(name, sizeof name, "Name %05d", id % 1000);    // names repeat
+    list += (id > 1 ? "," : "") + Row(id, code, name);
+  }
+  ASSERT_EQ(cache.ApplyReply(ClientReply(list, count, "s", "true")), count);
+  cache.BuildIndexes();
+  const ClientEntry* rows[3] = {};
+  std::string text = "K0000";
+  cache.FindByPrefix(rows, text);
+  EXPECT_EQ(rows[0]->id, count);  // k00001
+  EXPECT_EQ(rows[1]->id, count - 1);
+  EXPECT_EQ(rows[2]->id, count - 2);
+  text = "name 00999 ";
+  cache.FindByPrefix(rows, text);
+  EXPECT_EQ(rows[0]->id, 999);  // equal names in id order
+  EXPECT_EQ(rows[1]->id, 1999);
+  EXPECT_EQ(rows[2]->id, 2999);
 }
 
 TEST_F(ClientListCacheTest, NamesAndCodesById) {
