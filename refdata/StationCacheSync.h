@@ -281,7 +281,8 @@ void SetField(char* field, size_t width, std::string_view text);
 // ASCII without escapes copied straight from the reply.
 void SetFieldFrom(char* field, size_t width, JsonRowIndex& row, std::string_view key, size_t n);
 
-// Reads a whole file; false when it cannot be opened.
+// Reads a whole file; false (nothing read) when it cannot be opened or read,
+// a folder for one.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 // Reads a cache file whose header of `headerSize` bytes begins with the
 // magic text in a 16-byte field; false when there is no path, the file

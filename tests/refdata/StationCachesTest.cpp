@@ -94,6 +94,35 @@ class ClientListCacheTest : public testsupport::TempFolderTest {
   CClientListCache cache;
 };
 
+// A file is read whole, in one piece of any size; a missing one or a folder
+// is refused.
+TEST_F(ClientListCacheTest, WholeFilesRead) {
+  std::string big(5 * 1000 * 1000 + 1, '\0');
+  for (size_t k = 0; k < big.size(); ++k) big[k] = static_cast<char>(k * 7 + k / 251);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {{"empty", ""}, {"one byte", "x"}, {"NULs and high bytes", std::string("a\0\xFF\0b", 5)},
+                        {"five megabytes and one", big}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = folder_ / "whole.bin";
+    WriteBytes(path, c.bytes);
+    std::string read = "left over";
+    EXPECT_TRUE(stationcache::ReadWholeFile(path.string(), read));
+    EXPECT_TRUE(read == c.bytes);
+  }
+  std::string read = "left over";
+  EXPECT_FALSE(stationcache::ReadWholeFile((folder_ / "missing.bin").string(), read));
+  EXPECT_FALSE(stationcache::ReadWholeFile(folder_.string(), read));
+  EXPECT_EQ(read, "");
+  // A cache file that is a folder is refused like any other unreadable one.
+  fs::create_directories(cache.Path());
+  EXPECT_EQ(cache.Load(), 0);
+  EXPECT_TRUE(cache.Records().empty());
+}
+
 TEST_F(ClientListCacheTest, SavedFileIsScrambledAndReadsBack) {
   SaveThree();
   std::string bytes = ReadBytes(cache.Path());
