@@ -54,7 +54,11 @@ struct SyncRequest {
 
 // Runs the loop; `apply` merges one reply (its "iDel" and "List") and returns
 // the number of changes.  highestId and stamp move on with every reply.
-// Returns the number of changes of all rounds.
+// Returns the number of changes of all rounds.  A reply after which the loop
+// asks again is merged on a thread of the loop's own while the next request
+// is on its way (the link is only used from the caller's thread); the
+// replies are merged one at a time, in order, all of them before this
+// returns, so `apply` must not touch what `link.post` touches.
 int RunSync(const StationSyncLink& link, const SyncRequest& request, int32_t& highestId,
             std::string& stamp, const std::function<int(std::string_view reply)>& apply);
 

@@ -55,7 +55,7 @@ TEST(StationCacheIndex, OrderOfMixedKeysAsTheCaseFreeComparison) {
 // range, or are empty; some repeat.
 TEST(StationCacheIndex, OrderOfWholeCharacterKeysAsTheCaseFreeComparison) {
   std::mt19937 rng(61);
-  const std::vector<std::string> pieces = {"a", "A", "b", "B", "z", "Z", "0", "9", " ", "[", "`",
+  const std::vector<std::string> fragments = {"a", "A", "b", "B", "z", "Z", "0", "9", " ", "[", "`",
                                            "_", "~", std::string(1, '\0'), "\x7F", "\xB1\xB1",
                                            "\xBE\xA9", "\x81\x61", "\x81\x41", "\xFE\xFF",
                                            "\x81\x80", "Customer 1000", "CUSTOMER 1000 Trading"};
@@ -75,7 +75,7 @@ TEST(StationCacheIndex, OrderOfWholeCharacterKeysAsTheCaseFreeComparison) {
       e.key = records[rng() % records.size()].key;  // a repeat
     } else {
       const int n = static_cast<int>(rng() % 6);
-      for (int p = 0; p < n; ++p) e.key += pieces[rng() % pieces.size()];
+      for (int p = 0; p < n; ++p) e.key += fragments[rng() % fragments.size()];
     }
     records.push_back(e);
   }

@@ -94,7 +94,7 @@ class ClientListCacheTest : public testsupport::TempFolderTest {
   CClientListCache cache;
 };
 
-// A file is read whole, in one piece of any size; a missing one or a folder
+// A file is read whole, whatever its size; a missing one or a folder
 // is refused.
 TEST_F(ClientListCacheTest, WholeFilesRead) {
   std::string big(5 * 1000 * 1000 + 1, '\0');
