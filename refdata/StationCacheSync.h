@@ -11,6 +11,7 @@
 // otherwise hold start-up for ever), and after kMaxSyncRounds rounds.
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -97,8 +98,9 @@ inline void FoldAsciiWords(char* bytes, size_t n) {
 
 // Eight bytes read as a big-endian number: numbers compare as the bytes do.
 inline uint64_t BigEndianWord(const unsigned char* bytes) {
-  uint64_t word = 0;
-  for (int b = 0; b < 8; ++b) word = (word << 8) | bytes[b];
+  uint64_t word;
+  std::memcpy(&word, bytes, 8);
+  if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(word);
   return word;
 }
 
@@ -173,14 +175,13 @@ void BuildIndex(std::vector<const Record*>& index, const std::vector<Record>& re
     uint64_t head[2];
     uint32_t record;
   };
-  std::vector<Keyed> keyed(keys.size());
-  for (size_t r = 0; r < keyed.size(); ++r) {
+  std::vector<Keyed> keyed;
+  keyed.reserve(keys.size());
+  for (size_t r = 0; r < keys.size(); ++r) {
     const std::string_view k = foldedKeys[r];
     unsigned char head[16] = {};
     std::memcpy(head, k.data(), std::min<size_t>(k.size(), sizeof head));
-    keyed[r].head[0] = BigEndianWord(head);
-    keyed[r].head[1] = BigEndianWord(head + 8);
-    keyed[r].record = static_cast<uint32_t>(r);
+    keyed.push_back({{BigEndianWord(head), BigEndianWord(head + 8)}, static_cast<uint32_t>(r)});
   }
   // Equal keys by record (id) order: the order is total, so any sort gives
   // what a stable sort of the keys gives.
