@@ -110,6 +110,11 @@ void CListGrid::AppendRows(std::vector<GridNewRow> rows) {
   executeDelayedItemsLayout();
 }
 
+void CListGrid::AppendRows(GridTextRows rows) {
+  model_->AppendRows(std::move(rows));
+  executeDelayedItemsLayout();
+}
+
 void CListGrid::SetCellInt(int row, int column, int value) {
   model_->SetCellText(row, column, QString::number(value));
 }

@@ -105,6 +105,7 @@ class CListGrid : public QTableView {
   // paint: a list filled while its updates are held is then painted once
   // when they are let go, not twice.
   void AppendRows(std::vector<GridNewRow> rows);
+  void AppendRows(GridTextRows rows);
   void DeleteRow(int row) { model_->DeleteRow(row); }
   void DeleteAllRows() { model_->DeleteAllRows(); }
   void SetCellText(int row, int column, std::u16string_view text) {

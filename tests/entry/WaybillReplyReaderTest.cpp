@@ -184,6 +184,20 @@ TEST(WaybillReplyReader, ReadsAListAsObjectByObject) {
       ++n;
     }
     EXPECT_EQ(n, expected.size());
+    // Read into one buffer of rows, each row's first cell given: the same
+    // cells and ids.
+    WaybillReplyReader intoRows;
+    JsonListReader again(reply, "List");
+    GridTextRows rows(kWaybillListColumns);
+    while (intoRows.Next(again, rows, QString::number(rows.RowCount() + 1))) {
+    }
+    ASSERT_EQ(rows.RowCount(), expected.size());
+    for (size_t r = 0; r < rows.RowCount(); ++r) {
+      EXPECT_EQ(rows.Cell(r, 0), QString::number(r + 1));
+      for (int c = 1; c < kWaybillListColumns; ++c)
+        EXPECT_EQ(rows.Cell(r, c), expected[r][static_cast<size_t>(c)]) << r << "," << c;
+      EXPECT_EQ(rows.Id(r), expectedIds[r]) << r;
+    }
   }
 }
 
