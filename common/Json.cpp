@@ -1351,11 +1351,24 @@ const JsonRowIndex::Entry* JsonRowIndex::First(std::string_view key) {
     return &entries_[hint_++];
   size_t found = entries_.size();
   if (slots_.empty()) {
+    // Columns read in the order they stand, some skipped, are found a few
+    // entries on: the search starts at the hint and wraps round.  Only a
+    // key's first occurrence counts, so where it starts does not matter.
     const uint64_t tag = KeyTag(key.data(), key.size());
-    for (size_t e = 0; e < tags_.size(); ++e) {
-      if (tags_[e] == tag && Holds(entries_[e], key)) {
+    const size_t n = tags_.size();
+    const size_t start = hint_ < n ? hint_ : 0;
+    for (size_t e = start; e < n; ++e) {
+      if (tags_[e] == tag && entries_[e].first && Holds(entries_[e], key)) {
         found = e;
         break;
+      }
+    }
+    if (found == entries_.size()) {
+      for (size_t e = 0; e < start; ++e) {
+        if (tags_[e] == tag && entries_[e].first && Holds(entries_[e], key)) {
+          found = e;
+          break;
+        }
       }
     }
   } else {

@@ -38,7 +38,10 @@ QString FromU16(std::u16string_view text) {
 
 CListGrid::CListGrid(QWidget* parent) : QTableView(parent), model_(new CListGridModel(this)) {
   setModel(model_);
-  setItemDelegate(new CListGridDelegate(this));
+  auto* delegate = new CListGridDelegate(this);
+  setItemDelegate(delegate);
+  // A new list is laid out afresh, not from the texts of the one before.
+  connect(model_, &QAbstractItemModel::modelReset, delegate, &CListGridDelegate::ForgetLayouts);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -35,7 +35,12 @@ std::vector<std::string> KeysOf(std::string_view text) {
 
 void ExpectSameReads(std::string_view text) {
   JsonRowIndex index(text);
-  for (const std::string& key : KeysOf(text)) {
+  // The keys asked in sorted order, then backwards: each read starts its
+  // search where the one before left off.
+  std::vector<std::string> keys = KeysOf(text);
+  const size_t asked = keys.size();
+  keys.insert(keys.end(), keys.rbegin(), keys.rbegin() + static_cast<std::ptrdiff_t>(asked));
+  for (const std::string& key : keys) {
     SCOPED_TRACE(testing::Message() << "key [" << key << "] in [" << std::string(text) << "]");
     ASSERT_EQ(index.FindKey(key), JsonFindKey(key, text));
     for (size_t n : {0, 3, 63}) {

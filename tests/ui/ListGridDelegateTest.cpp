@@ -61,6 +61,20 @@ const std::vector<std::vector<QString>> kRows = {
 
 class ListGridDelegatePaint : public ::testing::TestWithParam<PaintCase> {};
 
+int DifferingPixels(const QImage& a, const QImage& b, QRect& where) {
+  EXPECT_EQ(a.size(), b.size());
+  if (a.size() != b.size()) return -1;
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      if (a.pixel(x, y) == b.pixel(x, y)) continue;
+      ++differing;
+      where |= QRect(x, y, 1, 1);
+    }
+  }
+  return differing;
+}
+
 QImage Paint(CListGrid& grid, bool direct) {
   auto* delegate = dynamic_cast<CListGridDelegate*>(grid.itemDelegate());
   EXPECT_NE(delegate, nullptr);
@@ -112,18 +126,60 @@ TEST_P(ListGridDelegatePaint, SamePixelsAsTheStyle) {
   // cell, check boxes, cells too narrow for their text).
   EXPECT_GT(delegate->DirectPaints() - before, 30) << c.name;
   const QImage styled = Paint(grid, false);
-  ASSERT_EQ(direct.size(), styled.size());
-  int differing = 0;
   QRect where;
-  for (int y = 0; y < direct.height(); ++y) {
-    for (int x = 0; x < direct.width(); ++x) {
-      if (direct.pixel(x, y) == styled.pixel(x, y)) continue;
-      ++differing;
-      where |= QRect(x, y, 1, 1);
-    }
-  }
-  EXPECT_EQ(differing, 0) << c.name << ": differing pixels within (" << where.x() << ", " << where.y()
-                          << ") " << where.width() << " x " << where.height();
+  EXPECT_EQ(DifferingPixels(direct, styled, where), 0)
+      << c.name << ": differing pixels within (" << where.x() << ", " << where.y() << ") "
+      << where.width() << " x " << where.height();
+  // Painted again from the texts laid out the first time.
+  EXPECT_GT(delegate->KeptLayouts(), 0u);
+  const QImage again = Paint(grid, true);
+  where = QRect();
+  EXPECT_EQ(DifferingPixels(again, styled, where), 0)
+      << c.name << ", painted again: differing pixels within (" << where.x() << ", " << where.y()
+      << ") " << where.width() << " x " << where.height();
+}
+
+// Each text is laid out once per width and alignment, for every cell that
+// shows it, and kept for the next paint; rows replaced start afresh, and
+// their cells paint as the style paints them.
+TEST(ListGridDelegateLayouts, KeptPerTextUntilTheRowsAreReplaced) {
+  QWidget window;
+  window.resize(500, 300);
+  CListGrid grid(&window);
+  grid.setGeometry(0, 0, 480, 280);
+  grid.EnableRowData(true);
+  // Columns of different widths or alignments: the same text in two of them
+  // is laid out twice.
+  grid.InsertColumn(0, 120, u"a", kGridAlignLeft);
+  grid.InsertColumn(1, 120, u"b", kGridAlignRight);
+  grid.InsertColumn(2, 60, u"c", kGridAlignLeft);
+  Fill(grid.Model(), {{"BR1", "BR1", "上海"},
+                      {"BR1", "2.500", "上海"},
+                      {"文件", "2.500", ""},
+                      {"BR1", "BR1", "a text far too long for the column"}});
+  window.show();
+  DrainEvents();
+  auto* delegate = dynamic_cast<CListGridDelegate*>(grid.itemDelegate());
+  ASSERT_NE(delegate, nullptr);
+  delegate->ForgetLayouts();
+  const QImage first = Paint(grid, true);
+  // (BR1, a) (文件, a) (BR1, b) (2.500, b) (上海, c) (the long text, c).
+  EXPECT_EQ(delegate->KeptLayouts(), 6u);
+  const QImage second = Paint(grid, true);
+  EXPECT_EQ(delegate->KeptLayouts(), 6u);
+  QRect where;
+  EXPECT_EQ(DifferingPixels(first, second, where), 0);
+  EXPECT_EQ(DifferingPixels(first, Paint(grid, false), where), 0);
+
+  grid.DeleteAllRows();
+  EXPECT_EQ(delegate->KeptLayouts(), 0u);
+  Fill(grid.Model(), {{"BR2", "1.000", "广州"}, {"BR1", "BR1", "上海"}});
+  DrainEvents();
+  const QImage refilled = Paint(grid, true);
+  EXPECT_EQ(delegate->KeptLayouts(), 6u);
+  where = QRect();
+  EXPECT_EQ(DifferingPixels(refilled, Paint(grid, false), where), 0)
+      << "within (" << where.x() << ", " << where.y() << ") " << where.width() << " x " << where.height();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListGridDelegatePaint, ::testing::ValuesIn(kCases));
