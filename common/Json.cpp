@@ -1197,7 +1197,9 @@ void JsonRowIndex::Reset(std::string_view object) {
   tags_.clear();
   ScanKeyStrings(text_, [&](size_t open, size_t close, const Nesting& nesting) {
     if (StandsAsKey(text_, open, nesting)) {
-      entries_.push_back({open, close - open - 1, ValueAfterKey(text_, close), true});
+      // Built in place from its members (a braced temporary is copied in
+      // halves that straddle its members' stores, which stalls the loads).
+      entries_.emplace_back(open, close - open - 1, ValueAfterKey(text_, close), true);
       tags_.push_back(KeyTag(text_.data() + open + 1, close - open - 1));
     }
     return false;
@@ -1235,7 +1237,7 @@ bool JsonRowIndex::ResetNext(std::string_view list, size_t& pos) {
       // object's "{" at the latest, the colon search at its "}".
       if (StandsAsKey(list, i, nesting)) {
         const size_t value = ValueAfterKey(list, close);
-        entries_.push_back({i - start, close - i - 1, value == kJsonNone ? kJsonNone : value - start, true});
+        entries_.emplace_back(i - start, close - i - 1, value == kJsonNone ? kJsonNone : value - start, true);
         tags_.push_back(KeyTag(p + i + 1, close - i - 1));
       }
       i = close + 1;
