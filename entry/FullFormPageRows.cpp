@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <cstring>
@@ -122,10 +123,40 @@ QString Q(const std::u16string& text) {
   return text.empty() ? QString() : QString::fromStdU16String(text);
 }
 
+// The digits of "%.2f" or "%.3f" for a value of at most 12 integer digits:
+// the value scaled and rounded to an integer, when the scaled value stands
+// clear of a half (the one rounding of the product cannot move it across
+// one, so the exact value rounds the same way); none for any other value.
+std::optional<size_t> ScaledFixed(double value, int decimals, char* out) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude < 1e12)) return std::nullopt;  // also NaN
+  const double scaled = magnitude * (decimals == 3 ? 1000.0 : 100.0);
+  const double whole = std::floor(scaled);
+  const double fraction = scaled - whole;
+  if (std::fabs(fraction - 0.5) <= scaled * 1e-15 + 1e-300) return std::nullopt;
+  uint64_t units = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+  char digits[24];
+  size_t n = 0;
+  for (int d = 0; d < decimals; ++d, units /= 10) digits[n++] = static_cast<char>('0' + units % 10);
+  digits[n++] = '.';
+  do {
+    digits[n++] = static_cast<char>('0' + units % 10);
+    units /= 10;
+  } while (units > 0);
+  size_t length = 0;
+  if (std::signbit(value)) out[length++] = '-';
+  while (n > 0) out[length++] = digits[--n];
+  return length;
+}
+
 // Format("%.2f" or "%.3f", value) as the row's cell: the digits as snprintf
 // writes them into 64 bytes.
 void AddFixed(GridTextRows& rows, double value, int decimals) {
   char text[64];
+  if (const std::optional<size_t> n = ScaledFixed(value, decimals, text)) {
+    rows.AddLatin1(std::string_view(text, *n));
+    return;
+  }
   const std::to_chars_result r =
       std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, decimals);
   if (r.ec == std::errc()) {
@@ -279,23 +310,20 @@ void WaybillReplyReader::AddCells(GridTextRows& rows, QStringView firstCell) {
       text = last.cell;
     } else {
       // A string value of plain ASCII reads as itself through both the GBK
-      // and the wide conversion; any other value takes the general way.
-      bool plain = body.has_value();
-      if (plain) {
-        for (const char ch : *body) {
-          if (static_cast<unsigned char>(ch) >= 0x80 || ch == '\\') {
-            plain = false;
-            break;
-          }
-        }
-      }
+      // and the wide conversion (checked and copied in one pass), one of
+      // ASCII and escapes of GBK characters as those characters; any other
+      // value takes the general way.
       std::optional<size_t> units;
-      if (plain) {
-        const size_t n = std::min(body->size(), static_cast<size_t>(s.chars));
-        for (size_t i = 0; i < n; ++i) room[i] = static_cast<unsigned char>((*body)[i]);
-        units = n;
-      } else if (body) {
-        units = GbkUnitsOf(*body, static_cast<size_t>(s.chars), room);
+      if (body) {
+        const size_t chars = static_cast<size_t>(s.chars);
+        const char* const bytes = body->data();
+        size_t i = 0;
+        for (; i < body->size(); ++i) {
+          const unsigned char ch = static_cast<unsigned char>(bytes[i]);
+          if (ch >= 0x80 || ch == '\\') break;
+          if (i < chars) room[i] = ch;
+        }
+        units = i == body->size() ? std::min(i, chars) : GbkUnitsOf(*body, chars, room);
       }
       if (units) {
         last.cell.assign(room, *units);
