@@ -1239,6 +1239,9 @@ bool JsonRowIndex::ResetNext(std::string_view list, size_t& pos) {
         const size_t value = ValueAfterKey(list, close);
         entries_.emplace_back(i - start, close - i - 1, value == kJsonNone ? kJsonNone : value - start, true);
         tags_.push_back(KeyTag(p + i + 1, close - i - 1));
+      } else if (!entries_.empty() && entries_.back().value == i - start) {
+        // The string value of the key before: its end is known now.
+        entries_.back().valueClose = close - start;
       }
       i = close + 1;
       continue;
@@ -1410,7 +1413,13 @@ std::u16string JsonRowIndex::GetWString(std::string_view key, size_t n) {
 }
 
 std::optional<std::string_view> JsonRowIndex::GetStringBody(std::string_view key) {
-  return StringBodyAt(text_, ValuePos(key));
+  const Entry* entry = First(key);
+  if (entry == nullptr) return std::nullopt;
+  // A string value the walk closed ends where the search for its end would
+  // end it: no string of the walked row ends in a backslash, none holds a NUL.
+  if (entry->valueClose != kJsonNone)
+    return text_.substr(entry->value + 1, entry->valueClose - entry->value - 1);
+  return StringBodyAt(text_, entry->value);
 }
 
 int32_t JsonRowIndex::GetInt(std::string_view key, int32_t def) {
