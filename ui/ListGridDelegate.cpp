@@ -43,6 +43,9 @@ const CListGridDelegate::Layout& CListGridDelegate::LaidOut(const QString& text,
   textOption.setTextDirection(option.direction);
   textOption.setAlignment(QStyle::visualAlignment(option.direction, alignment));
   auto layOut = [&](QTextLayout& layout) {
+    // The glyphs shaped for the layout are kept for drawing it, not shaped
+    // again at each draw.
+    layout.setCacheEnabled(true);
     layout.setTextOption(textOption);
     layout.beginLayout();
     QTextLine line = layout.createLine();
