@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -46,6 +47,9 @@ CListGrid::CListGrid(QWidget* parent) : QTableView(parent), model_(new CListGrid
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setShowGrid(false);
+  // Grid lines, when shown, are filled by PaintGridLines: the view's own
+  // drawing of them draws nothing.
+  setGridStyle(Qt::NoPen);
   setWordWrap(false);
   setTextElideMode(Qt::ElideRight);
   setTabKeyNavigation(false);
@@ -106,6 +110,57 @@ int CListGrid::InsertColumn(int index, int width, std::u16string_view caption, i
   int at = model_->InsertColumn(index, caption, width, format);
   horizontalHeader()->resizeSection(at, width);
   return at;
+}
+
+void CListGrid::SetOwnGridLines(bool on) {
+  ownGridLines_ = on;
+  setGridStyle(on ? Qt::NoPen : Qt::SolidLine);
+}
+
+void CListGrid::paintEvent(QPaintEvent* event) {
+  QTableView::paintEvent(event);
+  if (ownGridLines_ && showGrid() && gridStyle() == Qt::NoPen) PaintGridLines(event->region());
+}
+
+// The lines the view draws with a solid one-pixel pen, left to right: below
+// each row and right of each column, up to the last row's and column's edge,
+// in the grid colour of the style.
+void CListGrid::PaintGridLines(const QRegion& region) {
+  if (isRightToLeft() || model_->RowCount() == 0 || model_->ColumnCount() == 0) return;
+  const QHeaderView* rows = verticalHeader();
+  const QHeaderView* columns = horizontalHeader();
+  const int right = columns->length() - columns->offset() - 1;
+  const int bottom = rows->length() - rows->offset() - 1;
+  if (right < 0 || bottom < 0) return;
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  const QColor color = QColor::fromRgba(
+      static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+  QPainter painter(viewport());
+  painter.setClipRegion(region);
+  const QRect area = region.boundingRect();
+  const int lastY = std::min(bottom, area.bottom());
+  const int lastX = std::min(right, area.right());
+  int firstRow = rows->visualIndexAt(std::max(area.top(), 0));
+  int lastRow = rows->visualIndexAt(lastY);
+  if (firstRow < 0) firstRow = 0;
+  if (lastRow < 0) lastRow = rows->count() - 1;
+  for (int visual = firstRow; visual <= lastRow; ++visual) {
+    const int row = rows->logicalIndex(visual);
+    if (rows->isSectionHidden(row)) continue;
+    const int y = rowViewportPosition(row) + rowHeight(row) - 1;
+    painter.fillRect(QRect(QPoint(area.left(), y), QPoint(lastX, y)), color);
+  }
+  int firstColumn = columns->visualIndexAt(std::max(area.left(), 0));
+  int lastColumn = columns->visualIndexAt(lastX);
+  if (firstColumn < 0) firstColumn = 0;
+  if (lastColumn < 0) lastColumn = columns->count() - 1;
+  for (int visual = firstColumn; visual <= lastColumn; ++visual) {
+    const int column = columns->logicalIndex(visual);
+    if (columns->isSectionHidden(column)) continue;
+    const int x = columnViewportPosition(column) + columnWidth(column) - 1;
+    painter.fillRect(QRect(QPoint(x, area.top()), QPoint(x, lastY)), color);
+  }
 }
 
 void CListGrid::AppendRows(std::vector<GridNewRow> rows) {

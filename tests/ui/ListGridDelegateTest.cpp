@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QScrollBar>
 
 #include <string>
 #include <vector>
@@ -183,5 +184,68 @@ TEST(ListGridDelegateLayouts, KeptPerTextUntilTheRowsAreReplaced) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListGridDelegatePaint, ::testing::ValuesIn(kCases));
+
+// The grid lines the grid fills itself are the pixels the table view draws:
+// a short list and a long one, scrolled down and across, a selection and row
+// colours, hidden rows and columns, the whole viewport and parts of it.
+TEST(ListGridLines, SamePixelsAsTheViewDrawsThem) {
+  struct Case {
+    const char* name;
+    int rows;
+    int scrollRows;
+    int scrollX;
+    bool hidden;
+  };
+  const Case cases[] = {
+      {"short list", 3, 0, 0, false},
+      {"long list", 60, 0, 0, false},
+      {"scrolled down", 60, 17, 0, false},
+      {"scrolled across", 60, 5, 130, false},
+      {"hidden row and column", 60, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.resize(600, 300);
+    CListGrid grid(&window);
+    grid.setGeometry(0, 0, 580, 280);
+    grid.EnableRowData(true);
+    grid.setShowGrid(true);
+    grid.SetHighlightMode(2);
+    for (size_t i = 0; i < std::size(kColumns); ++i)
+      grid.InsertColumn(static_cast<int>(i), kColumns[i].width + 30, u"col", kColumns[i].format);
+    std::vector<std::vector<QString>> rows;
+    for (int r = 0; r < c.rows; ++r) rows.push_back(kRows[static_cast<size_t>(r) % kRows.size()]);
+    Fill(grid.Model(), rows);
+    grid.SetRowColors(1, GridRgb(0, 0, 255), GridRgb(200, 0, 0));
+    grid.SetRowSelected(2, true, false);
+    if (c.hidden) {
+      grid.setRowHidden(1, true);
+      grid.setColumnHidden(2, true);
+    }
+    window.show();
+    DrainEvents();
+    grid.verticalScrollBar()->setValue(c.scrollRows);
+    grid.horizontalScrollBar()->setValue(c.scrollX);
+    DrainEvents();
+    const QRect full = grid.viewport()->rect();
+    const QRegion parts[] = {QRegion(full), QRegion(QRect(37, 21, 150, 90)),
+                             QRegion(QRect(0, 40, 600, 3)) + QRegion(QRect(200, 100, 5, 200))};
+    for (const QRegion& part : parts) {
+      QImage images[2];
+      for (int own = 0; own < 2; ++own) {
+        grid.SetOwnGridLines(own == 1);
+        QImage& image = images[own];
+        image = QImage(full.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::green);
+        grid.viewport()->render(&image, QPoint(), part, QWidget::DrawWindowBackground);
+      }
+      QRect where;
+      EXPECT_EQ(DifferingPixels(images[1], images[0], where), 0)
+          << "part " << part.boundingRect().x() << "," << part.boundingRect().y() << ": within ("
+          << where.x() << ", " << where.y() << ") " << where.width() << " x " << where.height();
+    }
+  }
+}
 
 }  // namespace
