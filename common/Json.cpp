@@ -10,6 +10,10 @@
 #include <cmath>
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "common/Base64.h"
 #include "common/GbkText.h"
 #include "common/TextCodec.h"
@@ -117,7 +121,19 @@ size_t StringClose(std::string_view text, size_t open) {
     // Most strings are short: look at a few bytes before calling memchr.
     size_t at = from;
     const size_t near = std::min(text.size(), from + 16);
+#ifdef __SSE2__
+    if (near == from + 16) {
+      // The sixteen bytes compared at once.
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + from));
+      const unsigned quotes =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))));
+      at = quotes != 0 ? from + static_cast<size_t>(__builtin_ctz(quotes)) : near;
+    } else {
+      while (at < near && begin[at] != '"') ++at;
+    }
+#else
     while (at < near && begin[at] != '"') ++at;
+#endif
     if (at == near) {
       const void* q = std::memchr(begin + at, '"', text.size() - at);
       if (q == nullptr) return kJsonNone;
