@@ -122,44 +122,42 @@ void CListGrid::paintEvent(QPaintEvent* event) {
   if (ownGridLines_ && showGrid() && gridStyle() == Qt::NoPen) PaintGridLines(event->region());
 }
 
-// The lines the view draws with a solid one-pixel pen, left to right: below
-// each row and right of each column, up to the last row's and column's edge,
-// in the grid colour of the style.
+// The lines the view draws with a solid one-pixel pen: below each row, and
+// at the right edge of each column (its left edge right to left), as far as
+// the rows and columns reach, in the grid colour of the style.
 void CListGrid::PaintGridLines(const QRegion& region) {
-  if (isRightToLeft() || model_->RowCount() == 0 || model_->ColumnCount() == 0) return;
+  if (model_->RowCount() == 0 || model_->ColumnCount() == 0) return;
   const QHeaderView* rows = verticalHeader();
   const QHeaderView* columns = horizontalHeader();
-  const int right = columns->length() - columns->offset() - 1;
-  const int bottom = rows->length() - rows->offset() - 1;
-  if (right < 0 || bottom < 0) return;
+  const bool rightToLeft = isRightToLeft();
+  const QRect area = region.boundingRect();
+  const int extent = columns->length() - columns->offset();
+  const int left = rightToLeft ? std::max(area.left(), viewport()->width() - extent) : area.left();
+  const int right = rightToLeft ? area.right() : std::min(area.right(), extent - 1);
+  const int bottom = std::min(area.bottom(), rows->length() - rows->offset() - 1);
+  if (left > right || area.top() > bottom) return;
   QStyleOptionViewItem option;
   initViewItemOption(&option);
   const QColor color = QColor::fromRgba(
       static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
   QPainter painter(viewport());
   painter.setClipRegion(region);
-  const QRect area = region.boundingRect();
-  const int lastY = std::min(bottom, area.bottom());
-  const int lastX = std::min(right, area.right());
   int firstRow = rows->visualIndexAt(std::max(area.top(), 0));
-  int lastRow = rows->visualIndexAt(lastY);
+  int lastRow = rows->visualIndexAt(bottom);
   if (firstRow < 0) firstRow = 0;
   if (lastRow < 0) lastRow = rows->count() - 1;
   for (int visual = firstRow; visual <= lastRow; ++visual) {
     const int row = rows->logicalIndex(visual);
     if (rows->isSectionHidden(row)) continue;
     const int y = rowViewportPosition(row) + rowHeight(row) - 1;
-    painter.fillRect(QRect(QPoint(area.left(), y), QPoint(lastX, y)), color);
+    painter.fillRect(QRect(QPoint(left, y), QPoint(right, y)), color);
   }
-  int firstColumn = columns->visualIndexAt(std::max(area.left(), 0));
-  int lastColumn = columns->visualIndexAt(lastX);
-  if (firstColumn < 0) firstColumn = 0;
-  if (lastColumn < 0) lastColumn = columns->count() - 1;
-  for (int visual = firstColumn; visual <= lastColumn; ++visual) {
-    const int column = columns->logicalIndex(visual);
+  // Lines outside the area are clipped away.
+  for (int column = 0; column < columns->count(); ++column) {
     if (columns->isSectionHidden(column)) continue;
-    const int x = columnViewportPosition(column) + columnWidth(column) - 1;
-    painter.fillRect(QRect(QPoint(x, area.top()), QPoint(x, lastY)), color);
+    const int x = columnViewportPosition(column) + (rightToLeft ? 0 : columnWidth(column) - 1);
+    if (x < left || x > right) continue;
+    painter.fillRect(QRect(QPoint(x, area.top()), QPoint(x, bottom)), color);
   }
 }
 

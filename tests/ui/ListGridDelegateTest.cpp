@@ -195,13 +195,17 @@ TEST(ListGridLines, SamePixelsAsTheViewDrawsThem) {
     int scrollRows;
     int scrollX;
     bool hidden;
+    bool rightToLeft;
   };
   const Case cases[] = {
-      {"short list", 3, 0, 0, false},
-      {"long list", 60, 0, 0, false},
-      {"scrolled down", 60, 17, 0, false},
-      {"scrolled across", 60, 5, 130, false},
-      {"hidden row and column", 60, 0, 0, true},
+      {"short list", 3, 0, 0, false, false},
+      {"no rows", 0, 0, 0, false, false},
+      {"long list", 60, 0, 0, false, false},
+      {"scrolled down", 60, 17, 0, false, false},
+      {"scrolled across", 60, 5, 130, false, false},
+      {"hidden row and column", 60, 0, 0, true, false},
+      {"right to left", 60, 3, 0, false, true},
+      {"right to left, scrolled across", 60, 3, 130, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -209,6 +213,7 @@ TEST(ListGridLines, SamePixelsAsTheViewDrawsThem) {
     window.resize(600, 300);
     CListGrid grid(&window);
     grid.setGeometry(0, 0, 580, 280);
+    if (c.rightToLeft) grid.setLayoutDirection(Qt::RightToLeft);
     grid.EnableRowData(true);
     grid.setShowGrid(true);
     grid.SetHighlightMode(2);
