@@ -70,7 +70,7 @@ class CListGridDelegate : public QStyledItemDelegate {
                         Qt::Alignment alignment) const;
 
   // The layouts are of this font; at most this many are kept.
-  static constexpr size_t kMaxLayouts = 4096;
+  static constexpr size_t kMaxLayouts = 2048;
   mutable QFont layoutFont_;
   mutable std::unordered_map<LayoutKey, Layout, LayoutKeyHash> layouts_;
 
