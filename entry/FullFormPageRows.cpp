@@ -271,9 +271,19 @@ void WaybillReplyReader::AddCells(GridTextRows& rows, QStringView firstCell) {
     std::stable_sort(o.begin(), o.end(), [](int a, int b) { return kTexts[a].key < kTexts[b].key; });
     return o;
   }();
-  std::array<std::optional<std::string_view>, kWaybillListColumns> bodies;
+  // The bodies kept member by member: a copy of the whole returned value
+  // would read back, at once, what the call stored in parts, and wait.
+  std::array<const char*, kWaybillListColumns> bodyData{};
+  std::array<size_t, kWaybillListColumns> bodySize{};
+  std::array<bool, kWaybillListColumns> hasBody{};
   for (const int c : order) {
-    if (kTexts[c].key >= 0) bodies[static_cast<size_t>(c)] = index_.GetStringBody(keys[static_cast<size_t>(kTexts[c].key)]);
+    if (kTexts[c].key < 0) continue;
+    const std::optional<std::string_view> body = index_.GetStringBody(keys[static_cast<size_t>(kTexts[c].key)]);
+    hasBody[static_cast<size_t>(c)] = body.has_value();
+    if (body) {
+      bodyData[static_cast<size_t>(c)] = body->data();
+      bodySize[static_cast<size_t>(c)] = body->size();
+    }
   }
   const int32_t itemType = index_.GetInt(keys[0], -1);
   const double weight = index_.GetDouble(keys[2], 0);
@@ -301,7 +311,10 @@ void WaybillReplyReader::AddCells(GridTextRows& rows, QStringView firstCell) {
       default: break;
     }
     const Source& s = kTexts[c];
-    const std::optional<std::string_view>& body = bodies[static_cast<size_t>(c)];
+    const std::optional<std::string_view> body =
+        hasBody[static_cast<size_t>(c)]
+            ? std::optional<std::string_view>(std::string_view(bodyData[static_cast<size_t>(c)], bodySize[static_cast<size_t>(c)]))
+            : std::nullopt;
     Last& last = last_[static_cast<size_t>(c)];
     char16_t room[kCellRoom];
     std::u16string_view text;
