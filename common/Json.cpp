@@ -10,6 +10,10 @@
 #include <cmath>
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "common/Base64.h"
 #include "common/GbkText.h"
 #include "common/TextCodec.h"
@@ -117,7 +121,19 @@ size_t StringClose(std::string_view text, size_t open) {
     // Most strings are short: look at a few bytes before calling memchr.
     size_t at = from;
     const size_t near = std::min(text.size(), from + 16);
+#ifdef __SSE2__
+    if (near == from + 16) {
+      // The sixteen bytes compared at once.
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + from));
+      const unsigned quotes =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))));
+      at = quotes != 0 ? from + static_cast<size_t>(__builtin_ctz(quotes)) : near;
+    } else {
+      while (at < near && begin[at] != '"') ++at;
+    }
+#else
     while (at < near && begin[at] != '"') ++at;
+#endif
     if (at == near) {
       const void* q = std::memchr(begin + at, '"', text.size() - at);
       if (q == nullptr) return kJsonNone;
@@ -1197,7 +1213,9 @@ void JsonRowIndex::Reset(std::string_view object) {
   tags_.clear();
   ScanKeyStrings(text_, [&](size_t open, size_t close, const Nesting& nesting) {
     if (StandsAsKey(text_, open, nesting)) {
-      entries_.push_back({open, close - open - 1, ValueAfterKey(text_, close), true});
+      // Built in place from its members (a braced temporary is copied in
+      // halves that straddle its members' stores, which stalls the loads).
+      entries_.emplace_back(open, close - open - 1, ValueAfterKey(text_, close), true);
       tags_.push_back(KeyTag(text_.data() + open + 1, close - open - 1));
     }
     return false;
@@ -1235,8 +1253,11 @@ bool JsonRowIndex::ResetNext(std::string_view list, size_t& pos) {
       // object's "{" at the latest, the colon search at its "}".
       if (StandsAsKey(list, i, nesting)) {
         const size_t value = ValueAfterKey(list, close);
-        entries_.push_back({i - start, close - i - 1, value == kJsonNone ? kJsonNone : value - start, true});
+        entries_.emplace_back(i - start, close - i - 1, value == kJsonNone ? kJsonNone : value - start, true);
         tags_.push_back(KeyTag(p + i + 1, close - i - 1));
+      } else if (!entries_.empty() && entries_.back().value == i - start) {
+        // The string value of the key before: its end is known now.
+        entries_.back().valueClose = close - start;
       }
       i = close + 1;
       continue;
@@ -1351,11 +1372,24 @@ const JsonRowIndex::Entry* JsonRowIndex::First(std::string_view key) {
     return &entries_[hint_++];
   size_t found = entries_.size();
   if (slots_.empty()) {
+    // Columns read in the order they stand, some skipped, are found a few
+    // entries on: the search starts at the hint and wraps round.  Only a
+    // key's first occurrence counts, so where it starts does not matter.
     const uint64_t tag = KeyTag(key.data(), key.size());
-    for (size_t e = 0; e < tags_.size(); ++e) {
-      if (tags_[e] == tag && Holds(entries_[e], key)) {
+    const size_t n = tags_.size();
+    const size_t start = hint_ < n ? hint_ : 0;
+    for (size_t e = start; e < n; ++e) {
+      if (tags_[e] == tag && entries_[e].first && Holds(entries_[e], key)) {
         found = e;
         break;
+      }
+    }
+    if (found == entries_.size()) {
+      for (size_t e = 0; e < start; ++e) {
+        if (tags_[e] == tag && entries_[e].first && Holds(entries_[e], key)) {
+          found = e;
+          break;
+        }
       }
     }
   } else {
@@ -1395,7 +1429,13 @@ std::u16string JsonRowIndex::GetWString(std::string_view key, size_t n) {
 }
 
 std::optional<std::string_view> JsonRowIndex::GetStringBody(std::string_view key) {
-  return StringBodyAt(text_, ValuePos(key));
+  const Entry* entry = First(key);
+  if (entry == nullptr) return std::nullopt;
+  // A string value the walk closed ends where the search for its end would
+  // end it: no string of the walked row ends in a backslash, none holds a NUL.
+  if (entry->valueClose != kJsonNone)
+    return text_.substr(entry->value + 1, entry->valueClose - entry->value - 1);
+  return StringBodyAt(text_, entry->value);
 }
 
 int32_t JsonRowIndex::GetInt(std::string_view key, int32_t def) {

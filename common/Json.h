@@ -179,6 +179,9 @@ class JsonRowIndex {
     size_t size;
     size_t value;
     bool first;  // no earlier entry has the same key
+    // The closing quote of a string value, when the walk that indexed the
+    // row closed it (where both ways of ending a string agree).
+    size_t valueClose = kJsonNone;
   };
   std::string_view KeyOf(const Entry& entry) const;
   // Marks each key's first occurrence (and builds the table of a wide row).

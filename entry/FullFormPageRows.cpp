@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <cstring>
@@ -122,37 +123,78 @@ QString Q(const std::u16string& text) {
   return text.empty() ? QString() : QString::fromStdU16String(text);
 }
 
-// Format("%.2f" or "%.3f", value) in the grid's text type: the digits as
-// snprintf writes them into 64 bytes.
-QString Fixed(double value, int decimals) {
-  char text[64];
-  const std::to_chars_result r =
-      std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, decimals);
-  if (r.ec == std::errc()) return QString::fromLatin1(text, static_cast<qsizetype>(r.ptr - text));
-  std::snprintf(text, sizeof text, decimals == 3 ? "%.3f" : "%.2f", value);
-  return QString::fromLatin1(text);
+// The digits of "%.2f" or "%.3f" for a value of at most 12 integer digits:
+// the value scaled and rounded to an integer, when the scaled value stands
+// clear of a half (the one rounding of the product cannot move it across
+// one, so the exact value rounds the same way); none for any other value.
+std::optional<size_t> ScaledFixed(double value, int decimals, char* out) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude < 1e12)) return std::nullopt;  // also NaN
+  const double scaled = magnitude * (decimals == 3 ? 1000.0 : 100.0);
+  const double whole = std::floor(scaled);
+  const double fraction = scaled - whole;
+  if (std::fabs(fraction - 0.5) <= scaled * 1e-15 + 1e-300) return std::nullopt;
+  uint64_t units = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+  char digits[24];
+  size_t n = 0;
+  for (int d = 0; d < decimals; ++d, units /= 10) digits[n++] = static_cast<char>('0' + units % 10);
+  digits[n++] = '.';
+  do {
+    digits[n++] = static_cast<char>('0' + units % 10);
+    units /= 10;
+  } while (units > 0);
+  size_t length = 0;
+  if (std::signbit(value)) out[length++] = '-';
+  while (n > 0) out[length++] = digits[--n];
+  return length;
 }
 
-// The cell of a string body made of plain ASCII and \uXXXX escapes of units
-// that have a GBK pair, at most `chars` units: what reading it as GBK text of
-// at most 1024 bytes, widening and cutting gives.  Such a body reads as GBK
-// unit by unit (each pair reads back as its unit), and the first 255 units
-// fit within 1024 bytes whatever the rest.  False, the cell untouched, for a
-// body of any other form.
-bool CellOfGbkUnits(std::string_view body, size_t chars, QString& cell) {
-  // The units kept; the rest of the body is only checked.
-  char16_t out[256];
-  chars = std::min(chars, std::size(out));
+// Format("%.2f" or "%.3f", value) as the row's cell: the digits as snprintf
+// writes them into 64 bytes.
+void AddFixed(GridTextRows& rows, double value, int decimals) {
+  char text[64];
+  if (const std::optional<size_t> n = ScaledFixed(value, decimals, text)) {
+    rows.AddLatin1(std::string_view(text, *n));
+    return;
+  }
+  const std::to_chars_result r =
+      std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, decimals);
+  if (r.ec == std::errc()) {
+    rows.AddLatin1(std::string_view(text, static_cast<size_t>(r.ptr - text)));
+    return;
+  }
+  std::snprintf(text, sizeof text, decimals == 3 ? "%.3f" : "%.2f", value);
+  rows.AddLatin1(text);
+}
+
+// "%d" as the row's cell.
+void AddInt(GridTextRows& rows, int32_t value) {
+  char text[16];
+  const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
+  rows.AddLatin1(std::string_view(text, static_cast<size_t>(r.ptr - text)));
+}
+
+// The longest text of a column (kTexts) fits in this many units.
+constexpr size_t kCellRoom = 256;
+
+// The units of a string body made of plain ASCII and \uXXXX escapes of units
+// that have a GBK pair, at most `chars` (up to kCellRoom) of them written to
+// `out`: what reading it as GBK text of at most 1024 bytes, widening and
+// cutting gives.  Such a body reads as GBK unit by unit (each pair reads back
+// as its unit), and the first 255 units fit within 1024 bytes whatever the
+// rest.  The count written, or none for a body of any other form.
+std::optional<size_t> GbkUnitsOf(std::string_view body, size_t chars, char16_t* out) {
+  chars = std::min(chars, kCellRoom);
   size_t units = 0;
   for (size_t i = 0; i < body.size(); ++units) {
     const unsigned char c = static_cast<unsigned char>(body[i]);
-    if (c == 0 || c >= 0x80) return false;
+    if (c == 0 || c >= 0x80) return std::nullopt;
     if (c != '\\') {
       if (units < chars) out[units] = c;
       ++i;
       continue;
     }
-    if (i + 6 > body.size() || body[i + 1] != 'u') return false;
+    if (i + 6 > body.size() || body[i + 1] != 'u') return std::nullopt;
     unsigned unit = 0;
     for (size_t k = i + 2; k < i + 6; ++k) {
       const char h = body[k];
@@ -160,17 +202,15 @@ bool CellOfGbkUnits(std::string_view body, size_t chars, QString& cell) {
                         : h >= 'a' && h <= 'f' ? h - 'a' + 10
                         : h >= 'A' && h <= 'F' ? h - 'A' + 10
                                                : -1;
-      if (digit < 0) return false;
+      if (digit < 0) return std::nullopt;
       unit = unit << 4 | static_cast<unsigned>(digit);
     }
     std::array<char, 2> pair;
-    if (unit < 0x80 || GbkPairOf(static_cast<char16_t>(unit), pair) != 2) return false;
+    if (unit < 0x80 || GbkPairOf(static_cast<char16_t>(unit), pair) != 2) return std::nullopt;
     if (units < chars) out[units] = static_cast<char16_t>(unit);
     i += 6;
   }
-  const size_t n = std::min(units, chars);
-  cell = n == 0 ? QString() : QString(reinterpret_cast<const QChar*>(out), static_cast<qsizetype>(n));
-  return true;
+  return std::min(units, chars);
 }
 
 // The reply's text keys "0" .. "61".
@@ -192,18 +232,36 @@ WaybillReplyReader::WaybillReplyReader() {
   }
 }
 
+std::vector<QString> WaybillReplyReader::ScratchCells(int32_t& id) {
+  scratch_.Clear();
+  AddCells(scratch_, {});
+  std::vector<QString> cells(kWaybillListColumns);
+  for (int c = 0; c < kWaybillListColumns; ++c) {
+    const QStringView text = scratch_.Cell(0, c);
+    if (!text.isEmpty()) cells[static_cast<size_t>(c)] = text.toString();
+  }
+  id = scratch_.Id(0);
+  return cells;
+}
+
 std::vector<QString> WaybillReplyReader::Cells(std::string_view o, int32_t& id) {
   index_.Reset(o);
-  return CellsOfIndexed(id);
+  return ScratchCells(id);
 }
 
 bool WaybillReplyReader::Next(JsonListReader& list, std::vector<QString>& cells, int32_t& id) {
   if (!list.Next(index_)) return false;
-  cells = CellsOfIndexed(id);
+  cells = ScratchCells(id);
   return true;
 }
 
-std::vector<QString> WaybillReplyReader::CellsOfIndexed(int32_t& id) {
+bool WaybillReplyReader::Next(JsonListReader& list, GridTextRows& rows, QStringView firstCell) {
+  if (!list.Next(index_)) return false;
+  AddCells(rows, firstCell);
+  return true;
+}
+
+void WaybillReplyReader::AddCells(GridTextRows& rows, QStringView firstCell) {
   const auto& keys = ReplyKeys();
   // The text columns in the order of their reply keys: read in that order,
   // each key is found where the index looked last.
@@ -213,54 +271,87 @@ std::vector<QString> WaybillReplyReader::CellsOfIndexed(int32_t& id) {
     std::stable_sort(o.begin(), o.end(), [](int a, int b) { return kTexts[a].key < kTexts[b].key; });
     return o;
   }();
-  std::vector<QString> row(kWaybillListColumns);
+  // The bodies kept member by member: a copy of the whole returned value
+  // would read back, at once, what the call stored in parts, and wait.
+  std::array<const char*, kWaybillListColumns> bodyData{};
+  std::array<size_t, kWaybillListColumns> bodySize{};
+  std::array<bool, kWaybillListColumns> hasBody{};
   for (const int c : order) {
-    const Source& s = kTexts[c];
-    if (s.key < 0) continue;
-    const std::string& key = keys[static_cast<size_t>(s.key)];
-    // A string value of plain ASCII reads as itself through both the GBK and
-    // the wide conversion; any other value takes the general way.
-    const std::optional<std::string_view> body = index_.GetStringBody(key);
-    // A value standing exactly as in the row before shares that row's text.
-    Last& last = last_[static_cast<size_t>(c)];
-    if (body && last.body && *body == *last.body) {
-      row[c] = last.cell;
-      continue;
+    if (kTexts[c].key < 0) continue;
+    const std::optional<std::string_view> body = index_.GetStringBody(keys[static_cast<size_t>(kTexts[c].key)]);
+    hasBody[static_cast<size_t>(c)] = body.has_value();
+    if (body) {
+      bodyData[static_cast<size_t>(c)] = body->data();
+      bodySize[static_cast<size_t>(c)] = body->size();
     }
-    bool plain = body.has_value();
-    if (plain) {
-      for (const char ch : *body) {
-        if (static_cast<unsigned char>(ch) >= 0x80 || ch == '\\') {
-          plain = false;
-          break;
-        }
-      }
-    }
-    if (plain) {
-      const size_t n = std::min(body->size(), static_cast<size_t>(s.chars));
-      if (n > 0) row[c] = QString::fromLatin1(body->data(), static_cast<qsizetype>(n));
-    } else if (!body || !CellOfGbkUnits(*body, static_cast<size_t>(s.chars), row[c])) {
-      row[c] = Q(Cut(WideFromGbk(index_.GetString(key, 1024)), static_cast<size_t>(s.chars)));
-    }
-    last.body = body;
-    last.cell = row[c];
   }
-  // The dimensions shown: a last upper-case letter dropped.
-  QString& lwh = row[9];
-  if (!lwh.isEmpty() && lwh.back() >= u'A' && lwh.back() <= u'Z') lwh.chop(1);
-  if (lwh.isEmpty()) lwh = QString();
-  auto named = [](const QString (&names)[4], int n) { return names[n >= 0 && n < 3 ? n : 3]; };
-  row[6] = named(itemTypes_, index_.GetInt(keys[0], -1));
-  row[7] = QString::number(index_.GetInt(keys[7], 0));
-  row[8] = Fixed(index_.GetDouble(keys[2], 0), 3);
-  row[10] = Fixed(index_.GetDouble(keys[3], 0), 2);
-  row[13] = named(payWays_, index_.GetInt(keys[9], -1));
-  row[25] = QString::number(std::max(index_.GetInt(keys[31], 0), 1));
-  // Hundredths, as the save sends them.
-  row[26] = Fixed(index_.GetInt(keys[32], 0) / 100.0, 2);
-  row[27] = Fixed(index_.GetInt(keys[48], 0) / 100.0, 2);
-  id = index_.GetInt(keys[10], 0);
-  return row;
+  const int32_t itemType = index_.GetInt(keys[0], -1);
+  const double weight = index_.GetDouble(keys[2], 0);
+  const double amount = index_.GetDouble(keys[3], 0);
+  const int32_t pieces = index_.GetInt(keys[7], 0);
+  const int32_t payWay = index_.GetInt(keys[9], -1);
+  const int32_t id = index_.GetInt(keys[10], 0);
+  const int32_t quantity = index_.GetInt(keys[31], 0);
+  const int32_t price = index_.GetInt(keys[32], 0);
+  const int32_t declared = index_.GetInt(keys[48], 0);
+
+  auto named = [](const QString (&names)[4], int n) -> QStringView { return names[n >= 0 && n < 3 ? n : 3]; };
+  rows.AddCell(firstCell);
+  for (int c = 1; c < kWaybillListColumns; ++c) {
+    switch (c) {
+      case 6: rows.AddCell(named(itemTypes_, itemType)); continue;
+      case 7: AddInt(rows, pieces); continue;
+      case 8: AddFixed(rows, weight, 3); continue;
+      case 10: AddFixed(rows, amount, 2); continue;
+      case 13: rows.AddCell(named(payWays_, payWay)); continue;
+      case 25: AddInt(rows, std::max(quantity, 1)); continue;
+      // Hundredths, as the save sends them.
+      case 26: AddFixed(rows, price / 100.0, 2); continue;
+      case 27: AddFixed(rows, declared / 100.0, 2); continue;
+      default: break;
+    }
+    const Source& s = kTexts[c];
+    const std::optional<std::string_view> body =
+        hasBody[static_cast<size_t>(c)]
+            ? std::optional<std::string_view>(std::string_view(bodyData[static_cast<size_t>(c)], bodySize[static_cast<size_t>(c)]))
+            : std::nullopt;
+    Last& last = last_[static_cast<size_t>(c)];
+    char16_t room[kCellRoom];
+    std::u16string_view text;
+    if (body && last.body && *body == *last.body) {
+      // A value standing exactly as in the row before reads as it did.
+      text = last.cell;
+    } else {
+      // A string value of plain ASCII reads as itself through both the GBK
+      // and the wide conversion (checked and copied in one pass), one of
+      // ASCII and escapes of GBK characters as those characters; any other
+      // value takes the general way.
+      std::optional<size_t> units;
+      if (body) {
+        const size_t chars = static_cast<size_t>(s.chars);
+        const char* const bytes = body->data();
+        size_t i = 0;
+        for (; i < body->size(); ++i) {
+          const unsigned char ch = static_cast<unsigned char>(bytes[i]);
+          if (ch >= 0x80 || ch == '\\') break;
+          if (i < chars) room[i] = ch;
+        }
+        units = i == body->size() ? std::min(i, chars) : GbkUnitsOf(*body, chars, room);
+      }
+      if (units) {
+        last.cell.assign(room, *units);
+      } else {
+        last.cell = Cut(WideFromGbk(index_.GetString(keys[static_cast<size_t>(s.key)], 1024)),
+                        static_cast<size_t>(s.chars));
+      }
+      last.body = body;
+      text = last.cell;
+    }
+    // The dimensions shown: a last upper-case letter dropped.
+    if (c == 9 && !text.empty() && text.back() >= u'A' && text.back() <= u'Z') text.remove_suffix(1);
+    rows.AddCell(QStringView(text.data(), static_cast<qsizetype>(text.size())));
+  }
+  rows.EndRow(id);
 }
 
 WaybillListRow WaybillRowFromRecord(const WaybillRecord& w, std::u16string_view customerName,

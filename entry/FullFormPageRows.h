@@ -14,6 +14,7 @@
 #include <QString>
 
 #include "common/Json.h"
+#include "ui/ListGridModel.h"
 
 struct WaybillRecord;
 
@@ -45,7 +46,7 @@ int32_t WaybillRowId(std::string_view object);
 // text a null QString) and the record id as WaybillRowId gives them, each
 // object's keys indexed once and the names of the item types and pay ways
 // looked up once for all rows; a text value standing in the reply exactly as
-// in the row before shares that row's text.
+// in the row before is not converted again.
 class WaybillReplyReader {
  public:
   WaybillReplyReader();
@@ -55,18 +56,25 @@ class WaybillReplyReader {
   // The same for the next row object of a list read through `list`; false
   // when there is none.
   bool Next(JsonListReader& list, std::vector<QString>& cells, int32_t& id);
+  // The same cells appended to `rows` (of kWaybillListColumns columns) as
+  // one row with `firstCell` in column 0 and the record id as the row's id;
+  // false, the rows untouched, when there is none.
+  bool Next(JsonListReader& list, GridTextRows& rows, QStringView firstCell);
 
  private:
-  std::vector<QString> CellsOfIndexed(int32_t& id);
+  // The cells of the indexed object appended to `rows` as one row.
+  void AddCells(GridTextRows& rows, QStringView firstCell);
+  std::vector<QString> ScratchCells(int32_t& id);
 
   struct Last {
     std::optional<std::string_view> body;
-    QString cell;
+    std::u16string cell;  // before a class letter is dropped
   };
   JsonRowIndex index_;
   std::array<Last, kWaybillListColumns> last_;
   QString itemTypes_[4];  // 0..2, then "未知"
   QString payWays_[4];
+  GridTextRows scratch_{kWaybillListColumns};
 };
 
 // A row of a saved waybill: customer name and code come from the caller

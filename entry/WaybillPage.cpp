@@ -93,24 +93,23 @@ int CWaybillPage::RunListQuery(std::u16string_view sql) {
     platform::WaitForWork([&] { return link->SqlQuery(narrow, types, &reply); });
   }
   const int32_t total = JsonGetInt("iTotal", reply, 0);
-  // The rows are read into the grid's own texts and go in at once.
-  std::vector<GridNewRow> rows;
+  // The rows are read into one buffer of the grid's texts and go in at once.
+  GridTextRows rows(kWaybillListColumns);
   if (total > 0) {
-    rows.reserve(std::min(static_cast<size_t>(total), reply.size() / 16));
+    // About a fifth of the reply's bytes end up as text units.
+    rows.Reserve(std::min(static_cast<size_t>(total), reply.size() / 16), reply.size() / 5);
     JsonListReader list(reply, "List");
     WaybillReplyReader reader;
+    char16_t number[16];
     for (;;) {
-      GridNewRow& row = rows.emplace_back();
-      if (!reader.Next(list, row.cells, row.id)) {
-        rows.pop_back();
-        break;
-      }
-      row.cells[0] = QString::number(static_cast<int>(rows.size()));
+      const std::string digits = std::to_string(rows.RowCount() + 1);
+      std::copy(digits.begin(), digits.end(), number);
+      if (!reader.Next(list, rows, QStringView(number, static_cast<qsizetype>(digits.size())))) break;
     }
   }
   // No rows counted, or no list in the reply (a list without rows still
   // empties the grid).
-  if (total <= 0 || (rows.empty() && JsonListBody(reply, "List").empty())) {
+  if (total <= 0 || (rows.RowCount() == 0 && JsonListBody(reply, "List").empty())) {
     UpdateCountLabel();
     platform::ShowMessageBox(AppLanguage().Text(20005), AppLanguage().Text(20002),
                              platform::kMbOk | platform::kMbIconInformation);

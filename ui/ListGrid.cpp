@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -38,11 +39,17 @@ QString FromU16(std::u16string_view text) {
 
 CListGrid::CListGrid(QWidget* parent) : QTableView(parent), model_(new CListGridModel(this)) {
   setModel(model_);
-  setItemDelegate(new CListGridDelegate(this));
+  auto* delegate = new CListGridDelegate(this);
+  setItemDelegate(delegate);
+  // A new list is laid out afresh, not from the texts of the one before.
+  connect(model_, &QAbstractItemModel::modelReset, delegate, &CListGridDelegate::ForgetLayouts);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setShowGrid(false);
+  // Grid lines, when shown, are filled by PaintGridLines: the view's own
+  // drawing of them draws nothing.
+  setGridStyle(Qt::NoPen);
   setWordWrap(false);
   setTextElideMode(Qt::ElideRight);
   setTabKeyNavigation(false);
@@ -105,7 +112,61 @@ int CListGrid::InsertColumn(int index, int width, std::u16string_view caption, i
   return at;
 }
 
+void CListGrid::SetOwnGridLines(bool on) {
+  ownGridLines_ = on;
+  setGridStyle(on ? Qt::NoPen : Qt::SolidLine);
+}
+
+void CListGrid::paintEvent(QPaintEvent* event) {
+  QTableView::paintEvent(event);
+  if (ownGridLines_ && showGrid() && gridStyle() == Qt::NoPen) PaintGridLines(event->region());
+}
+
+// The lines the view draws with a solid one-pixel pen: below each row, and
+// at the right edge of each column (its left edge right to left), as far as
+// the rows and columns reach, in the grid colour of the style.
+void CListGrid::PaintGridLines(const QRegion& region) {
+  if (model_->RowCount() == 0 || model_->ColumnCount() == 0) return;
+  const QHeaderView* rows = verticalHeader();
+  const QHeaderView* columns = horizontalHeader();
+  const bool rightToLeft = isRightToLeft();
+  const QRect area = region.boundingRect();
+  const int extent = columns->length() - columns->offset();
+  const int left = rightToLeft ? std::max(area.left(), viewport()->width() - extent) : area.left();
+  const int right = rightToLeft ? area.right() : std::min(area.right(), extent - 1);
+  const int bottom = std::min(area.bottom(), rows->length() - rows->offset() - 1);
+  if (left > right || area.top() > bottom) return;
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  const QColor color = QColor::fromRgba(
+      static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+  QPainter painter(viewport());
+  painter.setClipRegion(region);
+  int firstRow = rows->visualIndexAt(std::max(area.top(), 0));
+  int lastRow = rows->visualIndexAt(bottom);
+  if (firstRow < 0) firstRow = 0;
+  if (lastRow < 0) lastRow = rows->count() - 1;
+  for (int visual = firstRow; visual <= lastRow; ++visual) {
+    const int row = rows->logicalIndex(visual);
+    if (rows->isSectionHidden(row)) continue;
+    const int y = rowViewportPosition(row) + rowHeight(row) - 1;
+    painter.fillRect(QRect(QPoint(left, y), QPoint(right, y)), color);
+  }
+  // Lines outside the area are clipped away.
+  for (int column = 0; column < columns->count(); ++column) {
+    if (columns->isSectionHidden(column)) continue;
+    const int x = columnViewportPosition(column) + (rightToLeft ? 0 : columnWidth(column) - 1);
+    if (x < left || x > right) continue;
+    painter.fillRect(QRect(QPoint(x, area.top()), QPoint(x, bottom)), color);
+  }
+}
+
 void CListGrid::AppendRows(std::vector<GridNewRow> rows) {
+  model_->AppendRows(std::move(rows));
+  executeDelayedItemsLayout();
+}
+
+void CListGrid::AppendRows(GridTextRows rows) {
   model_->AppendRows(std::move(rows));
   executeDelayedItemsLayout();
 }

@@ -105,6 +105,7 @@ class CListGrid : public QTableView {
   // paint: a list filled while its updates are held is then painted once
   // when they are let go, not twice.
   void AppendRows(std::vector<GridNewRow> rows);
+  void AppendRows(GridTextRows rows);
   void DeleteRow(int row) { model_->DeleteRow(row); }
   void DeleteAllRows() { model_->DeleteAllRows(); }
   void SetCellText(int row, int column, std::u16string_view text) {
@@ -163,7 +164,13 @@ class CListGrid : public QTableView {
   // What a Ctrl-click with the keys copies.
   static GridCopyKind CopyKindOf(Qt::KeyboardModifiers modifiers);
 
+  // Off: the table view draws the grid lines itself (tests compare).  On,
+  // the grid fills them as one-pixel rectangles after the cells, the same
+  // pixels at a fraction of the cost of the view's line drawing.
+  void SetOwnGridLines(bool on);
+
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -178,12 +185,14 @@ class CListGrid : public QTableView {
   bool HitsCheckBox(int row, const QPoint& pos);
   void UpdateCopyHint(QMouseEvent* event);
   void SyncColumnWidths();
+  void PaintGridLines(const QRegion& region);
 
   CListGridModel* model_;
   int highlightMode_ = 0;
   bool sortOnHeaderClick_ = false;
   bool sortBusy_ = false;
   bool hintShown_ = false;
+  bool ownGridLines_ = true;
   QPointer<QObject> notify_;
   std::vector<QString> commandCaptions_;
 };

@@ -23,6 +23,49 @@ bool OneLine(const QString& text) {
 
 }  // namespace
 
+void CListGridDelegate::ForgetLayouts() { layouts_.clear(); }
+
+// One line of the text at the width, laid out as the style does: wrapped by
+// hand only, the alignment and direction of the cell.
+const CListGridDelegate::Layout& CListGridDelegate::LaidOut(const QString& text,
+                                                            const QStyleOptionViewItem& option,
+                                                            int width, Qt::Alignment alignment) const {
+  if (!(option.font == layoutFont_)) {
+    layouts_.clear();
+    layoutFont_ = option.font;
+  }
+  LayoutKey key{text, width, static_cast<int>(alignment) | static_cast<int>(option.textElideMode) << 16};
+  auto found = layouts_.find(key);
+  if (found != layouts_.end()) return found->second;
+  if (layouts_.size() >= kMaxLayouts) layouts_.clear();
+  QTextOption textOption;
+  textOption.setWrapMode(QTextOption::ManualWrap);
+  textOption.setTextDirection(option.direction);
+  textOption.setAlignment(QStyle::visualAlignment(option.direction, alignment));
+  auto layOut = [&](QTextLayout& layout) {
+    // The glyphs shaped for the layout are kept for drawing it, not shaped
+    // again at each draw.
+    layout.setCacheEnabled(true);
+    layout.setTextOption(textOption);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    return line;
+  };
+  Layout laid;
+  laid.drawn = std::make_unique<QTextLayout>(text, option.font);
+  const QTextLine line = layOut(*laid.drawn);
+  laid.height = static_cast<int>(line.height());
+  if (line.naturalTextWidth() > width) {
+    laid.drawn = std::make_unique<QTextLayout>(
+        QFontMetrics(option.font).elidedText(text, option.textElideMode, width), option.font);
+    layOut(*laid.drawn);
+  }
+  return layouts_.emplace(std::move(key), std::move(laid)).first->second;
+}
+
 void CListGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
   if (direct_ && PaintDirectly(painter, option, index)) return;
@@ -93,31 +136,10 @@ bool CListGridDelegate::PaintDirectly(QPainter* p, const QStyleOptionViewItem& o
       p->setPen(option.palette.color(textGroup, QPalette::Text));
 
     const Qt::Alignment alignment = GridAlignment(model->Column(column).format);
-    QTextOption textOption;
-    textOption.setWrapMode(QTextOption::ManualWrap);
-    textOption.setTextDirection(option.direction);
-    textOption.setAlignment(QStyle::visualAlignment(option.direction, alignment));
-    // One line of the text at the cell's width, laid out as the style does.
-    auto layOut = [&](QTextLayout& layout) {
-      layout.setTextOption(textOption);
-      layout.beginLayout();
-      QTextLine line = layout.createLine();
-      line.setLineWidth(textRect.width());
-      line.setPosition(QPointF(0, 0));
-      layout.endLayout();
-      return line;
-    };
-    QTextLayout layout(text, option.font);
-    const QTextLine line = layOut(layout);
-    const QSize box(textRect.width(), static_cast<int>(line.height()));
+    const Layout& laid = LaidOut(text, option, textRect.width(), alignment);
+    const QSize box(textRect.width(), laid.height);
     const QPointF position = QStyle::alignedRect(option.direction, alignment, box, textRect).topLeft();
-    if (line.naturalTextWidth() > textRect.width()) {
-      QTextLayout elided(QFontMetrics(option.font).elidedText(text, option.textElideMode, textRect.width()),
-                         option.font);
-      layOut(elided).draw(p, position);
-    } else {
-      line.draw(p, position);
-    }
+    laid.drawn->lineAt(0).draw(p, position);
   }
   p->restore();
   ++directPaints_;

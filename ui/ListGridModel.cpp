@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numeric>
 
 #include "common/LanguageTable.h"
@@ -77,6 +78,70 @@ double GridNumberValue(QStringView text) {
   return std::isnan(value) ? 0.0 : value;
 }
 
+GridTextRows::GridTextRows(int columns) : columns_(std::max(columns, 0)) {}
+
+void GridTextRows::Reserve(size_t rows, size_t units) {
+  ends_.reserve(rows * static_cast<size_t>(columns_));
+  ids_.reserve(rows);
+  if (units > size_) Grow(units - size_);
+}
+
+void GridTextRows::Clear() {
+  size_ = 0;
+  ends_.clear();
+  ids_.clear();
+}
+
+void GridTextRows::Grow(size_t units) {
+  if (capacity_ - size_ >= units) return;
+  const size_t capacity = std::max({size_ + units, capacity_ * 2, size_t{256}});
+  std::unique_ptr<char16_t[]> text(new char16_t[capacity]);
+  if (size_ > 0) std::memcpy(text.get(), text_.get(), size_ * sizeof(char16_t));
+  text_ = std::move(text);
+  capacity_ = capacity;
+}
+
+void GridTextRows::AddCell(QStringView text) {
+  const size_t n = static_cast<size_t>(text.size());
+  char16_t* room = CellRoom(n);
+  if (n > 0) std::memcpy(room, text.utf16(), n * sizeof(char16_t));
+  EndCell(n);
+}
+
+void GridTextRows::AddLatin1(std::string_view text) {
+  char16_t* room = CellRoom(text.size());
+  for (size_t i = 0; i < text.size(); ++i) room[i] = static_cast<unsigned char>(text[i]);
+  EndCell(text.size());
+}
+
+char16_t* GridTextRows::CellRoom(size_t units) {
+  Grow(units);
+  return text_.get() + size_;
+}
+
+void GridTextRows::EndCell(size_t units) {
+  if (ends_.size() - RowStart() >= static_cast<size_t>(columns_)) return;  // beyond the columns
+  size_ += units;
+  ends_.push_back(static_cast<uint32_t>(size_));
+}
+
+void GridTextRows::EndRow(int32_t id) {
+  ends_.resize(RowStart() + static_cast<size_t>(columns_), static_cast<uint32_t>(size_));
+  ids_.push_back(id);
+}
+
+void GridTextRows::DropRow() {
+  ends_.resize(RowStart());
+  size_ = ends_.empty() ? 0 : ends_.back();
+}
+
+QStringView GridTextRows::Cell(size_t row, int column) const {
+  if (column < 0 || column >= columns_ || row >= ids_.size()) return {};
+  const size_t i = row * static_cast<size_t>(columns_) + static_cast<size_t>(column);
+  const size_t start = i == 0 ? 0 : ends_[i - 1];
+  return QStringView(text_.get() + start, static_cast<qsizetype>(ends_[i] - start));
+}
+
 CListGridModel::CListGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 CListGridModel::~CListGridModel() = default;
@@ -111,7 +176,10 @@ int CListGridModel::InsertColumn(int index, std::u16string_view caption, int wid
   column.width = width;
   column.format = format;
   columns_.insert(columns_.begin() + index, std::move(column));
-  for (Row& r : rows_) r.cells.insert(r.cells.begin() + index, QString());
+  for (Row& r : rows_) {
+    Unpack(r);
+    r.cells.insert(r.cells.begin() + index, QString());
+  }
   endInsertColumns();
   return index;
 }
@@ -124,6 +192,16 @@ void CListGridModel::SetColumnWidth(int column, int width) {
 bool CListGridModel::IsNumberColumn(int column) const {
   return column >= 0 && column < ColumnCount() &&
          columns_[static_cast<size_t>(column)].format == kGridAlignRight;
+}
+
+void CListGridModel::Unpack(Row& r) const {
+  if (r.packed == nullptr) return;
+  r.cells.resize(columns_.size());
+  for (size_t c = 0; c < r.cells.size(); ++c) {
+    const QStringView text = r.packed->Cell(r.packedRow, static_cast<int>(c));
+    r.cells[c] = text.isEmpty() ? QString() : text.toString();
+  }
+  r.packed.reset();
 }
 
 CListGridModel::Row CListGridModel::NewRow() const {
@@ -170,6 +248,23 @@ void CListGridModel::AppendRows(std::vector<GridNewRow> rows) {
   endInsertRows();
 }
 
+void CListGridModel::AppendRows(GridTextRows rows) {
+  if (rows.RowCount() == 0) return;
+  const int first = RowCount();
+  const size_t count = rows.RowCount();
+  auto packed = std::make_shared<const GridTextRows>(std::move(rows));
+  beginInsertRows(QModelIndex(), first, first + static_cast<int>(count) - 1);
+  rows_.reserve(rows_.size() + count);
+  for (size_t i = 0; i < count; ++i) {
+    Row& r = rows_.emplace_back();
+    r.packed = packed;
+    r.packedRow = i;
+    r.hasData = rowData_;
+    if (rowData_) r.data.id = packed->Id(i);
+  }
+  endInsertRows();
+}
+
 void CListGridModel::DeleteRow(int row) {
   if (!ValidRow(row)) return;
   beginRemoveRows(QModelIndex(), row, row);
@@ -189,20 +284,34 @@ void CListGridModel::SetCellText(int row, int column, std::u16string_view text) 
 
 void CListGridModel::SetCellText(int row, int column, const QString& text) {
   if (!ValidCell(row, column)) return;
-  rows_[static_cast<size_t>(row)].cells[static_cast<size_t>(column)] = text;
+  Row& r = rows_[static_cast<size_t>(row)];
+  Unpack(r);
+  r.cells[static_cast<size_t>(column)] = text;
   QModelIndex i = index(row, column);
   emit dataChanged(i, i, {Qt::DisplayRole});
 }
 
 QString CListGridModel::CellText(int row, int column) const {
   if (!ValidCell(row, column)) return QString();
-  return rows_[static_cast<size_t>(row)].cells[static_cast<size_t>(column)];
+  const Row& r = rows_[static_cast<size_t>(row)];
+  if (r.packed != nullptr) {
+    const QStringView text = r.packed->Cell(r.packedRow, column);
+    return text.isEmpty() ? QString() : text.toString();
+  }
+  return r.cells[static_cast<size_t>(column)];
+}
+
+QStringView CListGridModel::CellView(int row, int column) const {
+  if (!ValidCell(row, column)) return {};
+  const Row& r = rows_[static_cast<size_t>(row)];
+  if (r.packed != nullptr) return r.packed->Cell(r.packedRow, column);
+  return r.cells[static_cast<size_t>(column)];
 }
 
 std::u16string CListGridModel::CellTextW(int row, int column) const {
-  QString text = CellText(row, column);
-  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
-                        static_cast<size_t>(text.size()));
+  const QStringView text = CellView(row, column);
+  if (text.isEmpty()) return {};
+  return std::u16string(text.utf16(), static_cast<size_t>(text.size()));
 }
 
 const GridRowData* CListGridModel::RowData(int row) const {
@@ -263,7 +372,7 @@ void CListGridModel::SortByColumn(int column, bool forceAscending) {
   const bool ascending = sortAscending_;
   if (IsNumberColumn(column)) {
     std::vector<double> keys(static_cast<size_t>(sorted));
-    for (int r = 0; r < sorted; ++r) keys[static_cast<size_t>(r)] = GridNumberValue(CellText(r, column));
+    for (int r = 0; r < sorted; ++r) keys[static_cast<size_t>(r)] = GridNumberValue(CellView(r, column));
     std::stable_sort(order.begin(), order.begin() + sorted, [&](int a, int b) {
       double ka = keys[static_cast<size_t>(a)], kb = keys[static_cast<size_t>(b)];
       return ascending ? ka < kb : kb < ka;
@@ -297,6 +406,7 @@ void CListGridModel::SortByColumn(int column, bool forceAscending) {
   if (rowNumbers_ && !columns_.empty()) {
     const QString totalsLabel = totalsRow_ ? TotalsLabel() : QString();
     for (int r = 0; r < count; ++r) {
+      Unpack(rows_[static_cast<size_t>(r)]);
       rows_[static_cast<size_t>(r)].cells[0] =
           (totalsRow_ && r == count - 1)
               ? totalsLabel
@@ -336,14 +446,14 @@ QString CListGridModel::CopyText(int row, int column, GridCopyKind kind) const {
     case GridCopyKind::kColumn:
       if (column < 0 || column >= ColumnCount()) break;
       for (int r = 0; r < RowCount(); ++r) {
-        text += CellText(r, column);
+        text += CellView(r, column);
         text += QStringLiteral("\r\n");
       }
       break;
     case GridCopyKind::kRow:
       if (!ValidRow(row)) break;
       for (int c = 0; c < ColumnCount(); ++c) {
-        text += CellText(row, c);
+        text += CellView(row, c);
         text += u'\t';
       }
       break;
@@ -368,7 +478,7 @@ QVariant CListGridModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-      return r.cells[static_cast<size_t>(index.column())];
+      return CellText(index.row(), index.column());
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(GridAlignment(columns_[static_cast<size_t>(index.column())].format));
     case Qt::ForegroundRole:

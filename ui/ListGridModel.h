@@ -13,6 +13,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,61 @@ struct GridRowData {
 struct GridNewRow {
   std::vector<QString> cells;
   int32_t id = 0;
+};
+
+// The texts of many rows in one buffer, built row by row and appended to a
+// grid at once (CListGridModel::AppendRows): a list of a thousand rows then
+// holds its texts in a few allocations instead of one per cell, and the grid
+// lets them go as quickly.  Cells are given in column order; a row ends with
+// the id of its record.  An empty cell reads as a null text.
+//
+//   GridTextRows rows(3);
+//   rows.AddCell(u"1");
+//   rows.AddLatin1("BR17000001");
+//   rows.EndRow(42);  // the third cell empty
+class GridTextRows {
+ public:
+  explicit GridTextRows(int columns);
+  GridTextRows(GridTextRows&&) noexcept = default;
+  GridTextRows& operator=(GridTextRows&&) noexcept = default;
+
+  int Columns() const { return columns_; }
+  size_t RowCount() const { return ids_.size(); }
+  // Room for this many rows of this many text units in all.
+  void Reserve(size_t rows, size_t units);
+  // Every row gone; the room is kept.
+  void Clear();
+
+  // The next cell of the row being built; beyond the columns it is dropped.
+  void AddCell(QStringView text);
+  // A text of single bytes, each byte its unit (Latin-1).
+  void AddLatin1(std::string_view text);
+  // Room for the next cell of at most `units` units, written by the caller
+  // and closed by EndCell with the units written (at most `units`).
+  char16_t* CellRoom(size_t units);
+  void EndCell(size_t units);
+  // Ends the row: the cells not given are empty.
+  void EndRow(int32_t id);
+  // The cells given to the row being built are dropped.
+  void DropRow();
+
+  // A cell of an ended row (empty beyond the columns); the view is valid
+  // until the rows change.
+  QStringView Cell(size_t row, int column) const;
+  int32_t Id(size_t row) const { return ids_[row]; }
+
+ private:
+  size_t RowStart() const { return ids_.size() * static_cast<size_t>(columns_); }
+  void Grow(size_t units);
+
+  int columns_;
+  std::unique_ptr<char16_t[]> text_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+  // The end of each cell in text_, row after row; the cells of the row
+  // being built follow those of the ended rows.
+  std::vector<uint32_t> ends_;
+  std::vector<int32_t> ids_;
 };
 
 // Column formats.
@@ -115,12 +171,19 @@ class CListGridModel : public QAbstractTableModel {
   // SetRowId give them; while records are off the ids are not kept.  One
   // insertion for all rows, the cell texts taken over without copies.
   void AppendRows(std::vector<GridNewRow> rows);
+  // The same with the rows' texts in one buffer, kept as they are: the cells
+  // read as the same texts given one by one would (an empty cell a null
+  // text); a cell written later, or a column inserted, gives its row texts
+  // of its own again.
+  void AppendRows(GridTextRows rows);
   void DeleteRow(int row);
   void DeleteAllRows();
   void SetCellText(int row, int column, std::u16string_view text);
   void SetCellText(int row, int column, const QString& text);
   // Empty for a cell outside the grid.
   QString CellText(int row, int column) const;
+  // The same without a copy; valid until the grid's rows change.
+  QStringView CellView(int row, int column) const;
   std::u16string CellTextW(int row, int column) const;
 
   // ---- row records
@@ -174,7 +237,10 @@ class CListGridModel : public QAbstractTableModel {
 
  private:
   struct Row {
+    // The texts; none while they stand in `packed`.
     std::vector<QString> cells;
+    std::shared_ptr<const GridTextRows> packed;
+    size_t packedRow = 0;
     GridRowData data;
     bool hasData = false;
     bool checked = false;
@@ -184,6 +250,8 @@ class CListGridModel : public QAbstractTableModel {
     return ValidRow(row) && column >= 0 && column < ColumnCount();
   }
   Row NewRow() const;
+  // A row's texts of its own, for writing.
+  void Unpack(Row& row) const;
 
   std::vector<GridColumn> columns_;
   std::vector<Row> rows_;

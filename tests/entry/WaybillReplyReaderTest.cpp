@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <random>
 #include <deque>
 #include <string>
 #include <vector>
@@ -113,6 +115,48 @@ TEST(WaybillReplyReader, ReadsEveryCellAsThePlainReaders) {
   }
 }
 
+// The weight, amount and money columns as snprintf writes them, for values
+// on and beside the halves where rounding turns, negative ones and zeros,
+// the largest and the odd ones, and many random values of every size.
+TEST(WaybillReplyReader, WritesNumbersAsSnprintf) {
+  std::vector<std::string> values = {
+      "0", "-0", "0.0005", "0.0015", "0.0025", "2.675", "1.005", "0.125", "0.375", "-0.125",
+      "-0.001", "-0.0004", "0.9995", "0.99949999999999994", "9.9995", "999999999999.995",
+      "999999999999.9995", "1000000000000", "1e12", "-1e12", "123456789012.3456", "4503599627370496.5",
+      "1e300", "-1e300", "1e-300", "5e-324", "12.5", "2.5", "0.5", "-2.5", "7.25", "\"7.25\"", "null",
+      "\"x\"", "1e999", "-1e999", "0.045", "0.055", "1.0049999999999999", "1.0050000000000001"};
+  std::mt19937_64 random(11);
+  for (int i = 0; i < 20000; ++i) {
+    const int exponent = static_cast<int>(random() % 30) - 8;
+    const double value = std::ldexp(static_cast<double>(random() % 1000000007) / 1000000007.0, exponent * 2) *
+                         (random() % 2 ? 1 : -1);
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    values.push_back(text);
+    // Values with few decimals, as weights and amounts mostly are, and
+    // their halves.
+    std::snprintf(text, sizeof text, "%.4f", static_cast<double>(random() % 100000000) / 10000.0);
+    values.push_back(text);
+  }
+  WaybillReplyReader reader;
+  std::deque<std::string> objects;
+  for (const std::string& value : values) {
+    const std::string& object = objects.emplace_back("{\"2\":" + value + ",\"3\":" + value + "}");
+    int32_t id = 0;
+    const std::vector<QString> cells = reader.Cells(object, id);
+    EXPECT_EQ(cells[8].toStdU16String(), Fixed("%.3f", JsonGetDouble("2", object, 0))) << object;
+    EXPECT_EQ(cells[10].toStdU16String(), Fixed("%.2f", JsonGetDouble("3", object, 0))) << object;
+  }
+  for (const int32_t hundredths : {0, 1, -1, 5, 12345, -12345, 2147483647, -2147483647 - 1}) {
+    const std::string& object = objects.emplace_back("{\"32\":" + std::to_string(hundredths) +
+                                                     ",\"48\":" + std::to_string(hundredths) + "}");
+    int32_t id = 0;
+    const std::vector<QString> cells = reader.Cells(object, id);
+    EXPECT_EQ(cells[26].toStdU16String(), Fixed("%.2f", hundredths / 100.0)) << object;
+    EXPECT_EQ(cells[27].toStdU16String(), Fixed("%.2f", hundredths / 100.0)) << object;
+  }
+}
+
 TEST(WaybillReplyReader, ReadsGbkEscapesAsTheirCharacters) {
   struct Case {
     const char* value;
@@ -184,6 +228,20 @@ TEST(WaybillReplyReader, ReadsAListAsObjectByObject) {
       ++n;
     }
     EXPECT_EQ(n, expected.size());
+    // Read into one buffer of rows, each row's first cell given: the same
+    // cells and ids.
+    WaybillReplyReader intoRows;
+    JsonListReader again(reply, "List");
+    GridTextRows rows(kWaybillListColumns);
+    while (intoRows.Next(again, rows, QString::number(rows.RowCount() + 1))) {
+    }
+    ASSERT_EQ(rows.RowCount(), expected.size());
+    for (size_t r = 0; r < rows.RowCount(); ++r) {
+      EXPECT_EQ(rows.Cell(r, 0), QString::number(r + 1));
+      for (int c = 1; c < kWaybillListColumns; ++c)
+        EXPECT_EQ(rows.Cell(r, c), expected[r][static_cast<size_t>(c)]) << r << "," << c;
+      EXPECT_EQ(rows.Id(r), expectedIds[r]) << r;
+    }
   }
 }
 

@@ -35,7 +35,12 @@ std::vector<std::string> KeysOf(std::string_view text) {
 
 void ExpectSameReads(std::string_view text) {
   JsonRowIndex index(text);
-  for (const std::string& key : KeysOf(text)) {
+  // The keys asked in sorted order, then backwards: each read starts its
+  // search where the one before left off.
+  std::vector<std::string> keys = KeysOf(text);
+  const size_t asked = keys.size();
+  keys.insert(keys.end(), keys.rbegin(), keys.rbegin() + static_cast<std::ptrdiff_t>(asked));
+  for (const std::string& key : keys) {
     SCOPED_TRACE(testing::Message() << "key [" << key << "] in [" << std::string(text) << "]");
     ASSERT_EQ(index.FindKey(key), JsonFindKey(key, text));
     for (size_t n : {0, 3, 63}) {
@@ -144,6 +149,8 @@ void ExpectSameWalk(std::string_view list) {
     for (const std::string& key : KeysOf(object)) {
       ASSERT_EQ(index.FindKey(key), plain.FindKey(key)) << key;
       ASSERT_EQ(index.GetString(key, 63), plain.GetString(key, 63)) << key;
+      ASSERT_EQ(index.GetStringBody(key), plain.GetStringBody(key)) << key;
+      ASSERT_EQ(index.GetWString(key, 63), plain.GetWString(key, 63)) << key;
       ASSERT_EQ(index.GetInt(key, -7), plain.GetInt(key, -7)) << key;
     }
   }
@@ -190,6 +197,8 @@ void ExpectSameListRead(std::string_view text) {
     for (const std::string& key : KeysOf(general.Text())) {
       ASSERT_EQ(read.FindKey(key), general.FindKey(key)) << key;
       ASSERT_EQ(read.GetString(key, 63), general.GetString(key, 63)) << key;
+      ASSERT_EQ(read.GetStringBody(key), general.GetStringBody(key)) << key;
+      ASSERT_EQ(read.GetStringBody(key), JsonRowIndex(general.Text()).GetStringBody(key)) << key;
     }
   }
   // Past the end it stays at the end.
@@ -286,6 +295,9 @@ TEST(JsonRowIndexFuzz, WideRowsInARowReadAsTheKeySearchReadsThem) {
         // Twice: the second read starts where the first found its key.
         for (int again = 0; again < 2; ++again)
           ASSERT_EQ(index.GetString(key, 63), JsonGetString(key, object, 63));
+        const std::optional<std::string_view> body = index.GetStringBody(key);
+        ASSERT_EQ(body ? JsonDecodeW(*body, 63) : std::u16string(), JsonGetWString(key, object, 63));
+        ASSERT_EQ(body, JsonRowIndex(object).GetStringBody(key));
         ASSERT_EQ(index.GetInt(key, -7), JsonGetInt(key, object, -7));
       }
     }

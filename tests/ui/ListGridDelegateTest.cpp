@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QScrollBar>
 
 #include <string>
 #include <vector>
@@ -61,6 +62,20 @@ const std::vector<std::vector<QString>> kRows = {
 
 class ListGridDelegatePaint : public ::testing::TestWithParam<PaintCase> {};
 
+int DifferingPixels(const QImage& a, const QImage& b, QRect& where) {
+  EXPECT_EQ(a.size(), b.size());
+  if (a.size() != b.size()) return -1;
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      if (a.pixel(x, y) == b.pixel(x, y)) continue;
+      ++differing;
+      where |= QRect(x, y, 1, 1);
+    }
+  }
+  return differing;
+}
+
 QImage Paint(CListGrid& grid, bool direct) {
   auto* delegate = dynamic_cast<CListGridDelegate*>(grid.itemDelegate());
   EXPECT_NE(delegate, nullptr);
@@ -112,20 +127,130 @@ TEST_P(ListGridDelegatePaint, SamePixelsAsTheStyle) {
   // cell, check boxes, cells too narrow for their text).
   EXPECT_GT(delegate->DirectPaints() - before, 30) << c.name;
   const QImage styled = Paint(grid, false);
-  ASSERT_EQ(direct.size(), styled.size());
-  int differing = 0;
   QRect where;
-  for (int y = 0; y < direct.height(); ++y) {
-    for (int x = 0; x < direct.width(); ++x) {
-      if (direct.pixel(x, y) == styled.pixel(x, y)) continue;
-      ++differing;
-      where |= QRect(x, y, 1, 1);
-    }
-  }
-  EXPECT_EQ(differing, 0) << c.name << ": differing pixels within (" << where.x() << ", " << where.y()
-                          << ") " << where.width() << " x " << where.height();
+  EXPECT_EQ(DifferingPixels(direct, styled, where), 0)
+      << c.name << ": differing pixels within (" << where.x() << ", " << where.y() << ") "
+      << where.width() << " x " << where.height();
+  // Painted again from the texts laid out the first time.
+  EXPECT_GT(delegate->KeptLayouts(), 0u);
+  const QImage again = Paint(grid, true);
+  where = QRect();
+  EXPECT_EQ(DifferingPixels(again, styled, where), 0)
+      << c.name << ", painted again: differing pixels within (" << where.x() << ", " << where.y()
+      << ") " << where.width() << " x " << where.height();
+}
+
+// Each text is laid out once per width and alignment, for every cell that
+// shows it, and kept for the next paint; rows replaced start afresh, and
+// their cells paint as the style paints them.
+TEST(ListGridDelegateLayouts, KeptPerTextUntilTheRowsAreReplaced) {
+  QWidget window;
+  window.resize(500, 300);
+  CListGrid grid(&window);
+  grid.setGeometry(0, 0, 480, 280);
+  grid.EnableRowData(true);
+  // Columns of different widths or alignments: the same text in two of them
+  // is laid out twice.
+  grid.InsertColumn(0, 120, u"a", kGridAlignLeft);
+  grid.InsertColumn(1, 120, u"b", kGridAlignRight);
+  grid.InsertColumn(2, 60, u"c", kGridAlignLeft);
+  Fill(grid.Model(), {{"BR1", "BR1", "上海"},
+                      {"BR1", "2.500", "上海"},
+                      {"文件", "2.500", ""},
+                      {"BR1", "BR1", "a text far too long for the column"}});
+  window.show();
+  DrainEvents();
+  auto* delegate = dynamic_cast<CListGridDelegate*>(grid.itemDelegate());
+  ASSERT_NE(delegate, nullptr);
+  delegate->ForgetLayouts();
+  const QImage first = Paint(grid, true);
+  // (BR1, a) (文件, a) (BR1, b) (2.500, b) (上海, c) (the long text, c).
+  EXPECT_EQ(delegate->KeptLayouts(), 6u);
+  const QImage second = Paint(grid, true);
+  EXPECT_EQ(delegate->KeptLayouts(), 6u);
+  QRect where;
+  EXPECT_EQ(DifferingPixels(first, second, where), 0);
+  EXPECT_EQ(DifferingPixels(first, Paint(grid, false), where), 0);
+
+  grid.DeleteAllRows();
+  EXPECT_EQ(delegate->KeptLayouts(), 0u);
+  Fill(grid.Model(), {{"BR2", "1.000", "广州"}, {"BR1", "BR1", "上海"}});
+  DrainEvents();
+  const QImage refilled = Paint(grid, true);
+  EXPECT_EQ(delegate->KeptLayouts(), 6u);
+  where = QRect();
+  EXPECT_EQ(DifferingPixels(refilled, Paint(grid, false), where), 0)
+      << "within (" << where.x() << ", " << where.y() << ") " << where.width() << " x " << where.height();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListGridDelegatePaint, ::testing::ValuesIn(kCases));
+
+// The grid lines the grid fills itself are the pixels the table view draws:
+// a short list and a long one, scrolled down and across, a selection and row
+// colours, hidden rows and columns, the whole viewport and parts of it.
+TEST(ListGridLines, SamePixelsAsTheViewDrawsThem) {
+  struct Case {
+    const char* name;
+    int rows;
+    int scrollRows;
+    int scrollX;
+    bool hidden;
+    bool rightToLeft;
+  };
+  const Case cases[] = {
+      {"short list", 3, 0, 0, false, false},
+      {"no rows", 0, 0, 0, false, false},
+      {"long list", 60, 0, 0, false, false},
+      {"scrolled down", 60, 17, 0, false, false},
+      {"scrolled across", 60, 5, 130, false, false},
+      {"hidden row and column", 60, 0, 0, true, false},
+      {"right to left", 60, 3, 0, false, true},
+      {"right to left, scrolled across", 60, 3, 130, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.resize(600, 300);
+    CListGrid grid(&window);
+    grid.setGeometry(0, 0, 580, 280);
+    if (c.rightToLeft) grid.setLayoutDirection(Qt::RightToLeft);
+    grid.EnableRowData(true);
+    grid.setShowGrid(true);
+    grid.SetHighlightMode(2);
+    for (size_t i = 0; i < std::size(kColumns); ++i)
+      grid.InsertColumn(static_cast<int>(i), kColumns[i].width + 30, u"col", kColumns[i].format);
+    std::vector<std::vector<QString>> rows;
+    for (int r = 0; r < c.rows; ++r) rows.push_back(kRows[static_cast<size_t>(r) % kRows.size()]);
+    Fill(grid.Model(), rows);
+    grid.SetRowColors(1, GridRgb(0, 0, 255), GridRgb(200, 0, 0));
+    grid.SetRowSelected(2, true, false);
+    if (c.hidden) {
+      grid.setRowHidden(1, true);
+      grid.setColumnHidden(2, true);
+    }
+    window.show();
+    DrainEvents();
+    grid.verticalScrollBar()->setValue(c.scrollRows);
+    grid.horizontalScrollBar()->setValue(c.scrollX);
+    DrainEvents();
+    const QRect full = grid.viewport()->rect();
+    const QRegion parts[] = {QRegion(full), QRegion(QRect(37, 21, 150, 90)),
+                             QRegion(QRect(0, 40, 600, 3)) + QRegion(QRect(200, 100, 5, 200))};
+    for (const QRegion& part : parts) {
+      QImage images[2];
+      for (int own = 0; own < 2; ++own) {
+        grid.SetOwnGridLines(own == 1);
+        QImage& image = images[own];
+        image = QImage(full.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::green);
+        grid.viewport()->render(&image, QPoint(), part, QWidget::DrawWindowBackground);
+      }
+      QRect where;
+      EXPECT_EQ(DifferingPixels(images[1], images[0], where), 0)
+          << "part " << part.boundingRect().x() << "," << part.boundingRect().y() << ": within ("
+          << where.x() << ", " << where.y() << ") " << where.width() << " x " << where.height();
+    }
+  }
+}
 
 }  // namespace

@@ -319,4 +319,133 @@ TEST(GridAppend, RowsWithIdsReadAsRowsInsertedOneByOne) {
   }
 }
 
+// Rows appended with their texts in one buffer read as the same rows given
+// cell by cell: every cell, null for an empty one, the roles, the copy texts,
+// both sorts, the ids; a cell written or a column inserted afterwards changes
+// only what it changes.
+TEST(GridAppend, RowsInOneBufferReadAsRowsGivenCellByCell) {
+  const QString longText = QString(5000, QChar(u'长')) + QStringLiteral("end");
+  // Four columns; rows of fewer and more texts than that.
+  const std::vector<std::vector<QString>> table = {
+      {QStringLiteral("10"), QStringLiteral("BR17000001"), QString::fromUtf16(u"上海浦东"), QStringLiteral("2.500")},
+      {QStringLiteral("9"), QString(), QStringLiteral("\"a\"b\\c'"), QStringLiteral("-1e3")},
+      {QString(), QStringLiteral("x"), QString::fromUtf16(u"€ \u00A0 😀"), QString()},
+      {QStringLiteral("100"), longText, QStringLiteral("\t\r\n"), QStringLiteral("0x10")},
+      {QStringLiteral("abc")},
+      {},
+      {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("dropped")},
+      {QString::fromUtf16(u"合计"), QString::fromUtf16(u"陈先生"), QString(), QStringLiteral("7")},
+  };
+  const int32_t ids[] = {5, -1, 0, 2147483647, -2147483647 - 1, 9, 12, 13};
+  auto configure = [](CListGridModel& model) {
+    model.InsertColumn(0, u"no", 40, kGridAlignRight);
+    model.InsertColumn(1, u"text", 60, kGridAlignLeft);
+    model.InsertColumn(2, u"place", 60, kGridAlignCenter);
+    model.InsertColumn(3, u"kg", 60, kGridAlignRight);
+    model.EnableRowData(true);
+    model.InsertRow(0, u"first");
+  };
+  CListGridModel general, packed;
+  configure(general);
+  configure(packed);
+  std::vector<GridNewRow> given(table.size());
+  GridTextRows rows(4);
+  rows.Reserve(2, 4);  // too little: the buffer grows
+  for (size_t r = 0; r < table.size(); ++r) {
+    given[r].cells = table[r];
+    given[r].id = ids[r];
+    for (const QString& cell : table[r]) rows.AddCell(cell);
+    rows.EndRow(ids[r]);
+  }
+  // A row begun and dropped leaves nothing.
+  rows.AddCell(QStringLiteral("gone"));
+  rows.DropRow();
+  ASSERT_EQ(rows.RowCount(), table.size());
+  general.AppendRows(std::move(given));
+  std::vector<std::pair<int, int>> inserted;
+  QObject::connect(&packed, &QAbstractItemModel::rowsInserted,
+                   [&](const QModelIndex&, int first, int last) { inserted.push_back({first, last}); });
+  packed.AppendRows(std::move(rows));
+  EXPECT_EQ(inserted, (std::vector<std::pair<int, int>>{{1, static_cast<int>(table.size())}}));
+
+  auto same = [&](const char* step) {
+    SCOPED_TRACE(step);
+    ASSERT_EQ(packed.RowCount(), general.RowCount());
+    ASSERT_EQ(packed.ColumnCount(), general.ColumnCount());
+    for (int r = 0; r < general.RowCount(); ++r) {
+      for (int c = -1; c <= general.ColumnCount(); ++c) {
+        const QString expected = general.CellText(r, c);
+        EXPECT_EQ(packed.CellText(r, c), expected) << r << "," << c;
+        EXPECT_EQ(packed.CellText(r, c).isNull(), expected.isEmpty()) << r << "," << c;
+        EXPECT_EQ(packed.CellView(r, c), expected) << r << "," << c;
+        EXPECT_EQ(packed.CellTextW(r, c), general.CellTextW(r, c)) << r << "," << c;
+        if (c < 0 || c >= general.ColumnCount()) continue;
+        for (int role : {int(Qt::DisplayRole), int(Qt::EditRole), int(Qt::TextAlignmentRole),
+                         int(Qt::ForegroundRole), int(Qt::BackgroundRole)})
+          EXPECT_EQ(packed.data(packed.index(r, c), role), general.data(general.index(r, c), role))
+              << r << "," << c << " role " << role;
+        EXPECT_EQ(packed.CopyText(r, c, GridCopyKind::kColumn), general.CopyText(r, c, GridCopyKind::kColumn));
+      }
+      EXPECT_EQ(packed.CopyText(r, 0, GridCopyKind::kRow), general.CopyText(r, 0, GridCopyKind::kRow)) << r;
+      ASSERT_NE(packed.RowData(r), nullptr);
+      EXPECT_EQ(packed.RowData(r)->id, general.RowData(r)->id) << r;
+      EXPECT_EQ(packed.RowData(r)->backColor, kGridWhite) << r;
+    }
+  };
+  same("appended");
+  EXPECT_EQ(packed.CellText(4, 1), longText);
+  EXPECT_EQ(packed.CellText(7, 3), "4") << "a text beyond the columns is dropped";
+  for (int column : {0, 1, 3, 2}) {  // numbers, text, numbers again, text
+    general.SortByColumn(column, false);
+    packed.SortByColumn(column, false);
+    same("sorted");
+  }
+  general.SetCellText(2, 1, u"written");
+  packed.SetCellText(2, 1, u"written");
+  same("a cell written");
+  general.InsertColumn(2, u"new", 30, kGridAlignLeft);
+  packed.InsertColumn(2, u"new", 30, kGridAlignLeft);
+  same("a column inserted");
+  general.DeleteRow(3);
+  packed.DeleteRow(3);
+  same("a row deleted");
+  general.DeleteAllRows();
+  packed.DeleteAllRows();
+  EXPECT_EQ(packed.RowCount(), 0);
+}
+
+// The buffer's own reading: cells in column order, the rest of a row empty,
+// a cell written in place, Latin-1 bytes as their units, cleared for reuse.
+TEST(GridTextRows, BuildsRowsCellByCell) {
+  GridTextRows rows(3);
+  rows.AddLatin1("BR\xE9");
+  char16_t* room = rows.CellRoom(10);
+  room[0] = u'中';
+  room[1] = u'x';
+  rows.EndCell(2);
+  rows.EndRow(7);
+  rows.EndRow(8);  // no cells at all
+  rows.AddCell(QStringView());
+  rows.AddCell(QStringLiteral("b"));
+  rows.AddCell(QStringLiteral("c"));
+  rows.AddCell(QStringLiteral("dropped"));
+  rows.EndRow(9);
+  ASSERT_EQ(rows.RowCount(), 3u);
+  EXPECT_EQ(rows.Cell(0, 0), QString::fromUtf16(u"BR\u00E9"));
+  EXPECT_EQ(rows.Cell(0, 1), QString::fromUtf16(u"中x"));
+  EXPECT_TRUE(rows.Cell(0, 2).isEmpty());
+  for (int c = 0; c < 3; ++c) EXPECT_TRUE(rows.Cell(1, c).isEmpty()) << c;
+  EXPECT_EQ(rows.Cell(2, 1), QStringLiteral("b"));
+  EXPECT_EQ(rows.Cell(2, 2), QStringLiteral("c"));
+  EXPECT_TRUE(rows.Cell(2, 3).isEmpty());
+  EXPECT_TRUE(rows.Cell(3, 0).isEmpty());
+  EXPECT_EQ(rows.Id(0), 7);
+  EXPECT_EQ(rows.Id(2), 9);
+  rows.Clear();
+  EXPECT_EQ(rows.RowCount(), 0u);
+  rows.AddCell(QStringLiteral("again"));
+  rows.EndRow(1);
+  EXPECT_EQ(rows.Cell(0, 0), QStringLiteral("again"));
+}
+
 }  // namespace
