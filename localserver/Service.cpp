@@ -441,13 +441,16 @@ void AppendValue(std::string& out, const DbValue& v, bool typed, uint32_t acs) {
 
 // One column of the current row as AppendValue writes it; a text column is
 // written from SQLite's own bytes, without a copy, and a number or NULL
-// without the statement's value copy.
+// without the statement's value copy.  The column is read through its value
+// once (type, bytes and text), not through three calls on the statement
+// each: the connection has no mutex of its own (Database.cpp opens it
+// without one), and only the thread that steps the statement reads it.
 void AppendColumn(std::string& out, const Statement& st, int c, bool typed, uint32_t acs) {
-  sqlite3_stmt* stmt = st.Raw();
-  switch (sqlite3_column_type(stmt, c)) {
+  sqlite3_value* const value = sqlite3_column_value(st.Raw(), c);
+  switch (sqlite3_value_type(value)) {
     case SQLITE_TEXT: {
-      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-      const std::string_view text(p, static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
+      const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(value));
+      const std::string_view text(p, static_cast<size_t>(sqlite3_value_bytes(value)));
       const int16_t type = static_cast<int16_t>(acs >> 16);
       const unsigned width = acs & 0xFFFF;
       if (!typed) {
@@ -468,10 +471,10 @@ void AppendColumn(std::string& out, const Statement& st, int c, bool typed, uint
       break;
     }
     case SQLITE_INTEGER:
-      AppendValue(out, DbValue::Of(sqlite3_column_int64(stmt, c)), typed, acs);
+      AppendValue(out, DbValue::Of(sqlite3_value_int64(value)), typed, acs);
       return;
     case SQLITE_FLOAT:
-      AppendValue(out, DbValue::OfReal(sqlite3_column_double(stmt, c)), typed, acs);
+      AppendValue(out, DbValue::OfReal(sqlite3_value_double(value)), typed, acs);
       return;
     case SQLITE_NULL:
       AppendValue(out, DbValue(), typed, acs);

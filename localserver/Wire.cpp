@@ -4,9 +4,11 @@
 #include <openssl/rand.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <stdexcept>
 
@@ -248,65 +250,121 @@ std::string LocalDateTimeText(int64_t unixTime) {
 
 // ---- JSON writer -----------------------------------------------------------
 
-// The escape \uXXXX of one UTF-16 unit, upper-case hex.
-static void AppendUnit(std::string& out, uint32_t unit) {
+// The escape \uXXXX of one UTF-16 unit, upper-case hex, at p.
+static char* PutUnit(char* p, uint32_t unit) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  const char buf[6] = {'\\', 'u', kHex[(unit >> 12) & 15], kHex[(unit >> 8) & 15],
-                       kHex[(unit >> 4) & 15], kHex[unit & 15]};
-  out.append(buf, sizeof buf);
+  p[0] = '\\';
+  p[1] = 'u';
+  p[2] = kHex[(unit >> 12) & 15];
+  p[3] = kHex[(unit >> 8) & 15];
+  p[4] = kHex[(unit >> 4) & 15];
+  p[5] = kHex[unit & 15];
+  return p + 6;
 }
 
-void JsonOut::AppendString(std::string& out, std::string_view s) {
-  out += '"';
+namespace {
+
+// The bytes that go over as they are: printable ASCII but for the quote,
+// the backslash and the slash.
+struct PlainBytes {
+  bool plain[256] = {};
+  constexpr PlainBytes() {
+    for (int c = 0x20; c < 0x7F; ++c) plain[c] = c != '"' && c != '\\' && c != '/';
+  }
+};
+constexpr PlainBytes kPlain;
+
+// The most a byte of text can take once written: an escape of six
+// characters (a four-byte sequence is two escapes).
+constexpr size_t kMaxWrittenPerByte = 6;
+// Texts up to this many bytes are written in one piece; longer ones in
+// slices of it, so that the room taken for the worst case stays small.
+constexpr size_t kSliceBytes = 16384;
+
+// Writes the body of a JSON string for the UTF-8 bytes [s, s + n) at p,
+// which has room for kMaxWrittenPerByte * n characters; returns the end.
+char* PutEscaped(char* p, const unsigned char* s, size_t n) {
   size_t i = 0;
-  while (i < s.size()) {
+  while (i < n) {
     // A run of plain ASCII goes over as it is, in one piece.
     size_t run = i;
-    while (run < s.size()) {
-      const unsigned char r = static_cast<unsigned char>(s[run]);
-      if (r >= 0x7F || r < 0x20 || r == '"' || r == '\\' || r == '/') break;
-      ++run;
-    }
+    while (run < n && kPlain.plain[s[run]]) ++run;
     if (run > i) {
-      out.append(s.data() + i, run - i);
+      std::memcpy(p, s + i, run - i);
+      p += run - i;
       i = run;
-      continue;
+      if (i == n) break;
     }
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      bool special = c < 0x20 || c == '"' || c == '\\' || c == '/' || c == 0x7F;
-      if (special)
-        AppendUnit(out, c);
-      else
-        out += static_cast<char>(c);
+    const unsigned char c = s[i];
+    if (c < 0x80) {  // a quote, backslash, slash, control byte or DEL
+      p = PutUnit(p, c);
       ++i;
       continue;
     }
     // Decode one UTF-8 sequence; a malformed one becomes U+FFFD.
-    size_t n = Utf8SeqLen(c);
+    const size_t len = Utf8SeqLen(c);
     uint32_t cp = 0xFFFD;
-    bool ok = i + n <= s.size() && n > 1;
+    bool ok = i + len <= n && len > 1;
     if (ok) {
-      cp = n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-      for (size_t k = 1; k < n; ++k) {
-        unsigned char cc = static_cast<unsigned char>(s[i + k]);
+      cp = len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+      for (size_t k = 1; k < len; ++k) {
+        const unsigned char cc = s[i + k];
         if ((cc & 0xC0) != 0x80) { ok = false; break; }
         cp = (cp << 6) | (cc & 0x3F);
       }
     }
     if (!ok) {
-      AppendUnit(out, 0xFFFD);
+      p = PutUnit(p, 0xFFFD);
       ++i;
       continue;
     }
     if (cp >= 0x10000) {
       cp -= 0x10000;
-      AppendUnit(out, 0xD800 + (cp >> 10));
-      AppendUnit(out, 0xDC00 + (cp & 0x3FF));
+      p = PutUnit(p, 0xD800 + (cp >> 10));
+      p = PutUnit(p, 0xDC00 + (cp & 0x3FF));
     } else {
-      AppendUnit(out, cp);
+      p = PutUnit(p, cp);
     }
-    i += n;
+    i += len;
+  }
+  return p;
+}
+
+// Appends the escaped form of [s, s + n) to out: room for the worst case is
+// made, written through, and cut back to what was written.
+void AppendEscaped(std::string& out, const unsigned char* s, size_t n) {
+  const size_t at = out.size();
+  out.resize(at + kMaxWrittenPerByte * n);
+  char* const begin = out.data();
+  out.resize(static_cast<size_t>(PutEscaped(begin + at, s, n) - begin));
+}
+
+}  // namespace
+
+void JsonOut::AppendString(std::string& out, std::string_view text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  if (n <= kSliceBytes) {
+    const size_t at = out.size();
+    out.resize(at + kMaxWrittenPerByte * n + 2);
+    char* const begin = out.data();
+    char* p = begin + at;
+    *p++ = '"';
+    p = PutEscaped(p, s, n);
+    *p++ = '"';
+    out.resize(static_cast<size_t>(p - begin));
+    return;
+  }
+  out += '"';
+  // A slice ends where no sequence is cut: past the continuation bytes
+  // (at most three) that follow its nominal end.  A sequence that is
+  // malformed reads the same on either side of such a cut.
+  size_t i = 0;
+  while (i < n) {
+    size_t end = std::min(n, i + kSliceBytes);
+    for (int k = 0; k < 3 && end < n && (s[end] & 0xC0) == 0x80; ++k) ++end;
+    AppendEscaped(out, s + i, end - i);
+    i = end;
   }
   out += '"';
 }
