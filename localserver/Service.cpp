@@ -485,6 +485,114 @@ void AppendColumn(std::string& out, const Statement& st, int c, bool typed, uint
   AppendValue(out, st.Column(c), typed, acs);
 }
 
+// A query's rows as the reply's list writes them.  Each row is made in a
+// scratch buffer with room for its worst case and appended to the list in
+// one piece: a column is read once (its value, type and bytes) to size the
+// row, then written through a pointer.  Values of the common kinds -- a
+// text as it is or cut to a date, a whole number, a double -- are written
+// directly; any other (a text cut to its GBK width, a byte value, NULL, a
+// number as a text) goes through AppendColumn into a side buffer first.
+// Same bytes as AppendColumn gives every column.
+class RowWriter {
+ public:
+  RowWriter(const Statement& st, const std::vector<uint32_t>& types) : st_(st), types_(types) {
+    const int columns = st.Columns();
+    cells_.resize(static_cast<size_t>(columns));
+    // Each value's key, "0", "1" ..., with what comes before it.
+    for (int c = 0; c < columns; ++c) {
+      Cell& cell = cells_[static_cast<size_t>(c)];
+      cell.key = (c ? ",\"" : "{\"") + std::to_string(c) + "\":";
+      cell.typed = static_cast<size_t>(c) < types.size();
+      cell.acs = cell.typed ? types[static_cast<size_t>(c)] : 0;
+    }
+  }
+
+  // Appends the current row (with the comma before it when `comma`).
+  void Append(std::string& list, bool comma) {
+    sqlite3_stmt* const stmt = st_.Raw();
+    side_.clear();
+    size_t room = 3;  // the comma and the braces of a row without columns
+    for (size_t c = 0; c < cells_.size(); ++c) {
+      Cell& cell = cells_[c];
+      sqlite3_value* const value = sqlite3_column_value(stmt, static_cast<int>(c));
+      const int kind = sqlite3_value_type(value);
+      const int16_t type = static_cast<int16_t>(cell.acs >> 16);
+      const unsigned width = cell.acs & 0xFFFF;
+      cell.how = How::kSide;
+      if (kind == SQLITE_TEXT) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        size_t n = static_cast<size_t>(sqlite3_value_bytes(value));
+        const bool whole = !cell.typed || (type == 1 && (width == 0 || n <= width - 1));
+        if (type == 93 && cell.typed && n > 19) n = 19;
+        if ((whole || (cell.typed && type == 93)) && n <= JsonOut::kMaxPutStringBytes) {
+          cell.how = How::kText;
+          cell.text = std::string_view(p, n);
+          room += cell.key.size() + JsonOut::StringRoom(n);
+          continue;
+        }
+      } else if (kind == SQLITE_INTEGER &&
+                 (!cell.typed || (type != 1 && type != -2 && type != 8 && type != 93))) {
+        // Every type but a text, bytes or a double takes the number as it
+        // is (SQL_C_BIT as 0 or 1).
+        cell.how = How::kInt;
+        cell.i = sqlite3_value_int64(value);
+        if (cell.typed && type == -7) cell.i = cell.i != 0;
+        room += cell.key.size() + 20;
+        continue;
+      } else if (kind == SQLITE_FLOAT &&
+                 (!cell.typed || !(type == 1 || type == -2 || type == 93 || type == -16 ||
+                                   type == -15 || type == -28 || type == -7))) {
+        cell.how = How::kDouble;
+        cell.d = sqlite3_value_double(value);
+        room += cell.key.size() + JsonOut::kDoubleRoom;
+        continue;
+      }
+      cell.sideAt = side_.size();
+      AppendColumn(side_, st_, static_cast<int>(c), cell.typed, cell.acs);
+      cell.sideEnd = side_.size();
+      room += cell.key.size() + (cell.sideEnd - cell.sideAt);
+    }
+    if (scratch_.size() < room) scratch_.resize(std::max(room, 2 * scratch_.size()));
+    char* const begin = scratch_.data();
+    char* p = begin;
+    if (comma) *p++ = ',';
+    if (cells_.empty()) *p++ = '{';
+    for (const Cell& cell : cells_) {
+      std::memcpy(p, cell.key.data(), cell.key.size());
+      p += cell.key.size();
+      switch (cell.how) {
+        case How::kText: p = JsonOut::PutString(p, cell.text); break;
+        case How::kInt: p = std::to_chars(p, p + 20, cell.i).ptr; break;
+        case How::kDouble: p = JsonOut::PutDouble(p, cell.d); break;
+        case How::kSide:
+          std::memcpy(p, side_.data() + cell.sideAt, cell.sideEnd - cell.sideAt);
+          p += cell.sideEnd - cell.sideAt;
+          break;
+      }
+    }
+    *p++ = '}';
+    list.append(begin, static_cast<size_t>(p - begin));
+  }
+
+ private:
+  enum class How { kText, kInt, kDouble, kSide };
+  struct Cell {
+    std::string key;
+    bool typed = false;
+    uint32_t acs = 0;
+    How how = How::kSide;
+    std::string_view text;
+    int64_t i = 0;
+    double d = 0;
+    size_t sideAt = 0, sideEnd = 0;
+  };
+  const Statement& st_;
+  const std::vector<uint32_t>& types_;
+  std::vector<Cell> cells_;
+  std::string side_;
+  std::vector<char> scratch_;
+};
+
 // A row by column name.  The rows of one statement share its names (the
 // last of equal names wins), each holds only its values.
 struct RowMap {
@@ -1063,11 +1171,8 @@ std::string Service::Sql(const Request& req, bool readOnly) {
   int iridCol = -1;
   for (int c = 0; c < st.Columns(); ++c)
     if (st.ColumnName(c) == "irid") { iridCol = c; break; }
-  // Each row is written straight into the list; its keys "0", "1" ... are
-  // made once.
   const int columns = st.Columns();
-  std::vector<std::string> keys(static_cast<size_t>(columns));
-  for (int c = 0; c < columns; ++c) keys[static_cast<size_t>(c)] = (c ? ",\"" : "{\"") + std::to_string(c) + "\":";
+  RowWriter rows(st, types);
   std::string list = "[";
   // A page cut short is mostly followed by the next page of the same
   // query: its room is taken at once instead of growing by copies.
@@ -1090,16 +1195,11 @@ std::string Service::Sql(const Request& req, bool readOnly) {
         break;
       }
     }
-    if (count) list += ',';
-    const size_t rowStart = list.size();
-    for (int c = 0; c < columns; ++c) {
-      const size_t uc = static_cast<size_t>(c);
-      list += keys[uc];
-      AppendColumn(list, st, c, uc < types.size(), uc < types.size() ? types[uc] : 0);
-      if (before + (list.size() - rowStart) > kMaxReplyBytes)
-        return Fail(rc::kSqlFailed, "reply longer than " + std::to_string(kMaxReplyBytes) + " bytes");
-    }
-    list += columns ? "}" : "{}";
+    rows.Append(list, count != 0);
+    // The row's keys and values without its comma and closing brace.
+    const size_t values = list.size() - before - (count != 0) - 1;
+    if (columns > 0 && before + values > kMaxReplyBytes)
+      return Fail(rc::kSqlFailed, "reply longer than " + std::to_string(kMaxReplyBytes) + " bytes");
     ++count;
     if (iridCol >= 0) {
       lastIrid = irid;

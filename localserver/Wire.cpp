@@ -277,9 +277,6 @@ constexpr PlainBytes kPlain;
 // The most a byte of text can take once written: an escape of six
 // characters (a four-byte sequence is two escapes).
 constexpr size_t kMaxWrittenPerByte = 6;
-// Texts up to this many bytes are written in one piece; longer ones in
-// slices of it, so that the room taken for the worst case stays small.
-constexpr size_t kSliceBytes = 16384;
 
 // Writes the body of a JSON string for the UTF-8 bytes [s, s + n) at p,
 // which has room for kMaxWrittenPerByte * n characters; returns the end.
@@ -341,18 +338,21 @@ void AppendEscaped(std::string& out, const unsigned char* s, size_t n) {
 
 }  // namespace
 
+char* JsonOut::PutString(char* p, std::string_view text) {
+  *p++ = '"';
+  p = PutEscaped(p, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  *p++ = '"';
+  return p;
+}
+
 void JsonOut::AppendString(std::string& out, std::string_view text) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
-  if (n <= kSliceBytes) {
+  if (n <= kMaxPutStringBytes) {
     const size_t at = out.size();
-    out.resize(at + kMaxWrittenPerByte * n + 2);
+    out.resize(at + StringRoom(n));
     char* const begin = out.data();
-    char* p = begin + at;
-    *p++ = '"';
-    p = PutEscaped(p, s, n);
-    *p++ = '"';
-    out.resize(static_cast<size_t>(p - begin));
+    out.resize(static_cast<size_t>(PutString(begin + at, text) - begin));
     return;
   }
   out += '"';
@@ -361,7 +361,7 @@ void JsonOut::AppendString(std::string& out, std::string_view text) {
   // malformed reads the same on either side of such a cut.
   size_t i = 0;
   while (i < n) {
-    size_t end = std::min(n, i + kSliceBytes);
+    size_t end = std::min(n, i + kMaxPutStringBytes);
     for (int k = 0; k < 3 && end < n && (s[end] & 0xC0) == 0x80; ++k) ++end;
     AppendEscaped(out, s + i, end - i);
     i = end;
@@ -369,11 +369,15 @@ void JsonOut::AppendString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-void JsonOut::AppendDouble(std::string& out, double v) {
+char* JsonOut::PutDouble(char* p, double v) {
   if (!std::isfinite(v)) v = 0;
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, res.ptr);
+  // The shortest form of a double takes at most 24 characters.
+  return std::to_chars(p, p + kDoubleRoom, v).ptr;
+}
+
+void JsonOut::AppendDouble(std::string& out, double v) {
+  char buf[kDoubleRoom];
+  out.append(buf, PutDouble(buf, v));
 }
 
 void JsonOut::Key(std::string_view key) {

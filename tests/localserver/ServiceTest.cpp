@@ -577,4 +577,25 @@ TEST_F(ServiceTest, EveryKindOfValueUnderEveryDeclaredType) {
       << raw;
 }
 
+// A row of values the common kinds do not cover -- bytes, infinities, the
+// widest whole numbers, a text longer than 16 KiB -- with declared types for
+// only its first columns, and rows of one query alike after it.
+TEST_F(ServiceTest, RowsOfUncommonValuesAndPartlyDeclaredTypes) {
+  ASSERT_GT(client.Login("admin", "admin123")["ReturnValue"].get<int>(), 0);
+  std::string longText(10000, 'x');
+  std::string longOut = longText;
+  for (int k = 0; k < 3000; ++k) {
+    longText += "中";
+    longOut += R"(\u4E2D)";
+  }
+  const std::string sql = "SELECT m.mvright,1e999,-1e999,m.mvrighti,'" + longText +
+                          "',9223372036854775807,-9223372036854775807-1,'',NULL,0.1 "
+                          "FROM man_main m,client_rec r WHERE m.mcaccount='zhang' AND r.irid IN(1,2)";
+  const std::string row = R"({"0":"FFFFFFFFFF0000000000000000000000","1":0,"2":0,"3":"40000000000000000000000000000000","4":")" + longOut +
+                          R"(","5":9223372036854775807,"6":-9223372036854775808,"7":"","8":"","9":0.1})";
+  const std::string raw = client.PostRaw(
+      client.SqlBody("sSqlQuery", GbkOf(sql), {Char(0), kDouble}, false).dump());
+  EXPECT_EQ(raw, R"({"ReturnValue":1,"iTotal":2,"bEnd":true,"List":[)" + row + "," + row + "]}");
+}
+
 }  // namespace
