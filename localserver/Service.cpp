@@ -253,6 +253,27 @@ LiteralSplit SplitForStatement(const std::string& sql) {
   return out;
 }
 
+// The literals of a client's text taken out (SplitLiterals), kept for
+// texts seen before as the rewriter's answers are: a list page sends the
+// same text again and again.
+std::shared_ptr<const LiteralSplit> SplitClientText(const std::string& text) {
+  constexpr size_t kKeptTexts = 256;
+  constexpr size_t kLongestKept = 16384;
+  static std::mutex mutex;
+  static std::unordered_map<std::string, std::shared_ptr<const LiteralSplit>> kept;
+  if (text.size() > kLongestKept) return std::make_shared<const LiteralSplit>(SplitLiterals(text));
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = kept.find(text);
+    if (it != kept.end()) return it->second;
+  }
+  auto split = std::make_shared<const LiteralSplit>(SplitLiterals(text));
+  std::lock_guard<std::mutex> lock(mutex);
+  if (kept.size() >= kKeptTexts) kept.clear();
+  kept.emplace(text, split);
+  return split;
+}
+
 // Statements that differ only in the values of their literals (a save's
 // rows, an import's look-up and update for each row) are rewritten once
 // per form, not once per text.  A text's form is the text with its value
@@ -1123,7 +1144,8 @@ std::string Service::Sql(const Request& req, bool readOnly) {
   Database::ClientSqlScope policy(*db_);
   // A text of a form seen before runs as that form's statement with its
   // own values (StatementForm above), without being rewritten.
-  const LiteralSplit values = SplitLiterals(utf8);
+  const std::shared_ptr<const LiteralSplit> literals = SplitClientText(utf8);
+  const LiteralSplit& values = *literals;
   if (!values.values.empty()) {
     if (const std::optional<StatementForm> form = KnownForm(values)) {
       if (readOnly && form->kind != StatementKind::Select)
@@ -1188,7 +1210,12 @@ std::string Service::Sql(const Request& req, bool readOnly) {
     // with the row).
     const size_t before = list.size();
     bool full = (options_.pageRows && count >= options_.pageRows) || before >= options_.pageBytes;
-    int64_t irid = iridCol >= 0 ? st.Column(iridCol).AsInt() : 0;
+    int64_t irid = 0;
+    if (iridCol >= 0) {
+      sqlite3_value* const value = sqlite3_column_value(st.Raw(), iridCol);
+      irid = sqlite3_value_type(value) == SQLITE_INTEGER ? sqlite3_value_int64(value)
+                                                         : st.Column(iridCol).AsInt();
+    }
     if (full) {
       if (iridCol < 0 || !haveLast || irid != lastIrid || before >= hardLimit) {
         end = false;

@@ -59,40 +59,54 @@ std::string Base64Encode(std::string_view in) {
   return out;
 }
 
-static int B64Value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
+namespace {
+
+// Each character's six bits; kB64Pad for '=', kB64Bad for any other
+// character outside the alphabet.
+constexpr int8_t kB64Pad = -2;
+constexpr int8_t kB64Bad = -1;
+struct B64Values {
+  int8_t v[256] = {};
+  constexpr B64Values() {
+    for (int c = 0; c < 256; ++c) v[c] = kB64Bad;
+    for (int k = 0; k < 64; ++k) v[static_cast<unsigned char>(kB64[k])] = static_cast<int8_t>(k);
+    v[static_cast<unsigned char>('=')] = kB64Pad;
+  }
+};
+constexpr B64Values kB64Values;
+
+}  // namespace
 
 bool Base64Decode(std::string_view text, std::string& out) {
   out.clear();
-  if (text.size() % 4 != 0) return false;
-  out.reserve(text.size() / 4 * 3);
-  for (size_t i = 0; i < text.size(); i += 4) {
-    int v[4];
-    int pad = 0;
-    for (int k = 0; k < 4; ++k) {
-      char c = text[i + k];
-      if (c == '=') {
-        // Padding only in the last group, only at its end.
-        if (i + 4 != text.size() || k < 2) { out.clear(); return false; }
-        v[k] = 0;
-        ++pad;
-      } else {
-        if (pad) { out.clear(); return false; }
-        v[k] = B64Value(c);
-        if (v[k] < 0) { out.clear(); return false; }
-      }
+  const size_t n = text.size();
+  if (n % 4 != 0) return false;
+  out.resize(n / 4 * 3);
+  char* p = out.data();
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t i = 0; i < n; i += 4) {
+    const int a = kB64Values.v[s[i]], b = kB64Values.v[s[i + 1]];
+    const int c = kB64Values.v[s[i + 2]], d = kB64Values.v[s[i + 3]];
+    if ((a | b | c | d) >= 0) {
+      const uint32_t w = (uint32_t(a) << 18) | (uint32_t(b) << 12) | (uint32_t(c) << 6) | uint32_t(d);
+      *p++ = char(w >> 16);
+      *p++ = char((w >> 8) & 0xFF);
+      *p++ = char(w & 0xFF);
+      continue;
     }
-    uint32_t w = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
-    out += char(w >> 16);
-    if (pad < 2) out += char((w >> 8) & 0xFF);
-    if (pad < 1) out += char(w & 0xFF);
+    // Padding only in the last group, only at its end, after two
+    // characters at least: "xx==" or "xxx=".
+    const bool padded = i + 4 == n && a >= 0 && b >= 0 &&
+                        ((c == kB64Pad && d == kB64Pad) || (c >= 0 && d == kB64Pad));
+    if (!padded) {
+      out.clear();
+      return false;
+    }
+    const uint32_t w = (uint32_t(a) << 18) | (uint32_t(b) << 12) | (c >= 0 ? uint32_t(c) << 6 : 0);
+    *p++ = char(w >> 16);
+    if (c >= 0) *p++ = char((w >> 8) & 0xFF);
   }
+  out.resize(static_cast<size_t>(p - out.data()));
   return true;
 }
 

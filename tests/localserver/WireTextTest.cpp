@@ -77,6 +77,54 @@ TEST(JsonOutText, LongTextsReadTheSameAcrossTheirSlices) {
   }
 }
 
+// The SQL of every request comes in Base64: strict groups of four, padding
+// only at the very end.
+TEST(Base64Text, DecodedGroupByGroupAndRefusedWhole) {
+  const struct {
+    std::string in;
+    bool ok;
+    std::string out;
+  } cases[] = {
+      {"", true, ""},
+      {"QUJD", true, "ABC"},
+      {"QUI=", true, "AB"},
+      {"QQ==", true, "A"},
+      {"AP8A/+7/", true, std::string("\x00\xFF\x00\xFF\xEE\xFF", 6)},
+      {"+/+/", true, "\xFB\xFF\xBF"},
+      {"5Lit5paH", true, "中文"},
+      {"QUJDRA==", true, "ABCD"},
+      // Wrong lengths, characters outside the alphabet, padding anywhere but
+      // at the end of the last group.
+      {"QUJ", false, ""},
+      {"QUJDR", false, ""},
+      {"QU=D", false, ""},
+      {"Q===", false, ""},
+      {"====", false, ""},
+      {"QQ==QUJD", false, ""},
+      {"QUI=QUJD", false, ""},
+      {"QUJ-", false, ""},
+      {"QU D", false, ""},
+      {"QUJ\n", false, ""},
+      {std::string("QU\0D", 4), false, ""},
+      {"QUJ\xC3", false, ""},
+      {"QQ=A", false, ""},
+  };
+  for (const auto& c : cases) {
+    std::string out = "left over";
+    EXPECT_EQ(Base64Decode(c.in, out), c.ok) << c.in;
+    EXPECT_EQ(out, c.out) << c.in;
+  }
+  // Every byte value through the encoder and back.
+  std::string all;
+  for (int k = 0; k < 256; ++k) all += static_cast<char>(k);
+  for (size_t cut = 0; cut < 4; ++cut) {
+    std::string back;
+    const std::string bytes = all.substr(cut);
+    ASSERT_TRUE(Base64Decode(Base64Encode(bytes), back));
+    EXPECT_EQ(back, bytes);
+  }
+}
+
 TEST(GbkCut, TextsAreCutToWholeCharactersOfGbkBytes) {
   const struct {
     std::string in;
