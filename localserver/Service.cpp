@@ -1,11 +1,13 @@
 #include "localserver/Service.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -516,15 +518,33 @@ void AppendColumn(std::string& out, const Statement& st, int c, bool typed, uint
 // Same bytes as AppendColumn gives every column.
 class RowWriter {
  public:
-  RowWriter(const Statement& st, const std::vector<uint32_t>& types) : st_(st), types_(types) {
+  RowWriter(const Statement& st, const std::vector<uint32_t>& types) : st_(st) {
     const int columns = st.Columns();
     cells_.resize(static_cast<size_t>(columns));
-    // Each value's key, "0", "1" ..., with what comes before it.
     for (int c = 0; c < columns; ++c) {
       Cell& cell = cells_[static_cast<size_t>(c)];
-      cell.key = (c ? ",\"" : "{\"") + std::to_string(c) + "\":";
+      // The value's key, "0", "1" ..., with what comes before it.
+      const std::string key = (c ? ",\"" : "{\"") + std::to_string(c) + "\":";
+      std::memcpy(cell.key, key.data(), key.size());
+      cell.keyLength = key.size();
       cell.typed = static_cast<size_t>(c) < types.size();
       cell.acs = cell.typed ? types[static_cast<size_t>(c)] : 0;
+      // What each kind of value becomes under the column's type (as
+      // AppendValue has it); anything else goes through AppendColumn.
+      const int16_t type = static_cast<int16_t>(cell.acs >> 16);
+      const unsigned width = cell.acs & 0xFFFF;
+      cell.textAsIs = !cell.typed || type == 1 || type == 93;
+      if (cell.typed && type == 1 && width > 0) {  // SQL_C_CHAR: at most width - 1 bytes of GBK
+        cell.textLimit = width - 1;
+      } else if (cell.typed && type == 93) {  // a date: its first 19 characters
+        cell.textCut = 19;
+      }
+      const bool number = type == -16 || type == -15 || type == -28 || type == -7;
+      cell.intAsIs = !cell.typed || (type != 1 && type != -2 && type != 8 && type != 93);
+      cell.bit = cell.typed && type == -7;
+      cell.realAsIs = !cell.typed || !(type == 1 || type == -2 || type == 93 || number);
+      // NULL: the empty text, or 0 as a number or a double.
+      cell.null = cell.typed && (number || type == 8) ? "0" : "\"\"";
     }
   }
 
@@ -535,43 +555,48 @@ class RowWriter {
     size_t room = 3;  // the comma and the braces of a row without columns
     for (size_t c = 0; c < cells_.size(); ++c) {
       Cell& cell = cells_[c];
+      // A key is copied as a block of kKeyRoom bytes.
+      room += kKeyRoom;
       sqlite3_value* const value = sqlite3_column_value(stmt, static_cast<int>(c));
-      const int kind = sqlite3_value_type(value);
-      const int16_t type = static_cast<int16_t>(cell.acs >> 16);
-      const unsigned width = cell.acs & 0xFFFF;
-      cell.how = How::kSide;
-      if (kind == SQLITE_TEXT) {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(value));
-        size_t n = static_cast<size_t>(sqlite3_value_bytes(value));
-        const bool whole = !cell.typed || (type == 1 && (width == 0 || n <= width - 1));
-        if (type == 93 && cell.typed && n > 19) n = 19;
-        if ((whole || (cell.typed && type == 93)) && n <= JsonOut::kMaxPutStringBytes) {
-          cell.how = How::kText;
-          cell.text = std::string_view(p, n);
-          room += cell.key.size() + JsonOut::StringRoom(n);
-          continue;
+      switch (sqlite3_value_type(value)) {
+        case SQLITE_TEXT: {
+          if (!cell.textAsIs) break;
+          const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(value));
+          size_t n = static_cast<size_t>(sqlite3_value_bytes(value));
+          if (n > cell.textCut) n = cell.textCut;
+          if (n <= cell.textLimit && n <= JsonOut::kMaxPutStringBytes) {
+            cell.how = How::kText;
+            cell.text = std::string_view(p, n);
+            room += JsonOut::StringRoom(n);
+            continue;
+          }
+          break;
         }
-      } else if (kind == SQLITE_INTEGER &&
-                 (!cell.typed || (type != 1 && type != -2 && type != 8 && type != 93))) {
-        // Every type but a text, bytes or a double takes the number as it
-        // is (SQL_C_BIT as 0 or 1).
-        cell.how = How::kInt;
-        cell.i = sqlite3_value_int64(value);
-        if (cell.typed && type == -7) cell.i = cell.i != 0;
-        room += cell.key.size() + 20;
-        continue;
-      } else if (kind == SQLITE_FLOAT &&
-                 (!cell.typed || !(type == 1 || type == -2 || type == 93 || type == -16 ||
-                                   type == -15 || type == -28 || type == -7))) {
-        cell.how = How::kDouble;
-        cell.d = sqlite3_value_double(value);
-        room += cell.key.size() + JsonOut::kDoubleRoom;
-        continue;
+        case SQLITE_INTEGER:
+          if (!cell.intAsIs) break;
+          cell.how = How::kInt;
+          cell.i = sqlite3_value_int64(value);
+          if (cell.bit) cell.i = cell.i != 0;
+          room += 20;
+          continue;
+        case SQLITE_FLOAT:
+          if (!cell.realAsIs) break;
+          cell.how = How::kDouble;
+          cell.d = sqlite3_value_double(value);
+          room += JsonOut::kDoubleRoom;
+          continue;
+        case SQLITE_NULL:
+          cell.how = How::kNull;
+          room += 2;
+          continue;
+        default:
+          break;
       }
+      cell.how = How::kSide;
       cell.sideAt = side_.size();
       AppendColumn(side_, st_, static_cast<int>(c), cell.typed, cell.acs);
       cell.sideEnd = side_.size();
-      room += cell.key.size() + (cell.sideEnd - cell.sideAt);
+      room += cell.sideEnd - cell.sideAt;
     }
     if (scratch_.size() < room) scratch_.resize(std::max(room, 2 * scratch_.size()));
     char* const begin = scratch_.data();
@@ -579,12 +604,17 @@ class RowWriter {
     if (comma) *p++ = ',';
     if (cells_.empty()) *p++ = '{';
     for (const Cell& cell : cells_) {
-      std::memcpy(p, cell.key.data(), cell.key.size());
-      p += cell.key.size();
+      std::memcpy(p, cell.key, kKeyRoom);
+      p += cell.keyLength;
       switch (cell.how) {
         case How::kText: p = JsonOut::PutString(p, cell.text); break;
         case How::kInt: p = std::to_chars(p, p + 20, cell.i).ptr; break;
         case How::kDouble: p = JsonOut::PutDouble(p, cell.d); break;
+        case How::kNull:
+          p[0] = cell.null[0];
+          p[1] = cell.null[1];
+          p += cell.null[1] ? 2 : 1;
+          break;
         case How::kSide:
           std::memcpy(p, side_.data() + cell.sideAt, cell.sideEnd - cell.sideAt);
           p += cell.sideEnd - cell.sideAt;
@@ -596,11 +626,22 @@ class RowWriter {
   }
 
  private:
-  enum class How { kText, kInt, kDouble, kSide };
+  // Room for the longest key: a comma or brace, the column number in
+  // quotes (SQLite's columns are numbered below 32768) and the colon.
+  static constexpr size_t kKeyRoom = 16;
+  enum class How { kText, kInt, kDouble, kNull, kSide };
   struct Cell {
-    std::string key;
+    char key[kKeyRoom] = {};
+    size_t keyLength = 0;
     bool typed = false;
     uint32_t acs = 0;
+    bool textAsIs = false;      // a text is written as a text
+    size_t textLimit = SIZE_MAX;  // a longer text goes through AppendColumn
+    size_t textCut = SIZE_MAX;  // a text is cut to this many bytes first
+    bool intAsIs = false;
+    bool bit = false;
+    bool realAsIs = false;
+    const char* null = "";
     How how = How::kSide;
     std::string_view text;
     int64_t i = 0;
@@ -608,7 +649,6 @@ class RowWriter {
     size_t sideAt = 0, sideEnd = 0;
   };
   const Statement& st_;
-  const std::vector<uint32_t>& types_;
   std::vector<Cell> cells_;
   std::string side_;
   std::vector<char> scratch_;
@@ -753,10 +793,50 @@ const KeyCol kGoodsKeys[] = {
     {"cxGoods", "cgoods", 't'}, {"cxGoodsA", "cgoodsa", 't'}, {"cxGCodeA", "cgcodea", 't'},
     {"cxGCodeB", "cgcodeb", 't'}, {"cxGCodeC", "cgcodec", 't'}};
 
+// The column of each key of a table for the rows of one statement, found
+// once by name: a waybill's load puts some 200 keys, and a search of the
+// statement's names for each cost more than the rest of the reply.  Kept
+// for a few statements per table, each as long as its names live.
+template <size_t N>
+const std::array<int, N>& ColumnsOf(const RowMap& row, const KeyCol (&keys)[N]) {
+  struct Kept {
+    const KeyCol* table;
+    std::weak_ptr<const ColumnNames> names;
+    std::array<int, N> columns;
+  };
+  constexpr size_t kKeptStatements = 8;
+  thread_local std::vector<Kept> kept;
+  const Kept* found = nullptr;
+  for (const Kept& k : kept)
+    if (k.table == keys && !k.names.owner_before(row.names) && !row.names.owner_before(k.names) &&
+        !k.names.expired()) {
+      found = &k;
+      break;
+    }
+  if (!found) {
+    Kept made;
+    made.table = keys;
+    made.names = row.names;
+    for (size_t i = 0; i < N; ++i) {
+      made.columns[i] = -1;
+      if (!row.names) continue;
+      const auto it = row.names->find(keys[i].col);
+      if (it != row.names->end()) made.columns[i] = static_cast<int>(it->second);
+    }
+    if (kept.size() >= kKeptStatements) kept.erase(kept.begin());
+    kept.push_back(std::move(made));
+    found = &kept.back();
+  }
+  return found->columns;
+}
+
 template <size_t N>
 void PutKeys(JsonOut& o, const RowMap& row, const KeyCol (&keys)[N]) {
-  for (const auto& k : keys) {
-    const DbValue& v = row.Get(k.col);
+  static const DbValue none;
+  const std::array<int, N> columns = ColumnsOf(row, keys);
+  for (size_t i = 0; i < N; ++i) {
+    const KeyCol& k = keys[i];
+    const DbValue& v = columns[i] >= 0 ? row.values[static_cast<size_t>(columns[i])] : none;
     switch (k.kind) {
       case 'i': o.Int(k.key, v.AsInt()); break;
       case 'n': o.Int(k.key, v.AsInt() & 0xFF); break;

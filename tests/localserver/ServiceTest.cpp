@@ -343,6 +343,35 @@ TEST_F(ServiceTest, WaybillRecordKeepsListsLast) {
   EXPECT_EQ(li.Post(lj)["ReturnValue"], 1);
 }
 
+// A waybill's record reads the same whichever key finds it and whoever
+// asks (each a statement of its own), and the same again after other
+// records and lists were read in between.
+TEST_F(ServiceTest, WaybillRecordReadsTheSameByEveryKeyAndAccount) {
+  ASSERT_GT(client.Login("admin", "admin123")["ReturnValue"].get<int>(), 0);
+  Client zhang(server.Port());
+  ASSERT_GT(zhang.Login("zhang", "zhang123")["ReturnValue"].get<int>(), 0);
+  auto load = [](Client& who, const char* key, const json& value) {
+    json j = who.Envelope("sRecData");
+    j[key] = value;
+    return who.PostRaw(j.dump());
+  };
+  const std::string first = load(client, "irID", 1);
+  const json r = json::parse(first);
+  ASSERT_EQ(r["ReturnValue"], 1) << first;
+  ASSERT_EQ(r["cNum"], "BR10000001");
+  ASSERT_FALSE(r["cNo"].get<std::string>().empty());
+  const std::string third = load(client, "irID", 3);
+  EXPECT_EQ(json::parse(third)["cNum"], "BR10000003");
+  EXPECT_EQ(load(client, "cNum", "BR10000001"), first);
+  EXPECT_EQ(load(client, "cNo", r["cNo"]), first);
+  EXPECT_EQ(load(zhang, "irID", 1), first);
+  json pre = client.Envelope("sRecPreInputData");
+  pre["iID"] = 1;
+  EXPECT_EQ(client.Post(pre)["ReturnValue"].is_number(), true);
+  EXPECT_EQ(load(zhang, "cNum", "BR10000003"), third);
+  EXPECT_EQ(load(client, "irID", 1), first);
+}
+
 TEST_F(ServiceTest, NumbersPricesAndFiles) {
   ASSERT_GT(client.Login("admin", "admin123")["ReturnValue"].get<int>(), 0);
   json n = client.Envelope("sFetchNo");
@@ -596,6 +625,22 @@ TEST_F(ServiceTest, RowsOfUncommonValuesAndPartlyDeclaredTypes) {
   const std::string raw = client.PostRaw(
       client.SqlBody("sSqlQuery", GbkOf(sql), {Char(0), kDouble}, false).dump());
   EXPECT_EQ(raw, R"({"ReturnValue":1,"iTotal":2,"bEnd":true,"List":[)" + row + "," + row + "]}");
+  // The empty text and a text that starts like a number, under each type.
+  const struct {
+    uint32_t type;
+    const char* row;
+  } texts[] = {
+      {Char(0), R"({"0":"","1":"12x"})"},      {Char(2), R"({"0":"","1":"1"})"},
+      {kSlong, R"({"0":0,"1":12})"},          {kBit, R"({"0":0,"1":1})"},
+      {kDouble, R"({"0":0,"1":12})"},         {kTimestamp, R"({"0":"","1":"12x"})"},
+      {Binary(2), R"({"0":"","1":"3132"})"},  {0x00630000u, R"({"0":"","1":"12x"})"},
+  };
+  for (const auto& t : texts) {
+    const std::string got = client.PostRaw(
+        client.SqlBody("sSqlQuery", GbkOf("SELECT '','12x'"), {t.type, t.type}, false).dump());
+    EXPECT_EQ(got, std::string(R"({"ReturnValue":1,"iTotal":1,"bEnd":true,"List":[)") + t.row + "]}")
+        << t.type;
+  }
 }
 
 }  // namespace
