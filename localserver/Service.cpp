@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
@@ -1456,7 +1457,22 @@ std::string Service::RecData(const Request& req, const Session& s) {
     return Fail(rc::kBadRequest, "irID, cNum or cNo expected");
   }
   std::vector<DbValue> args{key};
-  std::string sql = "SELECT r.* FROM client_rec r INNER JOIN client_arc b ON(r.icid=b.icid) WHERE " + where;
+  // Only the columns the record sends are read, not the 200 of r.*: those
+  // of its keys that the table has, spelt as the table declares them (a
+  // key naming no column of the table sends the empty value either way).
+  if (recordColumns_.empty()) {
+    Statement all(db_->Handle(), "SELECT * FROM client_rec");
+    std::set<std::string, std::less<>> declared;
+    for (int c = 0; c < all.Columns(); ++c) declared.insert(all.ColumnName(c));
+    std::set<std::string_view> listed;
+    for (const KeyCol& k : kRecordKeys) {
+      if (!declared.count(std::string_view(k.col)) || !listed.insert(k.col).second) continue;
+      recordColumns_ += (recordColumns_.empty() ? "r." : ",r.") + std::string(k.col);
+    }
+    if (!listed.count("irid")) recordColumns_ += (recordColumns_.empty() ? "r.irid" : ",r.irid");
+  }
+  std::string sql = "SELECT " + recordColumns_ +
+                    " FROM client_rec r INNER JOIN client_arc b ON(r.icid=b.icid) WHERE " + where;
   if (!s.station.empty()) {
     sql += " AND b.cstation=?";
     args.push_back(DbValue::OfText(s.station));
