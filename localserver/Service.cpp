@@ -1225,7 +1225,10 @@ std::string Service::Sql(const Request& req, bool readOnly) {
   Database::ClientSqlScope policy(*db_);
   // A text of a form seen before runs as that form's statement with its
   // own values (StatementForm above), without being rewritten.
-  const std::shared_ptr<const LiteralSplit> literals = SplitClientText(utf8);
+  // Queries repeat (a list page asks the same text again); the texts of a
+  // save carry its values and are mostly new, and are split afresh.
+  const std::shared_ptr<const LiteralSplit> literals =
+      readOnly ? SplitClientText(utf8) : std::make_shared<const LiteralSplit>(SplitLiterals(utf8));
   const LiteralSplit& values = *literals;
   if (!values.values.empty()) {
     if (const std::optional<StatementForm> form = KnownForm(values)) {
