@@ -292,7 +292,10 @@ HttpServer::HttpServer(Service& service, std::string endpoint, ReplyDelay replyD
                       "application/json");
     } else {
       if (replyDelay_.AppliesTo(req.body)) std::this_thread::sleep_for(replyDelay_.delay);
-      res.set_content(service_.Handle(req.body), "application/json");
+      // The reply becomes the body as it is, without a copy.
+      std::string reply = service_.Handle(req.body);
+      res.set_content(std::string(), "application/json");
+      res.body = std::move(reply);
     }
     res.set_header("Connection", "close");
   });

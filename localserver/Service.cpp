@@ -1,11 +1,13 @@
 #include "localserver/Service.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
@@ -253,6 +256,27 @@ LiteralSplit SplitForStatement(const std::string& sql) {
   return out;
 }
 
+// The literals of a client's text taken out (SplitLiterals), kept for
+// texts seen before as the rewriter's answers are: a list page sends the
+// same text again and again.
+std::shared_ptr<const LiteralSplit> SplitClientText(const std::string& text) {
+  constexpr size_t kKeptTexts = 256;
+  constexpr size_t kLongestKept = 16384;
+  static std::mutex mutex;
+  static std::unordered_map<std::string, std::shared_ptr<const LiteralSplit>> kept;
+  if (text.size() > kLongestKept) return std::make_shared<const LiteralSplit>(SplitLiterals(text));
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = kept.find(text);
+    if (it != kept.end()) return it->second;
+  }
+  auto split = std::make_shared<const LiteralSplit>(SplitLiterals(text));
+  std::lock_guard<std::mutex> lock(mutex);
+  if (kept.size() >= kKeptTexts) kept.clear();
+  kept.emplace(text, split);
+  return split;
+}
+
 // Statements that differ only in the values of their literals (a save's
 // rows, an import's look-up and update for each row) are rewritten once
 // per form, not once per text.  A text's form is the text with its value
@@ -441,13 +465,16 @@ void AppendValue(std::string& out, const DbValue& v, bool typed, uint32_t acs) {
 
 // One column of the current row as AppendValue writes it; a text column is
 // written from SQLite's own bytes, without a copy, and a number or NULL
-// without the statement's value copy.
+// without the statement's value copy.  The column is read through its value
+// once (type, bytes and text), not through three calls on the statement
+// each: the connection has no mutex of its own (Database.cpp opens it
+// without one), and only the thread that steps the statement reads it.
 void AppendColumn(std::string& out, const Statement& st, int c, bool typed, uint32_t acs) {
-  sqlite3_stmt* stmt = st.Raw();
-  switch (sqlite3_column_type(stmt, c)) {
+  sqlite3_value* const value = sqlite3_column_value(st.Raw(), c);
+  switch (sqlite3_value_type(value)) {
     case SQLITE_TEXT: {
-      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-      const std::string_view text(p, static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
+      const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(value));
+      const std::string_view text(p, static_cast<size_t>(sqlite3_value_bytes(value)));
       const int16_t type = static_cast<int16_t>(acs >> 16);
       const unsigned width = acs & 0xFFFF;
       if (!typed) {
@@ -468,10 +495,10 @@ void AppendColumn(std::string& out, const Statement& st, int c, bool typed, uint
       break;
     }
     case SQLITE_INTEGER:
-      AppendValue(out, DbValue::Of(sqlite3_column_int64(stmt, c)), typed, acs);
+      AppendValue(out, DbValue::Of(sqlite3_value_int64(value)), typed, acs);
       return;
     case SQLITE_FLOAT:
-      AppendValue(out, DbValue::OfReal(sqlite3_column_double(stmt, c)), typed, acs);
+      AppendValue(out, DbValue::OfReal(sqlite3_value_double(value)), typed, acs);
       return;
     case SQLITE_NULL:
       AppendValue(out, DbValue(), typed, acs);
@@ -481,6 +508,152 @@ void AppendColumn(std::string& out, const Statement& st, int c, bool typed, uint
   }
   AppendValue(out, st.Column(c), typed, acs);
 }
+
+// A query's rows as the reply's list writes them.  Each row is made in a
+// scratch buffer with room for its worst case and appended to the list in
+// one piece: a column is read once (its value, type and bytes) to size the
+// row, then written through a pointer.  Values of the common kinds -- a
+// text as it is or cut to a date, a whole number, a double -- are written
+// directly; any other (a text cut to its GBK width, a byte value, NULL, a
+// number as a text) goes through AppendColumn into a side buffer first.
+// Same bytes as AppendColumn gives every column.
+class RowWriter {
+ public:
+  RowWriter(const Statement& st, const std::vector<uint32_t>& types) : st_(st) {
+    const int columns = st.Columns();
+    cells_.resize(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+      Cell& cell = cells_[static_cast<size_t>(c)];
+      // The value's key, "0", "1" ..., with what comes before it.
+      const std::string key = (c ? ",\"" : "{\"") + std::to_string(c) + "\":";
+      std::memcpy(cell.key, key.data(), key.size());
+      cell.keyLength = key.size();
+      cell.typed = static_cast<size_t>(c) < types.size();
+      cell.acs = cell.typed ? types[static_cast<size_t>(c)] : 0;
+      // What each kind of value becomes under the column's type (as
+      // AppendValue has it); anything else goes through AppendColumn.
+      const int16_t type = static_cast<int16_t>(cell.acs >> 16);
+      const unsigned width = cell.acs & 0xFFFF;
+      cell.textAsIs = !cell.typed || type == 1 || type == 93;
+      if (cell.typed && type == 1 && width > 0) {  // SQL_C_CHAR: at most width - 1 bytes of GBK
+        cell.textLimit = width - 1;
+      } else if (cell.typed && type == 93) {  // a date: its first 19 characters
+        cell.textCut = 19;
+      }
+      const bool number = type == -16 || type == -15 || type == -28 || type == -7;
+      cell.intAsIs = !cell.typed || (type != 1 && type != -2 && type != 8 && type != 93);
+      cell.bit = cell.typed && type == -7;
+      cell.realAsIs = !cell.typed || !(type == 1 || type == -2 || type == 93 || number);
+      // NULL: the empty text, or 0 as a number or a double.
+      cell.null = cell.typed && (number || type == 8) ? "0" : "\"\"";
+    }
+  }
+
+  // Appends the current row (with the comma before it when `comma`).
+  void Append(std::string& list, bool comma) {
+    sqlite3_stmt* const stmt = st_.Raw();
+    side_.clear();
+    size_t room = 3;  // the comma and the braces of a row without columns
+    for (size_t c = 0; c < cells_.size(); ++c) {
+      Cell& cell = cells_[c];
+      // A key is copied as a block of kKeyRoom bytes.
+      room += kKeyRoom;
+      sqlite3_value* const value = sqlite3_column_value(stmt, static_cast<int>(c));
+      switch (sqlite3_value_type(value)) {
+        case SQLITE_TEXT: {
+          if (!cell.textAsIs) break;
+          const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(value));
+          size_t n = static_cast<size_t>(sqlite3_value_bytes(value));
+          if (n > cell.textCut) n = cell.textCut;
+          if (n <= cell.textLimit && n <= JsonOut::kMaxPutStringBytes) {
+            cell.how = How::kText;
+            cell.text = std::string_view(p, n);
+            room += JsonOut::StringRoom(n);
+            continue;
+          }
+          break;
+        }
+        case SQLITE_INTEGER:
+          if (!cell.intAsIs) break;
+          cell.how = How::kInt;
+          cell.i = sqlite3_value_int64(value);
+          if (cell.bit) cell.i = cell.i != 0;
+          room += 20;
+          continue;
+        case SQLITE_FLOAT:
+          if (!cell.realAsIs) break;
+          cell.how = How::kDouble;
+          cell.d = sqlite3_value_double(value);
+          room += JsonOut::kDoubleRoom;
+          continue;
+        case SQLITE_NULL:
+          cell.how = How::kNull;
+          room += 2;
+          continue;
+        default:
+          break;
+      }
+      cell.how = How::kSide;
+      cell.sideAt = side_.size();
+      AppendColumn(side_, st_, static_cast<int>(c), cell.typed, cell.acs);
+      cell.sideEnd = side_.size();
+      room += cell.sideEnd - cell.sideAt;
+    }
+    if (scratch_.size() < room) scratch_.resize(std::max(room, 2 * scratch_.size()));
+    char* const begin = scratch_.data();
+    char* p = begin;
+    if (comma) *p++ = ',';
+    if (cells_.empty()) *p++ = '{';
+    for (const Cell& cell : cells_) {
+      std::memcpy(p, cell.key, kKeyRoom);
+      p += cell.keyLength;
+      switch (cell.how) {
+        case How::kText: p = JsonOut::PutString(p, cell.text); break;
+        case How::kInt: p = std::to_chars(p, p + 20, cell.i).ptr; break;
+        case How::kDouble: p = JsonOut::PutDouble(p, cell.d); break;
+        case How::kNull:
+          p[0] = cell.null[0];
+          p[1] = cell.null[1];
+          p += cell.null[1] ? 2 : 1;
+          break;
+        case How::kSide:
+          std::memcpy(p, side_.data() + cell.sideAt, cell.sideEnd - cell.sideAt);
+          p += cell.sideEnd - cell.sideAt;
+          break;
+      }
+    }
+    *p++ = '}';
+    list.append(begin, static_cast<size_t>(p - begin));
+  }
+
+ private:
+  // Room for the longest key: a comma or brace, the column number in
+  // quotes (SQLite's columns are numbered below 32768) and the colon.
+  static constexpr size_t kKeyRoom = 16;
+  enum class How { kText, kInt, kDouble, kNull, kSide };
+  struct Cell {
+    char key[kKeyRoom] = {};
+    size_t keyLength = 0;
+    bool typed = false;
+    uint32_t acs = 0;
+    bool textAsIs = false;      // a text is written as a text
+    size_t textLimit = SIZE_MAX;  // a longer text goes through AppendColumn
+    size_t textCut = SIZE_MAX;  // a text is cut to this many bytes first
+    bool intAsIs = false;
+    bool bit = false;
+    bool realAsIs = false;
+    const char* null = "";
+    How how = How::kSide;
+    std::string_view text;
+    int64_t i = 0;
+    double d = 0;
+    size_t sideAt = 0, sideEnd = 0;
+  };
+  const Statement& st_;
+  std::vector<Cell> cells_;
+  std::string side_;
+  std::vector<char> scratch_;
+};
 
 // A row by column name.  The rows of one statement share its names (the
 // last of equal names wins), each holds only its values.
@@ -621,10 +794,50 @@ const KeyCol kGoodsKeys[] = {
     {"cxGoods", "cgoods", 't'}, {"cxGoodsA", "cgoodsa", 't'}, {"cxGCodeA", "cgcodea", 't'},
     {"cxGCodeB", "cgcodeb", 't'}, {"cxGCodeC", "cgcodec", 't'}};
 
+// The column of each key of a table for the rows of one statement, found
+// once by name: a waybill's load puts some 200 keys, and a search of the
+// statement's names for each cost more than the rest of the reply.  Kept
+// for a few statements per table, each as long as its names live.
+template <size_t N>
+const std::array<int, N>& ColumnsOf(const RowMap& row, const KeyCol (&keys)[N]) {
+  struct Kept {
+    const KeyCol* table;
+    std::weak_ptr<const ColumnNames> names;
+    std::array<int, N> columns;
+  };
+  constexpr size_t kKeptStatements = 8;
+  thread_local std::vector<Kept> kept;
+  const Kept* found = nullptr;
+  for (const Kept& k : kept)
+    if (k.table == keys && !k.names.owner_before(row.names) && !row.names.owner_before(k.names) &&
+        !k.names.expired()) {
+      found = &k;
+      break;
+    }
+  if (!found) {
+    Kept made;
+    made.table = keys;
+    made.names = row.names;
+    for (size_t i = 0; i < N; ++i) {
+      made.columns[i] = -1;
+      if (!row.names) continue;
+      const auto it = row.names->find(keys[i].col);
+      if (it != row.names->end()) made.columns[i] = static_cast<int>(it->second);
+    }
+    if (kept.size() >= kKeptStatements) kept.erase(kept.begin());
+    kept.push_back(std::move(made));
+    found = &kept.back();
+  }
+  return found->columns;
+}
+
 template <size_t N>
 void PutKeys(JsonOut& o, const RowMap& row, const KeyCol (&keys)[N]) {
-  for (const auto& k : keys) {
-    const DbValue& v = row.Get(k.col);
+  static const DbValue none;
+  const std::array<int, N> columns = ColumnsOf(row, keys);
+  for (size_t i = 0; i < N; ++i) {
+    const KeyCol& k = keys[i];
+    const DbValue& v = columns[i] >= 0 ? row.values[static_cast<size_t>(columns[i])] : none;
     switch (k.kind) {
       case 'i': o.Int(k.key, v.AsInt()); break;
       case 'n': o.Int(k.key, v.AsInt() & 0xFF); break;
@@ -1012,7 +1225,11 @@ std::string Service::Sql(const Request& req, bool readOnly) {
   Database::ClientSqlScope policy(*db_);
   // A text of a form seen before runs as that form's statement with its
   // own values (StatementForm above), without being rewritten.
-  const LiteralSplit values = SplitLiterals(utf8);
+  // Queries repeat (a list page asks the same text again); the texts of a
+  // save carry its values and are mostly new, and are split afresh.
+  const std::shared_ptr<const LiteralSplit> literals =
+      readOnly ? SplitClientText(utf8) : std::make_shared<const LiteralSplit>(SplitLiterals(utf8));
+  const LiteralSplit& values = *literals;
   if (!values.values.empty()) {
     if (const std::optional<StatementForm> form = KnownForm(values)) {
       if (readOnly && form->kind != StatementKind::Select)
@@ -1060,11 +1277,8 @@ std::string Service::Sql(const Request& req, bool readOnly) {
   int iridCol = -1;
   for (int c = 0; c < st.Columns(); ++c)
     if (st.ColumnName(c) == "irid") { iridCol = c; break; }
-  // Each row is written straight into the list; its keys "0", "1" ... are
-  // made once.
   const int columns = st.Columns();
-  std::vector<std::string> keys(static_cast<size_t>(columns));
-  for (int c = 0; c < columns; ++c) keys[static_cast<size_t>(c)] = (c ? ",\"" : "{\"") + std::to_string(c) + "\":";
+  RowWriter rows(st, types);
   std::string list = "[";
   // A page cut short is mostly followed by the next page of the same
   // query: its room is taken at once instead of growing by copies.
@@ -1080,23 +1294,23 @@ std::string Service::Sql(const Request& req, bool readOnly) {
     // with the row).
     const size_t before = list.size();
     bool full = (options_.pageRows && count >= options_.pageRows) || before >= options_.pageBytes;
-    int64_t irid = iridCol >= 0 ? st.Column(iridCol).AsInt() : 0;
+    int64_t irid = 0;
+    if (iridCol >= 0) {
+      sqlite3_value* const value = sqlite3_column_value(st.Raw(), iridCol);
+      irid = sqlite3_value_type(value) == SQLITE_INTEGER ? sqlite3_value_int64(value)
+                                                         : st.Column(iridCol).AsInt();
+    }
     if (full) {
       if (iridCol < 0 || !haveLast || irid != lastIrid || before >= hardLimit) {
         end = false;
         break;
       }
     }
-    if (count) list += ',';
-    const size_t rowStart = list.size();
-    for (int c = 0; c < columns; ++c) {
-      const size_t uc = static_cast<size_t>(c);
-      list += keys[uc];
-      AppendColumn(list, st, c, uc < types.size(), uc < types.size() ? types[uc] : 0);
-      if (before + (list.size() - rowStart) > kMaxReplyBytes)
-        return Fail(rc::kSqlFailed, "reply longer than " + std::to_string(kMaxReplyBytes) + " bytes");
-    }
-    list += columns ? "}" : "{}";
+    rows.Append(list, count != 0);
+    // The row's keys and values without its comma and closing brace.
+    const size_t values = list.size() - before - (count != 0) - 1;
+    if (columns > 0 && before + values > kMaxReplyBytes)
+      return Fail(rc::kSqlFailed, "reply longer than " + std::to_string(kMaxReplyBytes) + " bytes");
     ++count;
     if (iridCol >= 0) {
       lastIrid = irid;
@@ -1246,7 +1460,22 @@ std::string Service::RecData(const Request& req, const Session& s) {
     return Fail(rc::kBadRequest, "irID, cNum or cNo expected");
   }
   std::vector<DbValue> args{key};
-  std::string sql = "SELECT r.* FROM client_rec r INNER JOIN client_arc b ON(r.icid=b.icid) WHERE " + where;
+  // Only the columns the record sends are read, not the 200 of r.*: those
+  // of its keys that the table has, spelt as the table declares them (a
+  // key naming no column of the table sends the empty value either way).
+  if (recordColumns_.empty()) {
+    Statement all(db_->Handle(), "SELECT * FROM client_rec");
+    std::set<std::string, std::less<>> declared;
+    for (int c = 0; c < all.Columns(); ++c) declared.insert(all.ColumnName(c));
+    std::set<std::string_view> listed;
+    for (const KeyCol& k : kRecordKeys) {
+      if (!declared.count(std::string_view(k.col)) || !listed.insert(k.col).second) continue;
+      recordColumns_ += (recordColumns_.empty() ? "r." : ",r.") + std::string(k.col);
+    }
+    if (!listed.count("irid")) recordColumns_ += (recordColumns_.empty() ? "r.irid" : ",r.irid");
+  }
+  std::string sql = "SELECT " + recordColumns_ +
+                    " FROM client_rec r INNER JOIN client_arc b ON(r.icid=b.icid) WHERE " + where;
   if (!s.station.empty()) {
     sql += " AND b.cstation=?";
     args.push_back(DbValue::OfText(s.station));

@@ -103,6 +103,9 @@ class Service {
   std::unique_ptr<Database> db_;
   ProcedureRegistry procedures_;
   std::map<int32_t, Session> sessions_;
+  // The columns a waybill's record sends, as the load's SELECT lists them
+  // (made at the first load).
+  std::string recordColumns_;
 };
 
 // The folder of language files built into this program.

@@ -4,9 +4,11 @@
 #include <openssl/rand.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <stdexcept>
 
@@ -57,40 +59,54 @@ std::string Base64Encode(std::string_view in) {
   return out;
 }
 
-static int B64Value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
+namespace {
+
+// Each character's six bits; kB64Pad for '=', kB64Bad for any other
+// character outside the alphabet.
+constexpr int8_t kB64Pad = -2;
+constexpr int8_t kB64Bad = -1;
+struct B64Values {
+  int8_t v[256] = {};
+  constexpr B64Values() {
+    for (int c = 0; c < 256; ++c) v[c] = kB64Bad;
+    for (int k = 0; k < 64; ++k) v[static_cast<unsigned char>(kB64[k])] = static_cast<int8_t>(k);
+    v[static_cast<unsigned char>('=')] = kB64Pad;
+  }
+};
+constexpr B64Values kB64Values;
+
+}  // namespace
 
 bool Base64Decode(std::string_view text, std::string& out) {
   out.clear();
-  if (text.size() % 4 != 0) return false;
-  out.reserve(text.size() / 4 * 3);
-  for (size_t i = 0; i < text.size(); i += 4) {
-    int v[4];
-    int pad = 0;
-    for (int k = 0; k < 4; ++k) {
-      char c = text[i + k];
-      if (c == '=') {
-        // Padding only in the last group, only at its end.
-        if (i + 4 != text.size() || k < 2) { out.clear(); return false; }
-        v[k] = 0;
-        ++pad;
-      } else {
-        if (pad) { out.clear(); return false; }
-        v[k] = B64Value(c);
-        if (v[k] < 0) { out.clear(); return false; }
-      }
+  const size_t n = text.size();
+  if (n % 4 != 0) return false;
+  out.resize(n / 4 * 3);
+  char* p = out.data();
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t i = 0; i < n; i += 4) {
+    const int a = kB64Values.v[s[i]], b = kB64Values.v[s[i + 1]];
+    const int c = kB64Values.v[s[i + 2]], d = kB64Values.v[s[i + 3]];
+    if ((a | b | c | d) >= 0) {
+      const uint32_t w = (uint32_t(a) << 18) | (uint32_t(b) << 12) | (uint32_t(c) << 6) | uint32_t(d);
+      *p++ = char(w >> 16);
+      *p++ = char((w >> 8) & 0xFF);
+      *p++ = char(w & 0xFF);
+      continue;
     }
-    uint32_t w = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
-    out += char(w >> 16);
-    if (pad < 2) out += char((w >> 8) & 0xFF);
-    if (pad < 1) out += char(w & 0xFF);
+    // Padding only in the last group, only at its end, after two
+    // characters at least: "xx==" or "xxx=".
+    const bool padded = i + 4 == n && a >= 0 && b >= 0 &&
+                        ((c == kB64Pad && d == kB64Pad) || (c >= 0 && d == kB64Pad));
+    if (!padded) {
+      out.clear();
+      return false;
+    }
+    const uint32_t w = (uint32_t(a) << 18) | (uint32_t(b) << 12) | (c >= 0 ? uint32_t(c) << 6 : 0);
+    *p++ = char(w >> 16);
+    if (c >= 0) *p++ = char((w >> 8) & 0xFF);
   }
+  out.resize(static_cast<size_t>(p - out.data()));
   return true;
 }
 
@@ -248,74 +264,134 @@ std::string LocalDateTimeText(int64_t unixTime) {
 
 // ---- JSON writer -----------------------------------------------------------
 
-// The escape \uXXXX of one UTF-16 unit, upper-case hex.
-static void AppendUnit(std::string& out, uint32_t unit) {
+// The escape \uXXXX of one UTF-16 unit, upper-case hex, at p.
+static char* PutUnit(char* p, uint32_t unit) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  const char buf[6] = {'\\', 'u', kHex[(unit >> 12) & 15], kHex[(unit >> 8) & 15],
-                       kHex[(unit >> 4) & 15], kHex[unit & 15]};
-  out.append(buf, sizeof buf);
+  p[0] = '\\';
+  p[1] = 'u';
+  p[2] = kHex[(unit >> 12) & 15];
+  p[3] = kHex[(unit >> 8) & 15];
+  p[4] = kHex[(unit >> 4) & 15];
+  p[5] = kHex[unit & 15];
+  return p + 6;
 }
 
-void JsonOut::AppendString(std::string& out, std::string_view s) {
-  out += '"';
+namespace {
+
+// The bytes that go over as they are: printable ASCII but for the quote,
+// the backslash and the slash.
+struct PlainBytes {
+  bool plain[256] = {};
+  constexpr PlainBytes() {
+    for (int c = 0x20; c < 0x7F; ++c) plain[c] = c != '"' && c != '\\' && c != '/';
+  }
+};
+constexpr PlainBytes kPlain;
+
+// The most a byte of text can take once written: an escape of six
+// characters (a four-byte sequence is two escapes).
+constexpr size_t kMaxWrittenPerByte = 6;
+
+// Writes the body of a JSON string for the UTF-8 bytes [s, s + n) at p,
+// which has room for kMaxWrittenPerByte * n characters; returns the end.
+char* PutEscaped(char* p, const unsigned char* s, size_t n) {
   size_t i = 0;
-  while (i < s.size()) {
+  while (i < n) {
     // A run of plain ASCII goes over as it is, in one piece.
     size_t run = i;
-    while (run < s.size()) {
-      const unsigned char r = static_cast<unsigned char>(s[run]);
-      if (r >= 0x7F || r < 0x20 || r == '"' || r == '\\' || r == '/') break;
-      ++run;
-    }
+    while (run < n && kPlain.plain[s[run]]) ++run;
     if (run > i) {
-      out.append(s.data() + i, run - i);
+      std::memcpy(p, s + i, run - i);
+      p += run - i;
       i = run;
-      continue;
+      if (i == n) break;
     }
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      bool special = c < 0x20 || c == '"' || c == '\\' || c == '/' || c == 0x7F;
-      if (special)
-        AppendUnit(out, c);
-      else
-        out += static_cast<char>(c);
+    const unsigned char c = s[i];
+    if (c < 0x80) {  // a quote, backslash, slash, control byte or DEL
+      p = PutUnit(p, c);
       ++i;
       continue;
     }
     // Decode one UTF-8 sequence; a malformed one becomes U+FFFD.
-    size_t n = Utf8SeqLen(c);
+    const size_t len = Utf8SeqLen(c);
     uint32_t cp = 0xFFFD;
-    bool ok = i + n <= s.size() && n > 1;
+    bool ok = i + len <= n && len > 1;
     if (ok) {
-      cp = n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-      for (size_t k = 1; k < n; ++k) {
-        unsigned char cc = static_cast<unsigned char>(s[i + k]);
+      cp = len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+      for (size_t k = 1; k < len; ++k) {
+        const unsigned char cc = s[i + k];
         if ((cc & 0xC0) != 0x80) { ok = false; break; }
         cp = (cp << 6) | (cc & 0x3F);
       }
     }
     if (!ok) {
-      AppendUnit(out, 0xFFFD);
+      p = PutUnit(p, 0xFFFD);
       ++i;
       continue;
     }
     if (cp >= 0x10000) {
       cp -= 0x10000;
-      AppendUnit(out, 0xD800 + (cp >> 10));
-      AppendUnit(out, 0xDC00 + (cp & 0x3FF));
+      p = PutUnit(p, 0xD800 + (cp >> 10));
+      p = PutUnit(p, 0xDC00 + (cp & 0x3FF));
     } else {
-      AppendUnit(out, cp);
+      p = PutUnit(p, cp);
     }
-    i += n;
+    i += len;
+  }
+  return p;
+}
+
+// Appends the escaped form of [s, s + n) to out: room for the worst case is
+// made, written through, and cut back to what was written.
+void AppendEscaped(std::string& out, const unsigned char* s, size_t n) {
+  const size_t at = out.size();
+  out.resize(at + kMaxWrittenPerByte * n);
+  char* const begin = out.data();
+  out.resize(static_cast<size_t>(PutEscaped(begin + at, s, n) - begin));
+}
+
+}  // namespace
+
+char* JsonOut::PutString(char* p, std::string_view text) {
+  *p++ = '"';
+  p = PutEscaped(p, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  *p++ = '"';
+  return p;
+}
+
+void JsonOut::AppendString(std::string& out, std::string_view text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  if (n <= kMaxPutStringBytes) {
+    const size_t at = out.size();
+    out.resize(at + StringRoom(n));
+    char* const begin = out.data();
+    out.resize(static_cast<size_t>(PutString(begin + at, text) - begin));
+    return;
+  }
+  out += '"';
+  // A slice ends where no sequence is cut: past the continuation bytes
+  // (at most three) that follow its nominal end.  A sequence that is
+  // malformed reads the same on either side of such a cut.
+  size_t i = 0;
+  while (i < n) {
+    size_t end = std::min(n, i + kMaxPutStringBytes);
+    for (int k = 0; k < 3 && end < n && (s[end] & 0xC0) == 0x80; ++k) ++end;
+    AppendEscaped(out, s + i, end - i);
+    i = end;
   }
   out += '"';
 }
 
-void JsonOut::AppendDouble(std::string& out, double v) {
+char* JsonOut::PutDouble(char* p, double v) {
   if (!std::isfinite(v)) v = 0;
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, res.ptr);
+  // The shortest form of a double takes at most 24 characters.
+  return std::to_chars(p, p + kDoubleRoom, v).ptr;
+}
+
+void JsonOut::AppendDouble(std::string& out, double v) {
+  char buf[kDoubleRoom];
+  out.append(buf, PutDouble(buf, v));
 }
 
 void JsonOut::Key(std::string_view key) {

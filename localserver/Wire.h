@@ -65,6 +65,16 @@ class JsonOut {
   static void AppendString(std::string& out, std::string_view utf8);
   static void AppendDouble(std::string& out, double v);
 
+  // The same bodies written at p, for callers that make room for a whole
+  // row at once; each returns the end of what it wrote.  PutString needs
+  // room for StringRoom(utf8.size()) characters and takes texts of up to
+  // kMaxPutStringBytes bytes; PutDouble needs kDoubleRoom.
+  static constexpr size_t kMaxPutStringBytes = 16384;
+  static constexpr size_t StringRoom(size_t bytes) { return 6 * bytes + 2; }
+  static char* PutString(char* p, std::string_view utf8);
+  static constexpr size_t kDoubleRoom = 32;
+  static char* PutDouble(char* p, double v);
+
  private:
   void Key(std::string_view key);
   std::string text_;

@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "localserver/HttpServer.h"
 #include "localserver/Service.h"
 
@@ -50,6 +52,10 @@ static void Usage() {
 }
 
 int main(int argc, char** argv) {
+  // Nothing here reads SQLite's memory statistics: without them an
+  // allocation takes no lock of SQLite's (this must come before SQLite
+  // starts).
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   ServiceOptions options;
   int port = kDefaultPort;
   std::string endpoint = kDefaultEndpoint;

@@ -305,3 +305,86 @@ TEST(LocalServerFuzz, PlainRequestReaderAgreesWithTheLibrary) {
   }
   EXPECT_GT(taken, fuzz::kRounds / 40);
 }
+
+// The SQL's Base64 reader on random and spoilt texts, read from a block of
+// exactly their size: what it takes is whole groups of the alphabet with
+// padding only at the end, and reads back the same after encoding.
+TEST(LocalServerFuzz, Base64ReaderOfTheSqlText) {
+  fuzz::Bytes gen(2718);
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
+  int taken = 0;
+  for (int i = 0; i < fuzz::kRounds; ++i) {
+    std::string text;
+    switch (i % 3) {
+      case 0: text = gen.From(alphabet, 24); break;
+      case 1: text = gen.Mutate(Base64Encode(gen.Random(20))); break;
+      default: text = Base64Encode(gen.Random(40));
+    }
+    const fuzz::ExactBlock block(text);
+    std::string out = "x";
+    const bool ok = Base64Decode(block.View(), out);
+    if (!ok) {
+      ASSERT_TRUE(out.empty()) << text;
+      continue;
+    }
+    ++taken;
+    const size_t pad = text.size() - text.find_last_not_of('=') - 1;
+    ASSERT_EQ(text.size() % 4, 0u) << text;
+    ASSERT_EQ(out.size(), text.size() / 4 * 3 - (text.empty() ? 0 : pad)) << text;
+    std::string back;
+    ASSERT_TRUE(Base64Decode(Base64Encode(out), back)) << text;
+    ASSERT_EQ(back, out) << text;
+  }
+  EXPECT_GT(taken, fuzz::kRounds / 4);
+}
+
+// The reply's string writer on random bytes, short and long (written in
+// slices): always ASCII and one JSON string, and a text of whole UTF-8
+// characters reads back as it was.
+TEST(LocalServerFuzz, ReplyStringWriter) {
+  fuzz::Bytes gen(1618);
+  for (int i = 0; i < fuzz::kRounds / 10; ++i) {
+    std::string text;
+    switch (i % 4) {
+      case 0: text = gen.Random(64); break;
+      case 1: text = gen.From("ab\"\\/\x01\x7f中文\xF0\x9F\x98\x80", 200); break;
+      case 2: {
+        // Around the slice's end of 16 KiB.
+        text = std::string(16380 + gen.Next() % 8, 'a') + gen.From("中\xF0\x9F\x98\x80\x80\xE4", 12);
+        break;
+      }
+      default: {
+        for (int k = gen.Next() % 9000; k > 0; --k) text += gen.Next() % 3 ? "中" : "a";
+      }
+    }
+    const fuzz::ExactBlock block(text);
+    std::string out;
+    JsonOut::AppendString(out, block.View());
+    // One quoted string of printable ASCII, every backslash starting an
+    // escape \uXXXX of upper-case hex.
+    ASSERT_GE(out.size(), 2u);
+    ASSERT_EQ(out.front(), '"');
+    ASSERT_EQ(out.back(), '"');
+    for (size_t k = 1; k + 1 < out.size(); ++k) {
+      const char c = out[k];
+      ASSERT_TRUE(c >= 0x20 && c < 0x7F && c != '"') << i;
+      if (c != '\\') continue;
+      ASSERT_LT(k + 5, out.size() - 1) << i;
+      ASSERT_EQ(out[k + 1], 'u') << i;
+      for (size_t h = k + 2; h < k + 6; ++h)
+        ASSERT_TRUE((out[h] >= '0' && out[h] <= '9') || (out[h] >= 'A' && out[h] <= 'F')) << i;
+      k += 5;
+    }
+    // A text of whole UTF-8 characters (the JSON library refuses anything
+    // else) reads back as it was.
+    bool whole = true;
+    try {
+      (void)json(text).dump();
+    } catch (const json::exception&) {
+      whole = false;
+    }
+    if (whole) {
+      ASSERT_EQ(json::parse(out).get<std::string>(), text) << i;
+    }
+  }
+}

@@ -343,6 +343,35 @@ TEST_F(ServiceTest, WaybillRecordKeepsListsLast) {
   EXPECT_EQ(li.Post(lj)["ReturnValue"], 1);
 }
 
+// A waybill's record reads the same whichever key finds it and whoever
+// asks (each a statement of its own), and the same again after other
+// records and lists were read in between.
+TEST_F(ServiceTest, WaybillRecordReadsTheSameByEveryKeyAndAccount) {
+  ASSERT_GT(client.Login("admin", "admin123")["ReturnValue"].get<int>(), 0);
+  Client zhang(server.Port());
+  ASSERT_GT(zhang.Login("zhang", "zhang123")["ReturnValue"].get<int>(), 0);
+  auto load = [](Client& who, const char* key, const json& value) {
+    json j = who.Envelope("sRecData");
+    j[key] = value;
+    return who.PostRaw(j.dump());
+  };
+  const std::string first = load(client, "irID", 1);
+  const json r = json::parse(first);
+  ASSERT_EQ(r["ReturnValue"], 1) << first;
+  ASSERT_EQ(r["cNum"], "BR10000001");
+  ASSERT_FALSE(r["cNo"].get<std::string>().empty());
+  const std::string third = load(client, "irID", 3);
+  EXPECT_EQ(json::parse(third)["cNum"], "BR10000003");
+  EXPECT_EQ(load(client, "cNum", "BR10000001"), first);
+  EXPECT_EQ(load(client, "cNo", r["cNo"]), first);
+  EXPECT_EQ(load(zhang, "irID", 1), first);
+  json pre = client.Envelope("sRecPreInputData");
+  pre["iID"] = 1;
+  EXPECT_EQ(client.Post(pre)["ReturnValue"].is_number(), true);
+  EXPECT_EQ(load(zhang, "cNum", "BR10000003"), third);
+  EXPECT_EQ(load(client, "irID", 1), first);
+}
+
 TEST_F(ServiceTest, NumbersPricesAndFiles) {
   ASSERT_GT(client.Login("admin", "admin123")["ReturnValue"].get<int>(), 0);
   json n = client.Envelope("sFetchNo");
@@ -575,6 +604,43 @@ TEST_F(ServiceTest, EveryKindOfValueUnderEveryDeclaredType) {
                 R"("List":[{"0":"","1":42,"2":-7,"3":2.5,"4":"abcdef","5":"\u4E2D\u6587\u5B57","6":1e+20,"7":0,"8":"a\u0022b\u002Fc\u005Cd"}]})"),
             std::string::npos)
       << raw;
+}
+
+// A row of values the common kinds do not cover -- bytes, infinities, the
+// widest whole numbers, a text longer than 16 KiB -- with declared types for
+// only its first columns, and rows of one query alike after it.
+TEST_F(ServiceTest, RowsOfUncommonValuesAndPartlyDeclaredTypes) {
+  ASSERT_GT(client.Login("admin", "admin123")["ReturnValue"].get<int>(), 0);
+  std::string longText(10000, 'x');
+  std::string longOut = longText;
+  for (int k = 0; k < 3000; ++k) {
+    longText += "中";
+    longOut += R"(\u4E2D)";
+  }
+  const std::string sql = "SELECT m.mvright,1e999,-1e999,m.mvrighti,'" + longText +
+                          "',9223372036854775807,-9223372036854775807-1,'',NULL,0.1 "
+                          "FROM man_main m,client_rec r WHERE m.mcaccount='zhang' AND r.irid IN(1,2)";
+  const std::string row = R"({"0":"FFFFFFFFFF0000000000000000000000","1":0,"2":0,"3":"40000000000000000000000000000000","4":")" + longOut +
+                          R"(","5":9223372036854775807,"6":-9223372036854775808,"7":"","8":"","9":0.1})";
+  const std::string raw = client.PostRaw(
+      client.SqlBody("sSqlQuery", GbkOf(sql), {Char(0), kDouble}, false).dump());
+  EXPECT_EQ(raw, R"({"ReturnValue":1,"iTotal":2,"bEnd":true,"List":[)" + row + "," + row + "]}");
+  // The empty text and a text that starts like a number, under each type.
+  const struct {
+    uint32_t type;
+    const char* row;
+  } texts[] = {
+      {Char(0), R"({"0":"","1":"12x"})"},      {Char(2), R"({"0":"","1":"1"})"},
+      {kSlong, R"({"0":0,"1":12})"},          {kBit, R"({"0":0,"1":1})"},
+      {kDouble, R"({"0":0,"1":12})"},         {kTimestamp, R"({"0":"","1":"12x"})"},
+      {Binary(2), R"({"0":"","1":"3132"})"},  {0x00630000u, R"({"0":"","1":"12x"})"},
+  };
+  for (const auto& t : texts) {
+    const std::string got = client.PostRaw(
+        client.SqlBody("sSqlQuery", GbkOf("SELECT '','12x'"), {t.type, t.type}, false).dump());
+    EXPECT_EQ(got, std::string(R"({"ReturnValue":1,"iTotal":1,"bEnd":true,"List":[)") + t.row + "]}")
+        << t.type;
+  }
 }
 
 }  // namespace

@@ -35,6 +35,96 @@ TEST(JsonOutText, PlainRunsAndEscapesInOneString) {
   }
 }
 
+// Texts longer than 16 KiB are written in slices; a slice never ends inside
+// a sequence, well formed or not, so they read as a short text does.
+TEST(JsonOutText, LongTextsReadTheSameAcrossTheirSlices) {
+  const std::string a16383(16383, 'a');
+  std::string ffffs;
+  for (int k = 0; k < 5; ++k) ffffs += R"(\uFFFD)";
+  std::string chinese, chineseOut;
+  for (int k = 0; k < 20000; ++k) {
+    chinese += "收";
+    chineseOut += R"(\u6536)";
+  }
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {std::string(40000, 'x'), std::string(40000, 'x')},
+      // A three-byte character across the first slice's end.
+      {a16383 + "收b", a16383 + R"(\u6536b)"},
+      // A four-byte character: its lead byte two before the end.
+      {std::string(16382, 'a') + "\xF0\x9F\x98\x80y", std::string(16382, 'a') + R"(\uD83D\uDE00y)"},
+      // A sequence cut short right at the end, and one followed by more
+      // continuation bytes than it takes.
+      {a16383 + "\xE4\xB8" "cd", a16383 + ffffs.substr(0, 12) + "cd"},
+      {std::string(16380, 'a') + "\xE4" + std::string(6, '\x80') + "z",
+       std::string(16380, 'a') + R"(\u4000)" + ffffs.substr(0, 24) + "z"},
+      // Stray continuation bytes on both sides of the end.
+      {a16383 + std::string(5, '\x80') + "z", a16383 + ffffs + "z"},
+      {chinese, chineseOut},
+      // Escapes of the ASCII specials up to the end of a slice.
+      {std::string(16384, '/'), [] {
+         std::string o;
+         for (int k = 0; k < 16384; ++k) o += R"(\u002F)";
+         return o;
+       }()},
+  };
+  for (const auto& c : cases) {
+    std::string out = "[";
+    JsonOut::AppendString(out, c.in);
+    EXPECT_EQ(out, "[\"" + c.out + "\"") << c.in.size();
+  }
+}
+
+// The SQL of every request comes in Base64: strict groups of four, padding
+// only at the very end.
+TEST(Base64Text, DecodedGroupByGroupAndRefusedWhole) {
+  const struct {
+    std::string in;
+    bool ok;
+    std::string out;
+  } cases[] = {
+      {"", true, ""},
+      {"QUJD", true, "ABC"},
+      {"QUI=", true, "AB"},
+      {"QQ==", true, "A"},
+      {"AP8A/+7/", true, std::string("\x00\xFF\x00\xFF\xEE\xFF", 6)},
+      {"+/+/", true, "\xFB\xFF\xBF"},
+      {"5Lit5paH", true, "中文"},
+      {"QUJDRA==", true, "ABCD"},
+      // Wrong lengths, characters outside the alphabet, padding anywhere but
+      // at the end of the last group.
+      {"QUJ", false, ""},
+      {"QUJDR", false, ""},
+      {"QU=D", false, ""},
+      {"Q===", false, ""},
+      {"====", false, ""},
+      {"QQ==QUJD", false, ""},
+      {"QUI=QUJD", false, ""},
+      {"QUJ-", false, ""},
+      {"QU D", false, ""},
+      {"QUJ\n", false, ""},
+      {std::string("QU\0D", 4), false, ""},
+      {"QUJ\xC3", false, ""},
+      {"QQ=A", false, ""},
+  };
+  for (const auto& c : cases) {
+    std::string out = "left over";
+    EXPECT_EQ(Base64Decode(c.in, out), c.ok) << c.in;
+    EXPECT_EQ(out, c.out) << c.in;
+  }
+  // Every byte value through the encoder and back.
+  std::string all;
+  for (int k = 0; k < 256; ++k) all += static_cast<char>(k);
+  for (size_t cut = 0; cut < 4; ++cut) {
+    std::string back;
+    const std::string bytes = all.substr(cut);
+    ASSERT_TRUE(Base64Decode(Base64Encode(bytes), back));
+    EXPECT_EQ(back, bytes);
+  }
+}
+
 TEST(GbkCut, TextsAreCutToWholeCharactersOfGbkBytes) {
   const struct {
     std::string in;
