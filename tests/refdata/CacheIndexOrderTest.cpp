@@ -20,6 +20,25 @@ struct Entry {
   std::string_view Key() const { return key; }
 };
 
+// Builds the index of the records and checks it against a stable sort by
+// the comparison itself; returns the index.
+std::vector<const Entry*> ExpectIndexedAsTheComparisonSorts(const std::vector<Entry>& records) {
+  std::vector<const Entry*> index;
+  stationcache::BuildIndex(index, records, &Entry::Key);
+  std::vector<const Entry*> expected;
+  for (const Entry& e : records) expected.push_back(&e);
+  std::stable_sort(expected.begin(), expected.end(), [](const Entry* a, const Entry* b) {
+    return GbkCompareNoCase(a->key, b->key) < 0;
+  });
+  EXPECT_EQ(index.size(), expected.size());
+  for (size_t k = 0; k < index.size() && k < expected.size(); ++k) {
+    if (index[k]->id == expected[k]->id) continue;
+    ADD_FAILURE() << "at " << k << ": " << index[k]->key << " / " << expected[k]->key;
+    break;
+  }
+  return index;
+}
+
 TEST(StationCacheIndex, OrderOfMixedKeysAsTheCaseFreeComparison) {
   std::mt19937 rng(52);
   // ASCII of both cases, blanks, digits, GBK characters (trail bytes in the
@@ -35,17 +54,7 @@ TEST(StationCacheIndex, OrderOfMixedKeysAsTheCaseFreeComparison) {
     if (rng() % 50 == 0) e.key += "\x81";
     records.push_back(e);
   }
-  std::vector<const Entry*> index;
-  stationcache::BuildIndex(index, records, &Entry::Key);
-
-  std::vector<const Entry*> expected;
-  for (const Entry& e : records) expected.push_back(&e);
-  std::stable_sort(expected.begin(), expected.end(), [](const Entry* a, const Entry* b) {
-    return GbkCompareNoCase(a->key, b->key) < 0;
-  });
-  ASSERT_EQ(index.size(), expected.size());
-  for (size_t k = 0; k < index.size(); ++k)
-    ASSERT_EQ(index[k]->id, expected[k]->id) << "at " << k << ": " << index[k]->key << " / " << expected[k]->key;
+  ExpectIndexedAsTheComparisonSorts(records);
 }
 
 // Keys that all end in whole characters are ordered through their folded
@@ -79,17 +88,8 @@ TEST(StationCacheIndex, OrderOfWholeCharacterKeysAsTheCaseFreeComparison) {
     }
     records.push_back(e);
   }
-  std::vector<const Entry*> index;
-  stationcache::BuildIndex(index, records, &Entry::Key);
-
-  std::vector<const Entry*> expected;
-  for (const Entry& e : records) expected.push_back(&e);
-  std::stable_sort(expected.begin(), expected.end(), [](const Entry* a, const Entry* b) {
-    return GbkCompareNoCase(a->key, b->key) < 0;
-  });
-  ASSERT_EQ(index.size(), expected.size());
-  for (size_t k = 0; k < index.size(); ++k)
-    ASSERT_EQ(index[k]->id, expected[k]->id) << "at " << k;
+  const std::vector<const Entry*> index = ExpectIndexedAsTheComparisonSorts(records);
+  ASSERT_GE(index.size(), 2u);
   // A few exact places: the empty keys first in id order, the letter cases
   // of one key together in id order.
   EXPECT_EQ(index[0]->id, 1);
