@@ -188,28 +188,13 @@ void RunSideBySide(const std::function<void()>& first, const std::function<void(
 void SetFieldFrom(char* field, size_t width, JsonRowIndex& row, std::string_view key, size_t n) {
   if (const std::optional<std::string_view> body = row.GetStringBody(key)) {
     // What the decoding reads as itself: no escape, no byte from 128 on,
-    // no NUL.
-    size_t plain = 0;
-    // Eight bytes at a time while none of them is a byte from 128 on, a
-    // NUL or a backslash, then byte by byte.
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kHigh = 0x8080808080808080ull;
-    for (; plain + 8 <= body->size(); plain += 8) {
-      uint64_t word;
-      std::memcpy(&word, body->data() + plain, 8);
-      const uint64_t slash = word ^ ('\\' * kOnes);
-      // A zero byte of `word` or of `slash` sets its high bit here (the
-      // first one exactly; any byte from 128 on is caught by `word & kHigh`).
-      if (((word - kOnes) & ~word & kHigh) | ((slash - kOnes) & ~slash & kHigh) | (word & kHigh))
-        break;
-    }
-    while (plain < body->size()) {
-      const unsigned char c = static_cast<unsigned char>((*body)[plain]);
-      if (c == 0 || c == '\\' || c >= 0x80) break;
-      ++plain;
-    }
-    if (plain == body->size()) {
-      SetField(field, width, body->substr(0, std::min(plain, n)));
+    // no NUL (a code or a name is a few dozen bytes: byte by byte).
+    const auto plainByte = [](char ch) {
+      const unsigned char c = static_cast<unsigned char>(ch);
+      return c != 0 && c != '\\' && c < 0x80;
+    };
+    if (std::all_of(body->begin(), body->end(), plainByte)) {
+      SetField(field, width, body->substr(0, std::min(body->size(), n)));
       return;
     }
   }
