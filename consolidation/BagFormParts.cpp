@@ -11,6 +11,7 @@
 
 #include "common/LanguageTable.h"
 #include "consolidation/BagRecords.h"
+#include "platform/MessageBox.h"
 #include "platform/QtText.h"
 #include "ui/LinkLabel.h"
 #include "ui/ListGrid.h"
@@ -27,8 +28,9 @@ const QColor kBlue(0, 0, 255);
 
 std::u16string Wide(const QString& text) { return platform::FromQString(text); }
 
-int32_t IntOf(const QLineEdit* edit) {
-  return static_cast<int32_t>(std::strtol(edit->text().trimmed().toStdString().c_str(), nullptr, 10));
+
+bagging::TypedBagMeasures TypedMeasures(const BagHeaderControls& c) {
+  return {Wide(c.weight->text()), Wide(c.length->text()), Wide(c.width->text()), Wide(c.height->text())};
 }
 
 }  // namespace
@@ -144,13 +146,24 @@ bagging::BagHeaderFields ReadHeader(const BagHeaderControls& c) {
   f.specialOrder = Wide(c.specialOrder->text());
   f.specialNumber = Wide(c.special->text());
   for (size_t i = 0; i < 5; ++i) f.spares[i] = Wide(c.spares[i]->text());
-  f.weight = c.weight->text().trimmed().toDouble();
-  f.length = IntOf(c.length);
-  f.width = IntOf(c.width);
-  f.height = IntOf(c.height);
+  bagging::BagMeasureRefusal ignored;
+  bagging::ReadBagMeasures(TypedMeasures(c), f, ignored);
   for (int i = 0; i < 3; ++i)
     if (c.share[static_cast<size_t>(i)]->isChecked()) f.shareMode = i;
   return f;
+}
+
+bool ReadMeasures(const BagHeaderControls& c, bagging::BagHeaderFields& f) {
+  bagging::BagMeasureRefusal refusal;
+  if (bagging::ReadBagMeasures(TypedMeasures(c), f, refusal)) return true;
+  QLineEdit* box = refusal.field == bagging::BagMeasure::kWeight  ? c.weight
+                   : refusal.field == bagging::BagMeasure::kLength ? c.length
+                   : refusal.field == bagging::BagMeasure::kWidth  ? c.width
+                                                                   : c.height;
+  platform::ShowMessageBox(refusal.message);
+  box->setFocus();
+  box->selectAll();
+  return false;
 }
 
 void PutLabelHeader(const bagging::BagHeaderFields& f, BagLabelSources& s) {

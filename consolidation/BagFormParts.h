@@ -78,7 +78,13 @@ void BuildItemsArea(QWidget* form, QSize screen, BagHeaderControls& c);
 // consignment note and memo included).
 void FillHeader(BagHeaderControls& c, const bagging::BagHeader& h);
 // The header as the operator left it in the controls.
+// The header as the operator left it in the controls (a weight or
+// dimension that is not a number reads as far as it goes; see
+// ReadMeasures).
 bagging::BagHeaderFields ReadHeader(const BagHeaderControls& c);
+// The weight and dimensions into `f`; a box that holds no number, or a
+// negative one, is named in a message and takes the focus (false).
+bool ReadMeasures(const BagHeaderControls& c, bagging::BagHeaderFields& f);
 // The header fields of the bag labels (number to spares) from `f`.
 void PutLabelHeader(const bagging::BagHeaderFields& f, BagLabelSources& s);
 // The status line in `color`.

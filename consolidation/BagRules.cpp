@@ -52,6 +52,27 @@ std::unique_ptr<BagDefinition> ReadDefinition(std::string_view line) {
   return d;
 }
 
+// The rest of the line from `from` (to its CR or LF or the text's end).
+std::string RestOfLine(std::string_view text, size_t from) {
+  size_t to = text.find_first_of("\r\n", from);
+  if (to == std::string_view::npos) to = text.size();
+  return std::string(text.substr(from, to - from));
+}
+
+// The value of a mask key at a line start, the whole rest of its line
+// trimmed: a mask is made of '#', so the settings reader's comment rule
+// (a tab or two blanks before '#') would cut a mask list short.  Empty
+// unless 4 to 340 bytes.
+std::string MaskLineValue(std::string_view key, std::string_view text) {
+  for (size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1)) {
+    if (at != 0 && text[at - 1] != '\r' && text[at - 1] != '\n') continue;
+    std::string value = RestOfLine(text, at + key.size());
+    GbkTrim(value);
+    return value.size() >= 4 && value.size() <= 340 ? value : std::string();
+  }
+  return {};
+}
+
 }  // namespace
 
 BagMaskGroup SplitBagMasks(std::string_view value) {
@@ -74,7 +95,7 @@ void CBagRuleSet::Parse(std::string_view text) {
   static const std::string keys[5] = {Key(u"特控号掩码="), Key(u"备1掩码="), Key(u"备2掩码="),
                                       Key(u"备3掩码="), Key(u"备4掩码=")};
   for (size_t g = 0; g < 5; ++g) {
-    const std::string value = GetKeyValue(keys[g], text, 4, 340, true);
+    const std::string value = MaskLineValue(keys[g], text);
     if (!value.empty()) masks[g] = SplitBagMasks(value);
   }
   static const std::string createKey = Key(u"判断袋号建袋=");
@@ -125,10 +146,7 @@ BagMaskGroup ParseReferenceMasks(std::string_view text) {
   static const std::string key = Key(u"参考号掩码=");
   const size_t at = text.find(key);
   if (at == std::string_view::npos) return {};
-  const size_t from = at + key.size();
-  size_t to = text.find_first_of("\r\n", from);
-  if (to == std::string_view::npos) to = text.size();
-  std::string value(text.substr(from, to - from));
+  std::string value = RestOfLine(text, at + key.size());
   TrimBlanksIdeo(value);
   return SplitBagMasks(value);
 }

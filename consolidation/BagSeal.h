@@ -21,6 +21,7 @@ inline constexpr int kSkipItemsText = 708001;       // 不加载快件明细
 inline constexpr int kSecondLabelText = 708002;     // 联打装签
 inline constexpr int kSaveListText = 708003;        // 保存列表...
 inline constexpr int kUnsealText = 708004;          // 解封！
+inline constexpr int kOtherNumberText = 716402;     // the box names another bag
 
 // The bag number as a scan loads it: trimmed on both sides and upper-cased
 // (empty: nothing is loaded).

@@ -27,6 +27,7 @@
 #include "ui/LinkLabel.h"
 #include "ui/ListGrid.h"
 #include "ui/QuickSearchList.h"
+#include "ui/RequestFailure.h"
 #include "ui/ViewPage.h"
 
 using platform::ToQString;
@@ -47,9 +48,6 @@ const QColor kGreen(0, 128, 0);
 const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
 
-int32_t IntOf(const QLineEdit* edit) {
-  return static_cast<int32_t>(std::strtol(edit->text().trimmed().toStdString().c_str(), nullptr, 10));
-}
 
 }  // namespace
 
@@ -117,8 +115,8 @@ bool CBagSealDlg::Query(const std::string& sql, const std::vector<uint32_t>& typ
   if (app_ == nullptr) return false;
   ++requests_;
   CServerLink& link = app_->Link();
-  const int n = platform::WaitForWork([&] { return link.SqlQuery(sql, types, &reply); });
-  return n > 9 && JsonFindKey("List", reply) != kJsonNone;
+  lastSent_ = platform::WaitForWork([&] { return link.SqlQuery(sql, types, &reply); });
+  return lastSent_ > 9 && JsonFindKey("List", reply) != kJsonNone;
 }
 
 bool CBagSealDlg::Call(const std::string& sql, int32_t& code) {
@@ -178,6 +176,7 @@ void CBagSealDlg::ClearForm() {
   head_.width->setText("0");
   head_.height->setText("0");
   bagId_ = 0;
+  loadedNumber_.clear();
   bagState_ = 0;
   sealable_ = false;
   ownBag_ = false;
@@ -209,7 +208,14 @@ int CBagSealDlg::LoadBag(int32_t bagId) {
   std::string reply;
   bagging::BagHeader h;
   if (!Query(sql, bagging::BagHeaderTypes(true), reply) || !bagging::ReadBagHeader(reply, h, true)) {
-    Show(Text(360062));
+    // The form keeps no bag once a load failed: Ctrl+S must not seal the
+    // bag shown before while the box names another.  A failed request is
+    // named as such, not as a bag that does not exist.
+    const QString typed = head_.number->text();
+    const std::u16string failure = RequestFailureText(lastSent_, reply);
+    ClearForm();
+    head_.number->setText(typed);
+    Show(failure.empty() ? Text(360062) : failure);
     return 0;
   }
   ClearForm();
@@ -217,6 +223,7 @@ int CBagSealDlg::LoadBag(int32_t bagId) {
   bagState_ = h.state;
   ownBag_ = app_ != nullptr && h.creatorGbk == app_->Link().Session().userName;
   bagform::FillHeader(head_, h);
+  loadedNumber_ = bagseal::ScanNumber(h.number);
   awb_ = h.awb;
   audit_ = {h.creator, h.created, h.sealer, bagseal::AuditTime(h.sealed), h.loader,
             bagseal::AuditTime(h.loaded)};
@@ -234,33 +241,39 @@ int CBagSealDlg::LoadBag(int32_t bagId) {
   SetSaveFlag(sealable_);
 
   if (!skipItems_->isChecked()) {
-    totals_ = {};
-    std::string items;
-    std::vector<bagging::BagItemRow> rows;
-    if (Query(bagging::BagItemsSql(bagId_, h.state), bagging::BagItemTypes(), items) &&
-        bagging::ReadBagItemRows(items, bagging::BagWeightRulesOf(app_), rows, totals_)) {
-      for (const bagging::BagItemRow& row : rows) bagging::AppendBagItemRow(*head_.grid, row);
-      ShowTotals();
-    } else {
-      totals_ = {};
-      head_.itemsHeader->setText(ToQString(bagging::ItemTotalsText(0, totals_)));
-    }
+    const paged::Sender send = [this](const std::string& text, std::string& reply) {
+      lastSql_ = text;
+      ++requests_;
+      CServerLink& link = app_->Link();
+      const std::vector<uint32_t> types = bagging::BagItemTypes();
+      return platform::WaitForWork([&] { return link.SqlQuery(text, types, &reply); });
+    };
+    const bagging::BagItemsLoad load =
+        bagging::LoadBagItems(send, bagId_, h.state, bagging::BagWeightRulesOf(app_));
+    for (const bagging::BagItemRow& row : load.rows) bagging::AppendBagItemRow(*head_.grid, row);
+    totals_ = load.totals;
+    ShowTotals();
+    // A list that did not come whole is said, never shown as the bag's.
+    if (!load.outcome.complete) Show(bagging::IncompleteItemsText(load.rows.size()));
   }
   return 1;
 }
 
 int CBagSealDlg::SealBag() {
   if (!sealable_ || bagId_ <= 0) return 0;
-  const int32_t length = IntOf(head_.length), width = IntOf(head_.width), height = IntOf(head_.height);
-  // A negative dimension would make the volume meaningless; refused before
-  // anything is sent, as on the bagging form.
-  if (bagging::HasNegativeDimension(length, width, height)) {
-    Show(Text(bagging::kNegativeDimensionText));
+  // The bag sealed is the bag shown: a number typed over the loaded one
+  // and not yet loaded stops the seal.
+  if (bagseal::ScanNumber(Wide(head_.number->text())) != loadedNumber_) {
+    Show(With(bagseal::kOtherNumberText, Wide(head_.number->text())));
+    head_.number->setFocus();
     return 0;
   }
-  const double weight = head_.weight->text().trimmed().toDouble();
+  // A weight or dimension that is not a number, or a negative one, is
+  // refused before anything is sent, as on the bagging form.
+  bagging::BagHeaderFields m;
+  if (!bagform::ReadMeasures(head_, m)) return 0;
   int32_t code = 0;
-  if (!Call(bagseal::SealBagSql(bagId_, Account(), weight, length, width, height), code)) {
+  if (!Call(bagseal::SealBagSql(bagId_, Account(), m.weight, m.length, m.width, m.height), code)) {
     Show(app_ != nullptr ? app_->Link().LastErrorText() : std::u16string());
     return 0;
   }
@@ -330,6 +343,8 @@ BagLabelSources CBagSealDlg::LabelSources() const {
 
 int CBagSealDlg::PrintLabels() {
   if (bagId_ == 0 || head_.number->text().trimmed().isEmpty()) return 0;
+  bagging::BagHeaderFields measures;
+  if (!bagform::ReadMeasures(head_, measures)) return 0;
   return printLabels ? printLabels(LabelSources(), secondLabel_->isChecked()) : 0;
 }
 

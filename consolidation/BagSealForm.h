@@ -121,6 +121,7 @@ class CBagSealDlg : public QWidget {
 
   CBaggingServices* app_;
   int32_t bagId_ = 0;
+  std::u16string loadedNumber_;  // the loaded bag's number as a scan reads it
   bool sealable_ = false;
   int bagState_ = 0;
   bool ownBag_ = false;
@@ -130,6 +131,7 @@ class CBagSealDlg : public QWidget {
   bagging::BagTotals totals_;
   std::string lastSql_;
   int requests_ = 0;
+  int lastSent_ = 0;  // the link's result of the last query
   CBagListDlg* bagList_ = nullptr;
 
   // The header fields, totals lines and item grid (BagFormParts.h).

@@ -54,6 +54,8 @@ const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
 const QColor kDarkRed(128, 0, 0);
 
+constexpr int kNotReadBackText = 716401;
+
 const char kReadOnlyStyle[] = "QLineEdit{color:rgb(255,0,0);background:rgb(240,255,240);}";
 
 std::u16string Upper(std::u16string text) {
@@ -330,15 +332,23 @@ bool CBaggingDlg::LoadBag(int32_t bagId) {
   SetCommandFlag(1, deletable_);
 
   rows_.clear();
-  totals_ = {};
-  std::string items;
-  std::vector<bagging::BagItemRow> read;
-  if (Query(bagging::BagItemsSql(bagId, h.state), bagging::BagItemTypes(), items) &&
-      bagging::ReadBagItemRows(items, WeightRules(), read, totals_)) {
-    for (const bagging::BagItemRow& row : read) AppendRow(row);
-  }
+  const bagging::BagItemsLoad load = bagging::LoadBagItems(PageSender(), bagId, h.state, WeightRules());
+  for (const bagging::BagItemRow& row : load.rows) AppendRow(row);
+  totals_ = load.totals;
   ShowTotals();
+  // A list that did not come whole is said, never shown as the bag's.
+  if (!load.outcome.complete) Show(bagging::IncompleteItemsText(load.rows.size()));
   return true;
+}
+
+paged::Sender CBaggingDlg::PageSender() {
+  return [this](const std::string& sql, std::string& reply) {
+    lastSql_ = sql;
+    if (app_ == nullptr) return 0;
+    CServerLink& link = app_->Link();
+    const std::vector<uint32_t> types = bagging::BagItemTypes();
+    return platform::WaitForWork([&] { return link.SqlQuery(sql, types, &reply); });
+  };
 }
 
 bagging::BagHeaderFields CBaggingDlg::ReadFields() const { return bagform::ReadHeader(head_); }
@@ -350,12 +360,9 @@ int CBaggingDlg::SaveBag() {
     Show(Text(refused));
     return 0;
   }
-  // A negative dimension would make the volume meaningless; refused before
-  // anything is sent.
-  if (bagging::HasNegativeDimension(f.length, f.width, f.height)) {
-    Show(Text(bagging::kNegativeDimensionText));
-    return 0;
-  }
+  // A weight or dimension that is not a number, or a negative one, is
+  // refused before anything is sent.
+  if (!bagform::ReadMeasures(head_, f)) return 0;
   const int32_t share = bagging::ShareArgument(bagId_, ownBag_, f.shareMode);
   const std::string sql = bagging::SaveBagSql(f, bagId_, share, Account());
   const uint32_t types[] = {AcsTypeEntry(kSqlCSLong)};
@@ -550,7 +557,20 @@ int CBaggingDlg::AddItem(int32_t waybillId, int32_t piecePosition, bool show) {
   if (referenceOn_ && !TrimW(trimmed).empty()) {
     if (!RunStatement(bagging::ReferenceNumberSql(reference, id))) Show(app_->Link().LastErrorText());
   }
-  return LoadItem(id, piece, show);
+  const int loaded = LoadItem(id, piece, show);
+  if (loaded >= 1) return loaded;
+  // The server took the item but it could not be read back: the operator
+  // is told which waybill, and the bag is read again so that its grid,
+  // totals and count are the server's.
+  LoadBag(bagId_);
+  std::u16string number = text;
+  if (number.empty()) {
+    const int row = head_.grid->FindRowById(id);
+    number = row >= 0 ? head_.grid->CellText(row, 2) : Int(id);
+  }
+  Show(With(kNotReadBackText, number));
+  FocusScan(false);
+  return loaded;
 }
 
 int CBaggingDlg::CheckRecordForBag(int32_t waybillId, const std::u16string& number, bool show) {
@@ -718,6 +738,8 @@ void CBaggingDlg::OpenPicker() {
 
 int CBaggingDlg::PrintBagLabels() {
   if (bagId_ < 1 || head_.number->text().trimmed().isEmpty()) return 0;
+  bagging::BagHeaderFields measures;
+  if (!bagform::ReadMeasures(head_, measures)) return 0;
   return printLabels ? printLabels(*this) : 0;
 }
 

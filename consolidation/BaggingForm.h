@@ -159,6 +159,8 @@ class CBaggingDlg : public QWidget {
   bool Query(const std::string& sql, const std::vector<uint32_t>& types, std::string& reply);
   bool RunStatement(const std::string& sql);
   serverlink::ProcedureSender Sender();
+  // Sends one page of an item list through the waiting helper.
+  paged::Sender PageSender();
   bagging::BagWeightRules WeightRules() const;
   bool MatchReferenceMask();
   bool Right(int byte, unsigned mask) const;

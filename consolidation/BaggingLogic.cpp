@@ -8,6 +8,7 @@
 #include "common/Json.h"
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
+#include "common/TypedNumber.h"
 #include "common/WideText.h"
 #include "server/ServerLink.h"
 
@@ -209,6 +210,55 @@ bool HasNegativeDimension(int32_t length, int32_t width, int32_t height) {
   return length < 0 || width < 0 || height < 0;
 }
 
+namespace {
+// A caption without its closing colon, to name a box in a message.
+std::u16string CaptionName(int id) {
+  std::u16string caption = Text(id);
+  while (!caption.empty() && (caption.back() == u':' || caption.back() == u'：' || caption.back() == u' '))
+    caption.pop_back();
+  return caption;
+}
+}  // namespace
+
+bool ReadBagMeasures(const TypedBagMeasures& typed, BagHeaderFields& f, BagMeasureRefusal& refusal) {
+  struct Box {
+    BagMeasure field;
+    const std::u16string* text;
+    bool whole;
+  };
+  const Box boxes[] = {{BagMeasure::kWeight, &typed.weight, false},
+                       {BagMeasure::kLength, &typed.length, true},
+                       {BagMeasure::kWidth, &typed.width, true},
+                       {BagMeasure::kHeight, &typed.height, true}};
+  for (const Box& box : boxes) {
+    if (!IsTypedNumber(*box.text, box.whole)) {
+      refusal.field = box.field;
+      refusal.message = Replace(Text(kNotANumberText), u"%1",
+                                CaptionName(box.field == BagMeasure::kWeight ? 360014 : 360015));
+      return false;
+    }
+  }
+  f.weight = TypedDecimal(typed.weight);
+  f.length = TypedInteger(typed.length);
+  f.width = TypedInteger(typed.width);
+  f.height = TypedInteger(typed.height);
+  if (f.weight < 0) {
+    refusal.field = BagMeasure::kWeight;
+    refusal.message = Text(kNegativeWeightText);
+    return false;
+  }
+  const BagMeasure negative = f.length < 0 ? BagMeasure::kLength
+                              : f.width < 0 ? BagMeasure::kWidth
+                              : f.height < 0 ? BagMeasure::kHeight
+                                              : BagMeasure::kNone;
+  if (negative != BagMeasure::kNone) {
+    refusal.field = negative;
+    refusal.message = Text(kNegativeDimensionText);
+    return false;
+  }
+  return true;
+}
+
 std::string SaveBagSql(const BagHeaderFields& f, int32_t bagId, int32_t shareArgument,
                        std::u16string_view account) {
   std::string sql = bagId > 0
@@ -301,6 +351,11 @@ std::string ItemsFrom(const char* suffix) {
 
 std::string BagItemsSql(int32_t bagId, int bagState) {
   return ItemsFrom(bagState >= 3 ? "_u" : "") + std::to_string(bagId) + " ORDER BY b.ddate";
+}
+
+std::string BagItemsPageSql(int32_t bagId, int bagState, uint32_t lastId) {
+  return ItemsFrom(bagState >= 3 ? "_u" : "") + std::to_string(bagId) + " AND a.irid>" +
+         std::to_string(lastId) + " ORDER BY a.irid,b.wpos";
 }
 
 std::string BagItemReadBackSql(int32_t bagId, int32_t waybillId, bool perWaybill,
@@ -415,7 +470,8 @@ bool ReadBagItemRows(std::string_view reply, const BagWeightRules& rules,
     r.cells[19] = w(12, 30).substr(0, 10);
     r.cells[20] = w(13, 15);
     r.cells[21] = FirstLine(w(14, 255));
-    r.cells[22] = w(17, 30).substr(0, 16);
+    r.added = w(17, 30);
+    r.cells[22] = r.added.substr(0, 16);
     rows.push_back(std::move(r));
   }
   return true;
@@ -432,6 +488,23 @@ BagTotals SumBagTotals(const std::vector<BagItemRow>& rows) {
     t.declared += r.declared;
   }
   return t;
+}
+
+BagItemsLoad LoadBagItems(const paged::Sender& send, int32_t bagId, int bagState,
+                          const BagWeightRules& rules) {
+  BagItemsLoad load;
+  BagTotals ignored;
+  load.outcome = paged::Read(
+      send, [&](uint32_t last) { return BagItemsPageSql(bagId, bagState, last); },
+      [&](std::string_view reply) { return ReadBagItemRows(reply, rules, load.rows, ignored); });
+  std::stable_sort(load.rows.begin(), load.rows.end(),
+                   [](const BagItemRow& a, const BagItemRow& b) { return a.added < b.added; });
+  load.totals = SumBagTotals(load.rows);
+  return load;
+}
+
+std::u16string IncompleteItemsText(size_t rows) {
+  return Replace(Text(kIncompleteListText), u"%1", Int(static_cast<int64_t>(rows)));
 }
 
 std::u16string ItemTotalsText(size_t rows, const BagTotals& t) {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "consolidation/PagedQuery.h"
 #include "consolidation/RecordPicked.h"
 #include "platform/QtMessages.h"
 #include "server/ProcedureCall.h"
@@ -25,6 +26,9 @@ namespace bagging {
 
 // ---- Language texts of this desk without a number of their own ----
 inline constexpr int kNegativeDimensionText = 700000;
+inline constexpr int kNotANumberText = 610000;
+inline constexpr int kNegativeWeightText = 716400;
+inline constexpr int kIncompleteListText = 716403;
 
 // ---- Header ----
 
@@ -84,6 +88,22 @@ int CheckBagNumber(std::u16string& number);
 uint32_t BagVolume(int32_t length, int32_t width, int32_t height);
 bool HasNegativeDimension(int32_t length, int32_t width, int32_t height);
 
+// The weight and the three dimensions as typed into a bag form.
+struct TypedBagMeasures {
+  std::u16string weight, length, width, height;
+};
+// Which box of TypedBagMeasures a refusal names.
+enum class BagMeasure { kNone, kWeight, kLength, kWidth, kHeight };
+struct BagMeasureRefusal {
+  BagMeasure field = BagMeasure::kNone;
+  std::u16string message;
+};
+// Reads the typed weight (a decimal) and dimensions (whole numbers) into
+// `f`.  A text that is not a number (a decimal comma, a unit, digits typed
+// in full width) is refused, never read as 0, and so is a negative value;
+// an empty box is 0.  False with the first refused box and its message.
+bool ReadBagMeasures(const TypedBagMeasures& typed, BagHeaderFields& f, BagMeasureRefusal& refusal);
+
 std::string SaveBagSql(const BagHeaderFields& f, int32_t bagId, int32_t shareArgument,
                        std::u16string_view account);
 std::string DeleteBagSql(int32_t bagId, std::u16string_view account);
@@ -101,6 +121,9 @@ extern const char kBagItemColumns[];
 std::vector<uint32_t> BagItemTypes();
 // The bag's items (from client_rec_xbag_item_u at state 3 or more).
 std::string BagItemsSql(int32_t bagId, int bagState);
+// One page of the bag's items: those of waybills past `lastId`, in id
+// and piece order (see paged::Read).
+std::string BagItemsPageSql(int32_t bagId, int bagState, uint32_t lastId);
 // The rows of one waybill just added.
 std::string BagItemReadBackSql(int32_t bagId, int32_t waybillId, bool perWaybill,
                                int32_t piecePosition);
@@ -151,6 +174,7 @@ struct BagItemRow {
   std::array<std::u16string, kBagItemColumnCount> cells;  // column 0 filled by the grid
   ItemWeights weights;
   double declared = 0;  // column 17
+  std::u16string added;  // b.ddate as the server gave it
 };
 
 // The rows of an item reply, in reply order, their shares added to the
@@ -160,6 +184,20 @@ bool ReadBagItemRows(std::string_view reply, const BagWeightRules& rules,
 // The totals of rows, summed in order: a removal leaves exactly the totals
 // of the rows that stay (all zero when none stays).
 BagTotals SumBagTotals(const std::vector<BagItemRow>& rows);
+
+// The bag's items read page by page (BagItemsPageSql) and put in the
+// order of BagItemsSql (the time each went in; in id and piece order among
+// equal times), with their totals.  `outcome` says whether every page came.
+struct BagItemsLoad {
+  std::vector<BagItemRow> rows;
+  BagTotals totals;
+  paged::Outcome outcome;
+};
+BagItemsLoad LoadBagItems(const paged::Sender& send, int32_t bagId, int bagState,
+                          const BagWeightRules& rules);
+// The message of an item list that did not come whole: how many rows it
+// holds.
+std::u16string IncompleteItemsText(size_t rows);
 
 // Text 360050 with the rows, T1 and the declared value total; text 360051
 // with T2+T3, T4 and T5.

@@ -190,13 +190,32 @@ void CUnbaggedPickDlg::HandOverSelected() {
           AppLanguage().Text(kQuestionTitleText),
           platform::kMbYesNo | platform::kMbIconQuestion) != platform::kIdYes)
     return;
-  // The last row first: rows the form removes never move the rows still to
-  // be sent.
-  for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+  // Each pick is known by its waybill and piece key, taken before the first
+  // send: the form removes a taken waybill's rows (all of them with
+  // per-waybill items), so the rows below move up, and a header sort moves
+  // them too.  A row is found again by its key at its send; a row whose
+  // waybill already left is skipped.  The last row first.
+  struct Pick {
+    int32_t waybillId;
+    std::u16string key;
+  };
+  std::vector<Pick> picks;
+  picks.reserve(selected.size());
+  for (auto it = selected.rbegin(); it != selected.rend(); ++it)
+    picks.push_back({list->GetRowId(*it), list->CellText(*it, kUnbaggedKeyColumn)});
+  for (const Pick& pick : picks) {
     if (target_ == nullptr) break;
-    platform::SendPrivateMessage(target_, WM_RECORD_PICKED,
-                                 static_cast<quintptr>(list->GetRowId(*it)), PickParameter(*it));
+    const int row = FindPickRow(pick.waybillId, pick.key);
+    if (row < 0) continue;
+    platform::SendPrivateMessage(target_, WM_RECORD_PICKED, static_cast<quintptr>(pick.waybillId),
+                                 PickParameter(row));
   }
+}
+
+int CUnbaggedPickDlg::FindPickRow(int32_t waybillId, const std::u16string& key) const {
+  for (int row = 0; row < list->RowCount(); ++row)
+    if (list->GetRowId(row) == waybillId && list->CellText(row, kUnbaggedKeyColumn) == key) return row;
+  return -1;
 }
 
 void CUnbaggedPickDlg::OnGridCommand(int command) {

@@ -88,6 +88,8 @@ class CUnbaggedPickDlg : public CPickListDialog {
  private:
   void FillList(const std::u16string& query);
   qintptr PickParameter(int row) const;
+  // The row of a pick by its waybill id and piece key, or -1.
+  int FindPickRow(int32_t waybillId, const std::u16string& key) const;
 
   CServerLink& link_;
   PieceWeightRules rules_;

@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/TypedNumber.h"
 #include "refdata/RecordStores.h"
 
 class CServerLink;
@@ -96,17 +97,8 @@ inline constexpr int kMoneyKind = -10, kOriginKind = -11, kPayDirKind = -12;
 // The language text naming a field kind (or payment code) in messages.
 int WaybillFieldCaption(int kind);
 
-// Whether a typed text reads as a number as a whole: blanks around it, a
-// sign, digits and (unless `whole`) one decimal point; an empty text counts
-// as 0.  A form refuses any other text in a number field.
-bool IsTypedNumber(std::u16string_view text, bool whole);
 // Tells the operator that the field named `caption` takes a number.
 void ShowNotANumber(std::u16string_view caption);
-// A number typed into a form: its leading digits read as ASCII (anything
-// else, and a value that is not finite, gives 0; an integer is held to 32
-// bits).
-double TypedDecimal(std::u16string_view text);
-int32_t TypedInteger(std::u16string_view text);
 // A number shown in a form, printf-formatted.
 std::u16string FormattedNumber(const char* format, double value);
 

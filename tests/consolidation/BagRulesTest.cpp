@@ -136,6 +136,27 @@ TEST(BagRules, MaskGroupsAndClassification) {
   }
 }
 
+// A mask is made of '#': a part after a tab or two blanks stays a mask,
+// not a comment as in other settings lines.
+TEST(BagRules, MaskPartsAfterBlanksOrATabAreKept) {
+  struct Case {
+    const char16_t* line;
+    std::vector<std::string> masks;
+  } cases[] = {
+      {u"备1掩码=P1######,  #P2####\r\n", {"P1######", "  #P2####"}},
+      {u"备1掩码=P1######,\t#P2####\r\n", {"P1######", "\t#P2####"}},
+      {u"备1掩码=P1######  #P2####\r\n", {"P1######  #P2####"}},
+      {u"备1掩码=  P1######,#P2####  \r\n", {"P1######", "#P2####"}},
+      {u"x 备1掩码=P1######\r\n", {}},  // not at a line start
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(G(c.line));
+    CBagRuleSet rules;
+    rules.Parse(G(std::u16string(c.line) + u"<装袋定义开始>\r\n<装袋定义结束>\r\n"));
+    EXPECT_EQ(c.masks, rules.masks[1]);
+  }
+}
+
 TEST(BagRules, LongFieldsAreCutOnAWholeCharacter) {
   // A departure airport of 70 bytes: 63 bytes kept, and a double-byte
   // character at the boundary is not split.

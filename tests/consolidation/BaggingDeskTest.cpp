@@ -21,6 +21,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -437,6 +438,59 @@ TEST_F(BaggingDesk, PickerFiltersInEnglish) {
   EXPECT_EQ(-1, PickerRow(picker, "70005/1"));  // on a master air waybill
   EXPECT_EQ(-1, PickerRow(picker, "70017/1"));  // in a sealed bag
   Screenshot(picker, "unbagged_picker_en");
+}
+
+// With per-waybill items on, handing over two piece rows of one waybill
+// bags that waybill only: its first send takes every row of it out of the
+// picker, and the second row, found again by its key, is skipped rather
+// than taken for the row that moved up into its place; the same after a
+// header sort puts the rows in another order.
+TEST_F(BaggingDesk, HandOverSendsOnlyTheSelectedWaybills) {
+  for (const bool sorted : {false, true}) {
+    SCOPED_TRACE(sorted ? "sorted" : "reply order");
+    if (sorted) {
+      TearDown();
+      SetUp();
+      sounds_.clear();
+    }
+    Start("00");
+    Scan(sorted ? "BC00000078" : "BC00000077");
+    ASSERT_GT(form_->BagId(), 0) << Utf8(boxes_.LastText());
+    app_.Link().bagDefaults->switch19 = 1;
+    CUnbaggedPickDlg* picker = OpenPicker();
+    ASSERT_NE(nullptr, picker);
+    const fs::path list = folder_ / "numbers.txt";
+    std::ofstream(list, std::ios::binary) << "BC-70000003\r\nBC-70000004\r\nBC-70000015\r\n";
+    app_.hooks.chooseFile = [&list](const std::u16string&, const std::u16string&, std::u16string& path) {
+      path = list.u16string();
+      return true;
+    };
+    app_.hooks.readClipboardText = nullptr;
+    QTest::mouseClick(picker->byWaybillLink, Qt::LeftButton);
+    ASSERT_EQ((std::vector<std::string>{"70003/1", "70003/2", "70003/3", "70004/1", "70015/1", "70015/2"}),
+              PickerRows(picker));
+    if (sorted) {
+      // By piece position: 70003's rows 1 and 2 lie apart.
+      picker->list->SortByColumn(kUnbaggedPieceColumn, true);
+      ASSERT_NE(PickerRow(picker, "70003/1"), PickerRow(picker, "70003/2") + 1);
+    }
+    picker->list->clearSelection();
+    picker->list->SelectAndShowRow(PickerRow(picker, "70003/1"));
+    picker->list->SetRowSelected(PickerRow(picker, "70003/2"), true, false);
+    boxes_.Clear();
+    boxes_.QueueAnswer(platform::kIdYes);
+    picker->OnGridCommand(2);
+    EXPECT_EQ(1u, boxes_.Messages().size()) << Utf8(boxes_.LastText());
+    EXPECT_EQ(3, form_->Grid()->RowCount());
+    for (int r = 0; r < form_->Grid()->RowCount(); ++r) EXPECT_EQ(70003, form_->Grid()->GetRowId(r));
+    EXPECT_EQ(3, Items(70003));
+    EXPECT_EQ(0, Items(70004));
+    EXPECT_EQ(0, Items(70015));
+    std::vector<std::string> left = PickerRows(picker);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ((std::vector<std::string>{"70004/1", "70015/1", "70015/2"}), left);
+    Screenshot(picker, sorted ? "unbagged_picker_hand_over_sorted" : "unbagged_picker_hand_over");
+  }
 }
 
 // The frame's Print Label command reaches the form's labels: without the
