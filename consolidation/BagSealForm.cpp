@@ -254,7 +254,7 @@ int CBagSealDlg::LoadBag(int32_t bagId) {
     totals_ = load.totals;
     ShowTotals();
     // A list that did not come whole is said, never shown as the bag's.
-    if (!load.outcome.complete) Show(bagging::IncompleteItemsText(load.rows.size()));
+    if (!load.outcome.complete) Show(bagging::IncompleteListText(load.rows.size()));
   }
   return 1;
 }

@@ -337,7 +337,7 @@ bool CBaggingDlg::LoadBag(int32_t bagId) {
   totals_ = load.totals;
   ShowTotals();
   // A list that did not come whole is said, never shown as the bag's.
-  if (!load.outcome.complete) Show(bagging::IncompleteItemsText(load.rows.size()));
+  if (!load.outcome.complete) Show(bagging::IncompleteListText(load.rows.size()));
   return true;
 }
 

@@ -503,7 +503,7 @@ BagItemsLoad LoadBagItems(const paged::Sender& send, int32_t bagId, int bagState
   return load;
 }
 
-std::u16string IncompleteItemsText(size_t rows) {
+std::u16string IncompleteListText(size_t rows) {
   return Replace(Text(kIncompleteListText), u"%1", Int(static_cast<int64_t>(rows)));
 }
 

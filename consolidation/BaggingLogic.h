@@ -195,9 +195,8 @@ struct BagItemsLoad {
 };
 BagItemsLoad LoadBagItems(const paged::Sender& send, int32_t bagId, int bagState,
                           const BagWeightRules& rules);
-// The message of an item list that did not come whole: how many rows it
-// holds.
-std::u16string IncompleteItemsText(size_t rows);
+// The message of a list that did not come whole: how many rows it holds.
+std::u16string IncompleteListText(size_t rows);
 
 // Text 360050 with the rows, T1 and the declared value total; text 360051
 // with T2+T3, T4 and T5.

@@ -9,6 +9,7 @@
 
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
+#include "consolidation/BaggingLogic.h"
 #include "consolidation/RecordPicked.h"
 #include "platform/MessageBox.h"
 #include "platform/QtText.h"
@@ -163,7 +164,7 @@ void CUnbaggedPickDlg::FillList(const std::u16string& query) {
   const bool perWaybill = perWaybillItems_;
   const UnbaggedResult result = platform::WaitForWork(
       [&] { return LoadUnbaggedRows(link_, query, perWaybill, rules_, rows); });
-  if (result != UnbaggedResult::kLoaded) return;
+  if (result == UnbaggedResult::kUnchanged) return;
   list->DeleteAllRows();
   for (const UnbaggedRow& r : rows) {
     const int row = list->InsertRow(list->RowCount(), r.cells[0]);
@@ -171,6 +172,9 @@ void CUnbaggedPickDlg::FillList(const std::u16string& query) {
     for (int c = 1; c < kUnbaggedColumns; ++c) list->SetCellText(row, c, r.cells[c]);
   }
   ShowCount();
+  // A list that did not come whole is said, with what it holds.
+  if (result == UnbaggedResult::kIncomplete)
+    platform::ShowMessageBox(bagging::IncompleteListText(static_cast<size_t>(list->RowCount())));
 }
 
 qintptr CUnbaggedPickDlg::PickParameter(int row) const {

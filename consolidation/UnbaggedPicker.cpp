@@ -1,10 +1,13 @@
 #include "consolidation/UnbaggedPicker.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <unordered_map>
 
 #include "common/FieldCheck.h"
 #include "common/Json.h"
 #include "common/TextCodec.h"
+#include "consolidation/PagedQuery.h"
 #include "print/PrintText.h"
 #include "server/ServerLink.h"
 #include "server/ServerLinkSupport.h"
@@ -33,7 +36,7 @@ const uint32_t kTypes[] = {
     AcsTypeEntry(kSqlCSLong),     AcsTypeEntry(kSqlCSLong),     AcsTypeEntry(kSqlCChar, 256),
     AcsTypeEntry(kSqlCSLong),     AcsTypeEntry(kSqlCChar, 32),  AcsTypeEntry(kSqlCSLong)};
 
-const uint32_t kPositionTypes[] = {AcsTypeEntry(kSqlCSLong)};
+const uint32_t kPositionTypes[] = {AcsTypeEntry(kSqlCSLong), AcsTypeEntry(kSqlCSLong)};
 
 std::u16string StationCondition(std::u16string_view station) {
   const std::u16string quoted = QuoteSql(station.substr(0, 15));
@@ -176,71 +179,135 @@ std::vector<UnbaggedRow> BuildUnbaggedRows(const std::vector<UnbaggedSource>& so
   return rows;
 }
 
-void DropBaggedPieces(std::vector<UnbaggedRow>& rows, int32_t waybillId,
-                      const std::vector<int32_t>& baggedPositions) {
-  for (int32_t position : baggedPositions) {
-    const std::u16string key = PieceKey(waybillId, position);
-    auto it = std::find_if(rows.begin(), rows.end(), [&](const UnbaggedRow& row) {
-      return row.cells[kUnbaggedKeyColumn] == key;
-    });
-    if (it != rows.end()) rows.erase(it);
-  }
+void DropBaggedPieces(std::vector<UnbaggedRow>& rows, const std::vector<BaggedPiece>& bagged) {
+  if (bagged.empty()) return;
+  // Each bagged piece takes out the first row of its key: counted by key,
+  // the rows dropped in one pass.
+  std::unordered_map<std::u16string, int> left;
+  left.reserve(bagged.size());
+  for (const BaggedPiece& piece : bagged) ++left[PieceKey(piece.waybillId, piece.position)];
+  std::erase_if(rows, [&left](const UnbaggedRow& row) {
+    const std::u16string& key = row.cells[kUnbaggedKeyColumn];
+    if (key.empty()) return false;
+    const auto it = left.find(key);
+    if (it == left.end() || it->second == 0) return false;
+    --it->second;
+    return true;
+  });
 }
+
+std::string UnbaggedPageQuery(const std::string& query, uint32_t lastId, size_t taken) {
+  std::string sql = query;
+  // A list capped by TOP keeps its cap over all its pages.
+  static const std::string top = "SELECT TOP ";
+  if (sql.starts_with(top)) {
+    const size_t digits = sql.find(' ', top.size());
+    const long cap = std::strtol(sql.c_str() + top.size(), nullptr, 10);
+    const long rest = std::max<long>(cap - static_cast<long>(taken), 1);
+    sql.replace(top.size(), digits - top.size(), std::to_string(rest));
+  }
+  static const std::string order = " ORDER BY a.irid,c.wpos";
+  const size_t at = sql.rfind(order);
+  const std::string condition = " AND a.irid>" + std::to_string(lastId);
+  if (at != std::string::npos) sql.insert(at, condition);
+  return sql;
+}
+
+std::vector<std::string> BaggedPositionsQueries(const std::vector<int32_t>& waybillIds) {
+  std::vector<std::string> queries;
+  for (size_t from = 0; from < waybillIds.size(); from += kBaggedIdsPerQuery) {
+    std::string sql = "SELECT irid,wpos FROM brantle.dbo.client_rec_xbag_item WHERE irid IN (";
+    const size_t to = std::min(waybillIds.size(), from + kBaggedIdsPerQuery);
+    for (size_t i = from; i < to; ++i) {
+      if (i > from) sql += ',';
+      sql += std::to_string(static_cast<uint32_t>(waybillIds[i]));
+    }
+    sql += ')';
+    queries.push_back(std::move(sql));
+  }
+  return queries;
+}
+
+namespace {
+
+UnbaggedSource ReadSource(JsonRowIndex& r) {
+  UnbaggedSource s;
+  s.waybillId = r.GetInt("0", 0);
+  s.number = r.GetWString("1", 31);
+  s.transferNumber = r.GetWString("2", 31);
+  s.pieces = r.GetInt("3", 0);
+  s.weight = r.GetDouble("4", 0);
+  s.serviceKind = r.GetWString("5", 15);
+  s.destination = r.GetWString("6", 63);
+  s.goods = r.GetWString("7", 255);
+  s.declaredValue = r.GetInt("8", 0);
+  s.date = r.GetWString("9", 31);
+  s.label = r.GetWString("10", 15);
+  s.pieceNumber = r.GetWString("11", 31);
+  s.city = r.GetWString("12", 127);
+  s.length = r.GetInt("13", 0);
+  s.width = r.GetInt("14", 0);
+  s.height = r.GetInt("15", 0);
+  s.grams = r.GetInt("16", 0);
+  s.dimensionText = r.GetWString("17", 15);
+  s.quantity = r.GetInt("18", 0);
+  s.price = r.GetInt("19", 0);
+  s.pieceGoods = r.GetWString("20", 255);
+  s.piecePosition = r.GetInt("21", 0);
+  s.reserve = r.GetWString("22", 31);
+  s.bagged = r.GetInt("23", 0);
+  return s;
+}
+
+}  // namespace
 
 UnbaggedResult LoadUnbaggedRows(CServerLink& link, const std::u16string& query,
                                 bool perWaybillItems, const PieceWeightRules& rules,
                                 std::vector<UnbaggedRow>& rows) {
   rows.clear();
-  std::string reply;
-  if (query.empty() || link.SqlQuery(GbkFromWide(query), kTypes, &reply) <= 0 ||
-      JsonFindKey("List", reply) == kJsonNone)
-    return UnbaggedResult::kUnchanged;
+  if (query.empty()) return UnbaggedResult::kUnchanged;
+  const std::string statement = GbkFromWide(query);
+  // The list page by page: the server decides how many rows a reply holds.
   std::vector<UnbaggedSource> sources;
-  const std::string_view list = JsonListBody(reply, "List");
-  size_t pos = 0;
-  std::string_view object;
-  JsonRowIndex r;
-  while (JsonNextObject(list, pos, object)) {
-    r.Reset(object);
-    UnbaggedSource s;
-    s.waybillId = r.GetInt("0", 0);
-    s.number = r.GetWString("1", 31);
-    s.transferNumber = r.GetWString("2", 31);
-    s.pieces = r.GetInt("3", 0);
-    s.weight = r.GetDouble("4", 0);
-    s.serviceKind = r.GetWString("5", 15);
-    s.destination = r.GetWString("6", 63);
-    s.goods = r.GetWString("7", 255);
-    s.declaredValue = r.GetInt("8", 0);
-    s.date = r.GetWString("9", 31);
-    s.label = r.GetWString("10", 15);
-    s.pieceNumber = r.GetWString("11", 31);
-    s.city = r.GetWString("12", 127);
-    s.length = r.GetInt("13", 0);
-    s.width = r.GetInt("14", 0);
-    s.height = r.GetInt("15", 0);
-    s.grams = r.GetInt("16", 0);
-    s.dimensionText = r.GetWString("17", 15);
-    s.quantity = r.GetInt("18", 0);
-    s.price = r.GetInt("19", 0);
-    s.pieceGoods = r.GetWString("20", 255);
-    s.piecePosition = r.GetInt("21", 0);
-    s.reserve = r.GetWString("22", 31);
-    s.bagged = r.GetInt("23", 0);
-    sources.push_back(std::move(s));
-  }
+  const paged::Outcome listed = paged::Read(
+      [&link](const std::string& sql, std::string& reply) { return link.SqlQuery(sql, kTypes, &reply); },
+      [&](uint32_t last) { return UnbaggedPageQuery(statement, last, sources.size()); },
+      [&sources](std::string_view reply) {
+        if (JsonFindKey("List", reply) == kJsonNone) return false;
+        const std::string_view list = JsonListBody(reply, "List");
+        size_t pos = 0;
+        std::string_view object;
+        JsonRowIndex r;
+        while (JsonNextObject(list, pos, object)) {
+          r.Reset(object);
+          sources.push_back(ReadSource(r));
+        }
+        return true;
+      });
+  if (listed.pages == 0) return UnbaggedResult::kUnchanged;
+  bool complete = listed.complete;
   std::vector<int32_t> partlyBagged;
   rows = BuildUnbaggedRows(sources, perWaybillItems, rules, partlyBagged);
-  for (int32_t id : partlyBagged) {
-    std::string positions;
-    const std::string sql = "SELECT wpos FROM brantle.dbo.client_rec_xbag_item WHERE irid=" +
-                            std::to_string(static_cast<uint32_t>(id));
-    if (link.SqlQuery(sql, kPositionTypes, &positions) <= 0) continue;
-    std::vector<int32_t> bagged;
-    const std::string_view items = JsonListBody(positions, "List");
-    size_t at = 0;
-    while (JsonNextObject(items, at, object)) bagged.push_back(JsonGetInt("0", object, 0));
-    DropBaggedPieces(rows, id, bagged);
+  // The bagged pieces of every partly bagged waybill, a few thousand
+  // waybills to a query.
+  std::vector<BaggedPiece> bagged;
+  for (const std::string& sql : BaggedPositionsQueries(partlyBagged)) {
+    const paged::Outcome read = paged::Read(
+        [&link](const std::string& text, std::string& reply) {
+          return link.SqlQuery(text, kPositionTypes, &reply);
+        },
+        [&sql](uint32_t last) { return sql + " AND irid>" + std::to_string(last) + " ORDER BY irid"; },
+        [&bagged](std::string_view reply) {
+          if (JsonFindKey("List", reply) == kJsonNone) return false;
+          const std::string_view items = JsonListBody(reply, "List");
+          size_t at = 0;
+          std::string_view object;
+          while (JsonNextObject(items, at, object))
+            bagged.push_back({JsonGetInt("0", object, 0), JsonGetInt("1", object, 0)});
+          return true;
+        });
+    complete = complete && read.complete;
   }
-  return UnbaggedResult::kLoaded;
+  DropBaggedPieces(rows, bagged);
+  return complete ? UnbaggedResult::kLoaded : UnbaggedResult::kIncomplete;
 }

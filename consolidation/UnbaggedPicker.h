@@ -104,16 +104,32 @@ std::u16string PieceKey(int32_t waybillId, int32_t position);
 std::vector<UnbaggedRow> BuildUnbaggedRows(const std::vector<UnbaggedSource>& sources,
                                            bool perWaybillItems, const PieceWeightRules& rules,
                                            std::vector<int32_t>& partlyBagged);
-// Drops, for each bagged piece position of the waybill, the first row of
-// that piece.
-void DropBaggedPieces(std::vector<UnbaggedRow>& rows, int32_t waybillId,
-                      const std::vector<int32_t>& baggedPositions);
+// A piece in a bag: its waybill id and piece position.
+struct BaggedPiece {
+  int32_t waybillId = 0;
+  int32_t position = 0;
+};
+// Drops, for each bagged piece, the first row of that piece (its key), in
+// one pass over the rows.
+void DropBaggedPieces(std::vector<UnbaggedRow>& rows, const std::vector<BaggedPiece>& bagged);
 
-enum class UnbaggedResult { kUnchanged, kLoaded };
+// One page of a picker query (GBK): the rows of waybills past `lastId`
+// ("a.irid>" before its ORDER BY); a query capped by TOP asks for what is
+// left of its cap after `taken` rows.
+std::string UnbaggedPageQuery(const std::string& query, uint32_t lastId, size_t taken);
+// Waybill ids per query of the bagged pieces.
+inline constexpr size_t kBaggedIdsPerQuery = 2000;
+// The queries of the bagged pieces (irid, wpos) of the waybills, each with
+// at most kBaggedIdsPerQuery ids in one IN list.
+std::vector<std::string> BaggedPositionsQueries(const std::vector<int32_t>& waybillIds);
 
-// Runs a query of the picker and builds its rows, bagged pieces left out.
-// kUnchanged when the query failed or its reply holds no list (the grid
-// keeps its rows).  Called off the window's thread.
+// kIncomplete: rows were read but a page failed or a reply was cut short
+// without a way on; the operator is told how many rows the list holds.
+enum class UnbaggedResult { kUnchanged, kLoaded, kIncomplete };
+
+// Runs a query of the picker page by page and builds its rows, bagged
+// pieces left out.  kUnchanged when the first request failed or its reply
+// holds no list (the grid keeps its rows).  Called off the window's thread.
 UnbaggedResult LoadUnbaggedRows(CServerLink& link, const std::u16string& query,
                                 bool perWaybillItems, const PieceWeightRules& rules,
                                 std::vector<UnbaggedRow>& rows);

@@ -139,7 +139,7 @@ TEST(UnbaggedPickerRows, PiecesOfAWaybillWithoutPieceRows) {
     EXPECT_EQ(Utf8(c[15]), "2026-12-08");
     EXPECT_EQ(Utf8(c[18]), "0000071103" + std::string("00") + std::to_string(k + 1));
   }
-  DropBaggedPieces(rows, 71103, {2});
+  DropBaggedPieces(rows, {{71103, 2}, {71104, 1}});
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(Utf8(rows[0].cells[4]), "1");
   EXPECT_EQ(Utf8(rows[1].cells[4]), "3");
@@ -151,6 +151,30 @@ TEST(UnbaggedPickerRows, PiecesOfAWaybillWithoutPieceRows) {
   EXPECT_EQ(Utf8(rows[0].cells[1]), "SV71103");
   EXPECT_EQ(Utf8(rows[0].cells[4]), "1");
   EXPECT_EQ(Utf8(rows[0].cells[6]), "6.000");
+}
+
+// The next page of a picker query: the rows past the highest waybill id
+// seen, before its ORDER BY; a TOP cap is what is left of it.
+TEST(UnbaggedPickerQuery, PagesPastTheHighestIdWithinTheCap) {
+  const std::string date = "SELECT TOP 50000 a.irid FROM t WHERE x=1 ORDER BY a.irid,c.wpos";
+  EXPECT_EQ(UnbaggedPageQuery(date, 0, 0),
+            "SELECT TOP 50000 a.irid FROM t WHERE x=1 AND a.irid>0 ORDER BY a.irid,c.wpos");
+  EXPECT_EQ(UnbaggedPageQuery(date, 70015, 49990),
+            "SELECT TOP 10 a.irid FROM t WHERE x=1 AND a.irid>70015 ORDER BY a.irid,c.wpos");
+  const std::string list = "SELECT a.irid FROM t WHERE a.cnum IN('A') ORDER BY a.irid,c.wpos";
+  EXPECT_EQ(UnbaggedPageQuery(list, 9, 3),
+            "SELECT a.irid FROM t WHERE a.cnum IN('A') AND a.irid>9 ORDER BY a.irid,c.wpos");
+
+  std::vector<int32_t> ids;
+  for (int32_t id = 1; id <= static_cast<int32_t>(kBaggedIdsPerQuery) + 1; ++id) ids.push_back(id);
+  const std::vector<std::string> queries = BaggedPositionsQueries(ids);
+  ASSERT_EQ(queries.size(), 2u);
+  EXPECT_TRUE(queries[0].starts_with(
+      "SELECT irid,wpos FROM brantle.dbo.client_rec_xbag_item WHERE irid IN (1,2,3,"));
+  EXPECT_TRUE(queries[0].ends_with("," + std::to_string(kBaggedIdsPerQuery) + ")"));
+  EXPECT_EQ(queries[1], "SELECT irid,wpos FROM brantle.dbo.client_rec_xbag_item WHERE irid IN (" +
+                            std::to_string(kBaggedIdsPerQuery + 1) + ")");
+  EXPECT_TRUE(BaggedPositionsQueries({}).empty());
 }
 
 }  // namespace
