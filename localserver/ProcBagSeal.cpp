@@ -64,7 +64,7 @@ void MarkSealed(ProcContext& ctx, int64_t id, const std::string& user) {
 // (ixid,'user',kg,l,w,h,volume)
 ProcResult Seal(ProcContext& ctx, const std::vector<ProcArg>& a) {
   const int64_t id = a[0].AsInt();
-  const std::string& user = a[1].AsText();
+  const std::string& user = ctx.session.userName;  // the session's, not the request's
   SealBag bag;
   if (const int64_t refused = SealRefusal(ctx, id, user, bag)) return Result(refused);
   const double weight = a[2].AsReal();
@@ -80,7 +80,7 @@ ProcResult Seal(ProcContext& ctx, const std::vector<ProcArg>& a) {
 // (ixid,'user'): the weight and dimensions stay as stored.
 ProcResult SealPicked(ProcContext& ctx, const std::vector<ProcArg>& a) {
   const int64_t id = a[0].AsInt();
-  const std::string& user = a[1].AsText();
+  const std::string& user = ctx.session.userName;  // the session's, not the request's
   SealBag bag;
   if (const int64_t refused = SealRefusal(ctx, id, user, bag)) return Result(refused);
   MarkSealed(ctx, id, user);
@@ -91,7 +91,7 @@ ProcResult SealPicked(ProcContext& ctx, const std::vector<ProcArg>& a) {
 // air waybill or the caller lacks supervision.
 ProcResult Unseal(ProcContext& ctx, const std::vector<ProcArg>& a) {
   const int64_t id = a[0].AsInt();
-  const std::string& user = a[1].AsText();
+  const std::string& user = ctx.session.userName;  // the session's, not the request's
   SealBag bag;
   if (!ReadSealBag(ctx, id, bag)) return Result(-2);
   if (bag.nstate != 1) return Result(-3);

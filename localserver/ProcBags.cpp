@@ -85,7 +85,9 @@ ProcResult SaveBag(ProcContext& ctx, const std::vector<ProcArg>& args, bool modi
   if (!ValidBagNumber(number)) return Result(-4);
   if (!BaggingRight(ctx)) return Result(-4);
   const int64_t share = a(10).AsInt();
-  const std::string& user = a(12).AsText();
+  // Who the caller is comes from the session, never from the name the
+  // request carries.
+  const std::string& user = ctx.session.userName;
   int64_t id = 0;
   Bag bag;
   if (modify) {
@@ -151,7 +153,7 @@ ProcResult ModifyBag(ProcContext& ctx, const std::vector<ProcArg>& a) { return S
 ProcResult DeleteBag(ProcContext& ctx, const std::vector<ProcArg>& a) {
   Bag bag;
   if (!ReadBag(ctx, a[0].AsInt(), bag)) return Result(-2);
-  const bool own = bag.cinput == a[1].AsText();
+  const bool own = bag.cinput == ctx.session.userName;
   if (!OpenOffAwb(bag) || !(own || SupervisionRight(ctx))) return Result(-4);
   if (ctx.db.Scalar("SELECT count(*) FROM client_rec_xbag_item WHERE ixid=?", {DbValue::Of(bag.ixid)})
           .AsInt() > 0)
@@ -278,9 +280,12 @@ ProcResult AddItems(ProcContext& ctx, const char* name, const std::vector<ProcAr
     r.returnValue = code;
     return r;
   };
+  if (!BaggingRight(ctx)) return fail(-4);
   Bag bag;
   if (!ReadBag(ctx, bagId, bag)) return fail(-3);
   if (!OpenOffAwb(bag)) return fail(-4);
+  // Another's bag takes items only when shared, or from a supervisor.
+  if (bag.cinput != user && bag.nshare == 0 && !SupervisionRight(ctx)) return fail(-4);
   Waybill w;
   int64_t piece = position;
   if (byId != nullptr) {
@@ -322,13 +327,14 @@ ProcResult AddItems(ProcContext& ctx, const char* name, const std::vector<ProcAr
 ProcResult AddWaybillById(ProcContext& ctx, const std::vector<ProcArg>& a) {
   Waybill w;
   if (!WaybillById(ctx, a[1].AsInt(), w)) return Result(-2);
-  return AddItems(ctx, "itemm_add_id", a, a[0].AsInt(), &w, {}, 0, 0, true, a[2].AsText(), 3, false);
+  return AddItems(ctx, "itemm_add_id", a, a[0].AsInt(), &w, {}, 0, 0, true, ctx.session.userName, 3,
+                  false);
 }
 
 // (ixid,'number','user',kind,1,tol,bal,dict,f21,f22)
 ProcResult AddWaybillByNumber(ProcContext& ctx, const std::vector<ProcArg>& a) {
   return AddItems(ctx, "itemm_add_no", a, a[0].AsInt(), nullptr, a[1].AsText(),
-                  static_cast<int>(a[3].AsInt()), 0, true, a[2].AsText(), 5, false);
+                  static_cast<int>(a[3].AsInt()), 0, true, ctx.session.userName, 5, false);
 }
 
 // (ixid,irid,wpos,'user',tol,bal,dict,f21,f22)
@@ -337,14 +343,14 @@ ProcResult AddPieceById(ProcContext& ctx, const std::vector<ProcArg>& a) {
   if (!WaybillById(ctx, a[1].AsInt(), w)) return Result(-2);
   const int64_t position = a[2].AsInt();
   if (position < 1) return Result(-115);
-  return AddItems(ctx, "item_add_id", a, a[0].AsInt(), &w, {}, 0, position, false, a[3].AsText(), 4,
-                  false);
+  return AddItems(ctx, "item_add_id", a, a[0].AsInt(), &w, {}, 0, position, false,
+                  ctx.session.userName, 4, false);
 }
 
 // (?,ixid,'number','user',kind,2,tol,bal,dict,f21,f22)
 ProcResult AddPieceByNumber(ProcContext& ctx, const std::vector<ProcArg>& a) {
   return AddItems(ctx, "item_add_no", a, a[1].AsInt(), nullptr, a[2].AsText(),
-                  static_cast<int>(a[4].AsInt()), 0, false, a[3].AsText(), 6, true);
+                  static_cast<int>(a[4].AsInt()), 0, false, ctx.session.userName, 6, true);
 }
 
 // Removes the waybill's rows (position 0: all of them) from the bag.
@@ -411,13 +417,14 @@ ProcResult RemoveItems(ProcContext& ctx, int64_t bagId, int64_t waybillId, int64
 
 // (ixid,irid,'user',flag)
 ProcResult RemoveWaybill(ProcContext& ctx, const std::vector<ProcArg>& a) {
-  return RemoveItems(ctx, a[0].AsInt(), a[1].AsInt(), 0, a[2].AsText(), a[3].AsInt());
+  return RemoveItems(ctx, a[0].AsInt(), a[1].AsInt(), 0, ctx.session.userName, a[3].AsInt());
 }
 
 // (ixid,irid,wpos,'user',flag)
 ProcResult RemovePiece(ProcContext& ctx, const std::vector<ProcArg>& a) {
   if (a[2].AsInt() < 1) return Result(-3);
-  return RemoveItems(ctx, a[0].AsInt(), a[1].AsInt(), a[2].AsInt(), a[3].AsText(), a[4].AsInt());
+  return RemoveItems(ctx, a[0].AsInt(), a[1].AsInt(), a[2].AsInt(), ctx.session.userName,
+                     a[4].AsInt());
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include "platform/QtMessages.h"
 #include "platform/QtText.h"
 #include "print/PrintContext.h"
+#include "server/ProcedureCall.h"
 #include "server/ServerLink.h"
 #include "shell/BrantleClientApp.h"
 #include "tests/WaitUntil.h"
@@ -373,6 +374,43 @@ TEST_F(BagSealPage, SealableMatrixWithTheSampleAccounts) {
     if (c.bag == 38003 && c.unseal && Utf8(c.account) == "admin") {
       Screenshot(page_.get(), "bag_seal_page_sealed_en");
     }
+  }
+}
+
+// The stand-in's bag procedures know the caller by the session: zhang,
+// without supervision, sending 王五's name for 王五's exclusive bag 38005 is
+// refused by every one of them, and the bag stays as it was.
+TEST_F(BagSealPage, AnotherAccountsNameDoesNotMakeTheBagOwn) {
+  ASSERT_NO_FATAL_FAILURE(Start("01", u"zhang", u"zhang123"));
+  const std::string row =
+      "SELECT nstate||'|'||fweight||'|'||cinput||'|'||ifnull(clastmod,'')||'|'||iitem||'|'||cmemo "
+      "FROM client_rec_xbag WHERE ixid=38005";
+  const std::string before = Text(row);
+  ASSERT_FALSE(before.empty());
+  const int64_t items = Number("SELECT count(*) FROM client_rec_xbag_item");
+  CServerLink& link = app_.Link();
+  const serverlink::ProcedureSender send = [&link](std::string_view sql, std::span<const uint32_t> types,
+                                                    std::string& reply) {
+    return link.SqlExecute(sql, types, &reply);
+  };
+  const std::string calls[] = {
+      "{?=CALL brantle.dbo.cp_client_rec_xbag_pack(38005,'王五',9.5,10,10,10,1000)}",
+      "{?=CALL brantle.dbo.cp_client_rec_xbag_pack_s(38005,'王五')}",
+      "{?=CALL brantle.dbo.cp_client_rec_xbag_mod(38005,'BS38000005','PEK','JFK','GZ','BJ','','普货','','改',"
+      "0,0,'','王五',9.5,0,0,0,0,'','','','','','','')}",
+      "{?=CALL brantle.dbo.cp_client_rec_xbag_del(38005,'王五')}",
+      "{?=CALL brantle.dbo.cp_client_rec_xbag_itemm_add_id(38005,38010,'王五',0,0,0,0,0)}",
+      "{?=CALL brantle.dbo.cp_client_rec_xbag_item_add_id(38005,38010,1,'王五',0,0,0,0,0)}",
+      "{?=CALL brantle.dbo.cp_client_rec_xbag_itemm_del(38005,38005,'王五',0)}",
+  };
+  const uint32_t types[] = {AcsTypeEntry(kSqlCSLong)};
+  for (const std::string& call : calls) {
+    SCOPED_TRACE(call);
+    serverlink::ProcedureResult result;
+    const std::string sql = GbkFromWide(platform::FromQString(QString::fromStdString(call)));
+    if (serverlink::CallProcedure(send, sql, types, result)) EXPECT_LT(result.code, 0);
+    EXPECT_EQ(before, Text(row));
+    EXPECT_EQ(items, Number("SELECT count(*) FROM client_rec_xbag_item"));
   }
 }
 
