@@ -42,6 +42,7 @@
 #include "server/ServerLink.h"
 #include "shell/BrantleClientApp.h"
 #include "tests/WaitUntil.h"
+#include "tests/consolidation/TypedBagMeasures.h"
 #include "tests/refdata/RepositoryLanguage.h"
 #include "tests/server/StandInConfig.h"
 #include "tests/server/StandInServer.h"
@@ -304,8 +305,10 @@ TEST_F(BagSealPage, ChinesePageKeysAndEmptyNumbers) {
   TypeNumber("nosuch-bag");
   ASSERT_EQ(boxes_.Count(), 1u);
   EXPECT_EQ(boxes_.LastText(), T(360062));
-  EXPECT_EQ(form_->BagId(), 38009);
+  EXPECT_EQ(form_->BagId(), 0);  // the form keeps no bag after a failed load
   EXPECT_TRUE(form_->LastSql().ends_with("WHERE cxno='NOSUCH-BAG'"));
+  page_->OnQuickListOpen(38009, 0);
+  ASSERT_EQ(form_->BagId(), 38009);
 
   form_->WeightEdit()->setFocus();
   ASSERT_TRUE(form_->WeightEdit()->hasFocus());
@@ -605,6 +608,106 @@ TEST_F(BagSealPage, NegativeDimensionRefusedBeforeSending) {
   EXPECT_EQ(form_->Requests(), before);
   EXPECT_EQ(State(38001), 0);
   EXPECT_EQ(form_->BagId(), 38001);
+}
+
+// A typed bag weight or dimension that is not a number is refused with
+// the box named and focused, never sealed at 0 (kTypedMeasureCases).
+TEST_F(BagSealPage, TypedWeightsAndDimensionsAreNumbersOrRefused) {
+  ASSERT_NO_FATAL_FAILURE(Start("00"));
+  for (const TypedMeasureCase& c : kTypedMeasureCases) {
+    SCOPED_TRACE(Utf8(std::u16string(c.weight) + u" / " + c.length));
+    Db("UPDATE client_rec_xbag SET nstate=0,fweight=3.25,il=1 WHERE ixid=38001");
+    TypeNumber("AB-12");
+    ASSERT_EQ(form_->BagId(), 38001) << Utf8(boxes_.LastText());
+    form_->WeightEdit()->setText(QString::fromStdU16String(c.weight));
+    form_->LengthEdit()->setText(QString::fromStdU16String(c.length));
+    boxes_.Clear();
+    const int before = form_->Requests();
+    Ctrl(form_->WeightEdit(), Qt::Key_S);
+    if (c.message != nullptr) {
+      ASSERT_EQ(boxes_.Count(), 1u);
+      EXPECT_EQ(boxes_.LastText(), c.message);
+      EXPECT_EQ(form_->Requests(), before);
+      EXPECT_EQ(State(38001), 0);
+      EXPECT_EQ(form_->BagId(), 38001);
+      EXPECT_EQ(page_->focusWidget(), c.onLength ? form_->LengthEdit() : form_->WeightEdit());
+      EXPECT_EQ(Number("SELECT CAST(round(fweight*1000) AS INTEGER) FROM client_rec_xbag WHERE ixid=38001"), 3250);
+    } else {
+      EXPECT_EQ(boxes_.Count(), 0u) << Utf8(boxes_.LastText());
+      EXPECT_EQ(State(38001), 1);
+      EXPECT_EQ(Number("SELECT CAST(round(fweight*1000) AS INTEGER) FROM client_rec_xbag WHERE ixid=38001"), c.grams);
+      EXPECT_EQ(Number("SELECT il FROM client_rec_xbag WHERE ixid=38001"),
+                QString::fromStdU16String(c.length).trimmed().toInt());
+    }
+  }
+}
+
+// The bag sealed is the bag shown: after a scan that loads nothing (an
+// unknown number, or a request that fails) the form holds no bag and
+// Ctrl+S seals nothing; a number typed over the loaded bag's and not
+// loaded stops the seal too.  A failed request is named as a failure.
+TEST_F(BagSealPage, FailedLoadLeavesNoBagToSeal) {
+  ASSERT_NO_FATAL_FAILURE(Start("01"));
+  TypeNumber("AB-12");
+  ASSERT_EQ(form_->BagId(), 38001);
+  TypeNumber("NOSUCH-BAG");
+  ASSERT_EQ(boxes_.Count(), 1u);
+  EXPECT_EQ(boxes_.LastText(), T(360062));
+  EXPECT_EQ(form_->BagId(), 0);
+  EXPECT_EQ(form_->NumberEdit()->text(), "NOSUCH-BAG");
+  EXPECT_EQ(form_->Grid()->RowCount(), 0);
+  boxes_.Clear();
+  const int before = form_->Requests();
+  Ctrl(form_->NumberEdit(), Qt::Key_S);
+  EXPECT_EQ(form_->Requests(), before);
+  EXPECT_EQ(State(38001), 0);
+
+  // Typed over without Enter: refused with the box's number.
+  TypeNumber("AB-12");
+  ASSERT_EQ(form_->BagId(), 38001);
+  form_->NumberEdit()->setText("BS38000002");
+  boxes_.Clear();
+  Ctrl(form_->WeightEdit(), Qt::Key_S);
+  ASSERT_EQ(boxes_.Count(), 1u);
+  EXPECT_EQ(boxes_.LastText(), AppLanguage().TextWithString(bagseal::kOtherNumberText, u"BS38000002"));
+  EXPECT_EQ(State(38001), 0);
+  EXPECT_EQ(State(38002), 0);
+
+  // The server gone: the failure is said, not "no such bag".
+  TypeNumber("AB-12");
+  ASSERT_EQ(form_->BagId(), 38001);
+  server_->Stop();
+  boxes_.Clear();
+  TypeNumber("BS38000002");
+  ASSERT_EQ(boxes_.Count(), 1u);
+  EXPECT_NE(boxes_.LastText(), T(360062));
+  EXPECT_FALSE(boxes_.LastText().empty());
+  EXPECT_EQ(form_->BagId(), 0);
+  Ctrl(form_->NumberEdit(), Qt::Key_S);
+  EXPECT_EQ(form_->BagId(), 0);
+  EXPECT_EQ(State(38001), 0);
+}
+
+// A stand-in that puts one waybill in a reply: the bag's items come page
+// by page, all of them, in the order they went into the bag.
+TEST_F(BagSealPage, ItemsReadPageByPageInTheirBaggingOrder) {
+  page_.reset();
+  server_ = std::make_unique<StandInServer>(BRANTLE_BINARY_DIR "/localserver/brantle-server",
+                                            root_ / "server-paged", std::vector<std::string>{"--page-rows", "1"});
+  ASSERT_NO_FATAL_FAILURE(Start("01"));
+  // 38001 went in last.
+  Db("UPDATE client_rec_xbag_item SET ddate='2024-06-02 11:00:00' WHERE ixid=38001 AND irid=38001");
+  TypeNumber("AB-12");
+  ASSERT_EQ(form_->BagId(), 38001);
+  EXPECT_EQ(boxes_.Count(), 0u) << Utf8(boxes_.LastText());
+  CListGrid* grid = form_->Grid();
+  ASSERT_EQ(grid->RowCount(), 3);
+  EXPECT_EQ(grid->CellText(0, 1), u"PC38002-1");
+  EXPECT_EQ(grid->CellText(1, 1), u"-");
+  EXPECT_EQ(grid->CellText(2, 2), u"BS-W38001");
+  EXPECT_DOUBLE_EQ(form_->Totals().actual, 5 + 2 + 3);
+  EXPECT_EQ(form_->ItemsHeader()->text(), platform::ToQString(bagging::ItemTotalsText(3, form_->Totals())));
+  EXPECT_TRUE(form_->LastSql().ends_with("AND a.irid>38001 ORDER BY a.irid,b.wpos")) << form_->LastSql();
 }
 
 // Quick seal: 快速封袋... opens the bag list in mode 0 (open bags with items

@@ -450,7 +450,8 @@ TEST_F(BaggingDesk, HandOverSendsOnlyTheSelectedWaybills) {
     SCOPED_TRACE(sorted ? "sorted" : "reply order");
     if (sorted) {
       TearDown();
-      SetUp();
+      server_ = std::make_unique<StandInServer>(BRANTLE_BINARY_DIR "/localserver/brantle-server",
+                                                root_.Path() / "server-sorted");
       sounds_.clear();
     }
     Start("00");
@@ -491,6 +492,36 @@ TEST_F(BaggingDesk, HandOverSendsOnlyTheSelectedWaybills) {
     EXPECT_EQ((std::vector<std::string>{"70004/1", "70015/1", "70015/2"}), left);
     Screenshot(picker, sorted ? "unbagged_picker_hand_over_sorted" : "unbagged_picker_hand_over");
   }
+}
+
+// A stand-in that puts as few rows in a reply as it may (two, never
+// cutting a waybill's rows): the picker reads its list page by page and
+// every row arrives; a piece already in a bag still leaves the list.
+TEST_F(BaggingDesk, PickerListReadPageByPage) {
+  server_ = std::make_unique<StandInServer>(BRANTLE_BINARY_DIR "/localserver/brantle-server",
+                                            root_.Path() / "server-paged",
+                                            std::vector<std::string>{"--page-rows", "2"});
+  Start("00", {"INSERT INTO client_rec_xbag_item(ixid,irid,wpos,cinput,ddate) "
+               "VALUES(70001,70004,2,'管理员','2024-05-06 10:30:00')",
+               "UPDATE client_rec SET ixbag=1 WHERE irid=70004"});
+  Scan("BC00000077");
+  ASSERT_GT(form_->BagId(), 0) << Utf8(boxes_.LastText());
+  app_.Link().bagDefaults->switch19 = 0;
+  CUnbaggedPickDlg* picker = OpenPicker();
+  ASSERT_NE(nullptr, picker);
+  const fs::path list = folder_ / "numbers.txt";
+  std::ofstream(list, std::ios::binary) << "BC-70000003\r\nBC-70000004\r\nBC-70000015\r\n";
+  app_.hooks.chooseFile = [&list](const std::u16string&, const std::u16string&, std::u16string& path) {
+    path = list.u16string();
+    return true;
+  };
+  app_.hooks.readClipboardText = nullptr;
+  boxes_.Clear();
+  QTest::mouseClick(picker->byWaybillLink, Qt::LeftButton);
+  EXPECT_EQ(0u, boxes_.Count()) << Utf8(boxes_.LastText());
+  EXPECT_EQ((std::vector<std::string>{"70003/1", "70003/2", "70003/3", "70004/1", "70015/1", "70015/2"}),
+            PickerRows(picker));
+  EXPECT_EQ(Count(6), W(picker->countLabel->text()));
 }
 
 // The frame's Print Label command reaches the form's labels: without the

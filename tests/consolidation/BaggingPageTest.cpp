@@ -40,6 +40,7 @@
 #include "server/ServerLink.h"
 #include "shell/BrantleClientApp.h"
 #include "tests/WaitUntil.h"
+#include "tests/consolidation/TypedBagMeasures.h"
 #include "tests/refdata/RepositoryLanguage.h"
 #include "tests/server/StandInConfig.h"
 #include "tests/server/StandInDatabase.h"
@@ -525,6 +526,66 @@ TEST_F(BaggingPage, SaveAndDeleteRefusals) {
   boxes_.QueueAnswer(platform::kIdYes);
   EXPECT_EQ(0, form_->DeleteBag());
   EXPECT_EQ(T(360063), boxes_.LastText());
+}
+
+// A typed bag weight or dimension that is not a number is refused with
+// the box named and focused, never saved as 0 (kTypedMeasureCases); Ctrl+S
+// in the weight box.
+TEST_F(BaggingPage, TypedWeightsAndDimensionsAreNumbersOrRefused) {
+  Start("00");
+  for (const TypedMeasureCase& c : kTypedMeasureCases) {
+    SCOPED_TRACE(Utf8(std::u16string(c.weight) + u" / " + c.length));
+    {
+      localserver::Database db(server_->Database());
+      db.Exec("UPDATE client_rec_xbag SET fweight=3.25,il=1 WHERE ixid=70001");
+    }
+    ASSERT_TRUE(form_->LoadBag(70001));
+    form_->WeightEdit()->setText(QString::fromStdU16String(c.weight));
+    form_->LengthEdit()->setText(QString::fromStdU16String(c.length));
+    boxes_.Clear();
+    const std::string before = form_->LastSql();
+    form_->WeightEdit()->setFocus();
+    QTest::keyClick(form_->WeightEdit(), Qt::Key_S, Qt::ControlModifier);
+    const int64_t grams = testsupport::CountOnDatabase(
+        server_->Database(), "SELECT CAST(round(fweight*1000) AS INTEGER) FROM client_rec_xbag WHERE ixid=70001");
+    const int64_t length = testsupport::CountOnDatabase(server_->Database(),
+                                                        "SELECT il FROM client_rec_xbag WHERE ixid=70001");
+    if (c.message != nullptr) {
+      ASSERT_EQ(1u, boxes_.Count());
+      EXPECT_EQ(c.message, boxes_.LastText());
+      EXPECT_EQ(before, form_->LastSql());
+      EXPECT_EQ(70001, form_->BagId());
+      EXPECT_EQ(c.onLength ? form_->LengthEdit() : form_->WeightEdit(), page_->focusWidget());
+      EXPECT_EQ(3250, grams);
+      EXPECT_EQ(1, length);
+    } else {
+      EXPECT_EQ(0u, boxes_.Count()) << Utf8(boxes_.LastText());
+      EXPECT_EQ(0, form_->BagId());
+      EXPECT_EQ(c.grams, grams);
+      EXPECT_EQ(QString::fromStdU16String(c.length).trimmed().toInt(), length);
+    }
+  }
+}
+
+// A stand-in that puts one waybill in a reply: a loaded bag shows every
+// item, page by page, with its totals.
+TEST_F(BaggingPage, ItemsReadPageByPage) {
+  server_ = std::make_unique<StandInServer>(BRANTLE_BINARY_DIR "/localserver/brantle-server",
+                                            root_ / "server-paged", std::vector<std::string>{"--page-rows", "1"});
+  Start("01");
+  ASSERT_TRUE(form_->LoadBag(70001));
+  Scan("SV70000001");
+  Scan("SV70000002");
+  ASSERT_EQ(2, Rows()) << Utf8(boxes_.LastText());
+  const bagging::BagTotals scanned = form_->Totals();
+  boxes_.Clear();
+  ASSERT_TRUE(form_->LoadBag(70001));
+  EXPECT_EQ(0u, boxes_.Count()) << Utf8(boxes_.LastText());
+  ASSERT_EQ(2, Rows());
+  EXPECT_EQ(u"BC-70000001", Cell(0, 2));
+  EXPECT_EQ(u"BC-70000002", Cell(1, 2));
+  EXPECT_DOUBLE_EQ(scanned.actual, form_->Totals().actual);
+  EXPECT_TRUE(form_->LastSql().ends_with("AND a.irid>70001 ORDER BY a.irid,b.wpos")) << form_->LastSql();
 }
 
 // English captions on an open bag after scans, a read-only loaded bag and
