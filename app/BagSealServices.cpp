@@ -11,9 +11,6 @@ void WireBagSealPage(CBagSealPage& page) {
   page.printLabels = [](CViewHost* host, const BagLabelSources& sources, bool bothLabels) {
     CBrantleClientApp* app = host != nullptr ? host->Application() : nullptr;
     if (app == nullptr) return 0;
-    return PrintBagLabels(
-        app->MakePrintContext(), sources, BagLabelOrder::kSealForm, bothLabels,
-        [app](AwbPackInfo& info) { return app->LoadAwbPackInfo(info); },
-        [app](const FileRequest& request) { return app->DownloadFileLength(request); });
+    return PrintBagLabelsOf(*app, sources, BagLabelOrder::kSealForm, bothLabels);
   };
 }

@@ -6,6 +6,7 @@
 #include "consolidation/BaggingPage.h"
 #include "consolidation/UnbaggedPickDlg.h"
 #include "platform/MessageBox.h"
+#include "platform/QtWaitForWork.h"
 #include "refdata/ServiceKinds.h"
 #include "shell/BrantleClientApp.h"
 #include "ui/ListPickDlg.h"
@@ -102,13 +103,20 @@ void OpenUnbaggedPicker(CBrantleClientApp& app, CBaggingDlg& form) {
 }
 
 int PrintFormLabels(CBrantleClientApp& app, CBaggingDlg& form) {
-  return PrintBagLabels(
-      app.MakePrintContext(), form.LabelSources(), BagLabelOrder::kBaggingForm, form.SecondLabelWanted(),
-      [&app](AwbPackInfo& info) { return app.LoadAwbPackInfo(info); },
-      [&app](const FileRequest& request) { return app.DownloadFileLength(request); });
+  return PrintBagLabelsOf(app, form.LabelSources(), BagLabelOrder::kBaggingForm, form.SecondLabelWanted());
 }
 
 }  // namespace
+
+int PrintBagLabelsOf(CBrantleClientApp& app, const BagLabelSources& sources, BagLabelOrder order,
+                     bool bothLabels) {
+  return PrintBagLabels(
+      app.MakePrintContext(), sources, order, bothLabels,
+      [&app](AwbPackInfo& info) { return platform::WaitForWork([&] { return app.LoadAwbPackInfo(info); }); },
+      [&app](const FileRequest& request) {
+        return platform::WaitForWork([&] { return app.DownloadFileLength(request); });
+      });
+}
 
 void WireBaggingForm(CViewHost* host, CBaggingDlg& form) {
   CBrantleClientApp* app = host != nullptr ? host->Application() : nullptr;

@@ -7,7 +7,10 @@
 
 class CBaggingDlg;
 class CBaggingPage;
+class CBrantleClientApp;
 class CViewHost;
+struct BagLabelSources;
+enum class BagLabelOrder;
 
 // Null when the host has no application.
 std::unique_ptr<CBaggingServices> MakeBaggingServices(CViewHost* host);
@@ -18,3 +21,9 @@ std::unique_ptr<CBaggingServices> MakeBaggingServices(CViewHost* host);
 void WireBaggingForm(CViewHost* host, CBaggingDlg& form);
 // Gives page 10 its services and the form's hooks.
 void WireBaggingPage(CBaggingPage& page);
+
+// Prints a bag's labels through the application: the master air
+// waybill's data and the airline logo are fetched through the waiting
+// helper, so the window keeps working while the network answers.
+int PrintBagLabelsOf(CBrantleClientApp& app, const BagLabelSources& sources, BagLabelOrder order,
+                     bool bothLabels);

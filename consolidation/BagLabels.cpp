@@ -45,6 +45,23 @@ int FillBagLabel(const PrintContext& context, const BagLabelSources& s,
                  const CTemplateModel& model, const AwbPackInfo& awb,
                  const BagLabelDownload& download) {
   namespace fs = std::filesystem;
+  auto cellOf = [&](std::u16string_view field, int32_t& column, int32_t& row) {
+    return model.ListFieldCell(GbkFromWide(field), column, row) != 0 && column >= 1 && row >= 1;
+  };
+  // The airline's logo, fetched when the server's copy is newer and kept
+  // in the program folder under the airline prefix.  The download waits on
+  // the network, so it comes before the print lock, never while holding it.
+  int32_t logoColumn = 0, logoRow = 0;
+  std::string logoPath;
+  if (awb.number.find('-') != std::string::npos && cellOf(u"航线标志图", logoColumn, logoRow)) {
+    const std::string prefix = GbkCopyN(awb.number.substr(0, awb.number.find('-')), kNumberBytes);
+    FileRequest request;
+    request.kind = GbkFromWide(u"航线标志图");
+    request.title = prefix;
+    request.localPath = context.programFolder + SafeNumber(prefix) + ".jpg";
+    if (!prefix.empty() && download && download(request) >= 1) logoPath = request.localPath;
+  }
+
   std::lock_guard guard(*context.lock);
   const bool keep = !context.keepAllIn.empty();
   CSheetJob job(context, LabelWorkbook(context), keep);
@@ -53,9 +70,6 @@ int FillBagLabel(const PrintContext& context, const BagLabelSources& s,
   std::error_code ec;
   fs::create_directories(temp, ec);
 
-  auto cellOf = [&](std::u16string_view field, int32_t& column, int32_t& row) {
-    return model.ListFieldCell(GbkFromWide(field), column, row) != 0 && column >= 1 && row >= 1;
-  };
   auto put = [&](std::u16string_view field, std::u16string_view value, Mode mode) {
     int32_t column = 0, row = 0;
     if (!cellOf(field, column, row)) return;
@@ -105,22 +119,12 @@ int FillBagLabel(const PrintContext& context, const BagLabelSources& s,
   put(u"标签", s.label, Mode::kText);
   put(u"操作备注", s.operationMemo, Mode::kText);
 
-  // The airline's logo, fetched when the server's copy is newer and kept
-  // in the program folder under the airline prefix.
-  if (int32_t column = 0, row = 0;
-      awb.number.find('-') != std::string::npos && cellOf(u"航线标志图", column, row)) {
-    const std::string prefix = GbkCopyN(awb.number.substr(0, awb.number.find('-')), kNumberBytes);
-    FileRequest request;
-    request.kind = GbkFromWide(u"航线标志图");
-    request.title = prefix;
-    request.localPath = context.programFolder + SafeNumber(prefix) + ".jpg";
-    if (!prefix.empty() && download && download(request) >= 1) {
-      // A size below 1 leaves that side to the picture.
-      int32_t width = model.GetInt(u"航线标志图宽");
-      int32_t height = model.GetInt(u"航线标志图高");
-      job.Picture(fs::path(request.localPath), column, row, width >= 1 ? width : -1,
-                  height >= 1 ? height : -1, /*removeAfter=*/false);
-    }
+  if (!logoPath.empty()) {
+    // A size below 1 leaves that side to the picture.
+    int32_t width = model.GetInt(u"航线标志图宽");
+    int32_t height = model.GetInt(u"航线标志图高");
+    job.Picture(fs::path(logoPath), logoColumn, logoRow, width >= 1 ? width : -1,
+                height >= 1 ? height : -1, /*removeAfter=*/false);
   }
 
   put(u"总单号", s.awbNumber, Mode::kText);

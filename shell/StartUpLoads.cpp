@@ -190,15 +190,27 @@ std::u16string CBrantleClientApp::SupplierAccount(int32_t isid) const {
   return entry ? WideFromGbk(entry->caccount) : std::u16string();
 }
 
+namespace {
+
+// The prompts and the code check run on a scan while the form waits: each
+// request goes through the waiting helper, so the window keeps working.
+SqlRunner WaitingSqlRunner(CServerLink& link) {
+  return [&link](std::string_view sql, std::span<const uint32_t> types, std::string& reply) {
+    return platform::WaitForWork([&] { return link.SqlQuery(sql, types, &reply); });
+  };
+}
+
+}  // namespace
+
 int CBrantleClientApp::ShowRecordPrompts(std::u16string_view number, int context, int32_t customerId,
                                          bool confirm) {
-  SqlRunner sql = LinkSqlRunner(Link());
+  SqlRunner sql = WaitingSqlRunner(Link());
   return ::ShowRecordPrompts({sql, Language(), platform::CurrentMessageBoxService()}, recordPromptsAllowed,
                              number, context, customerId, confirm);
 }
 
 int CBrantleClientApp::CheckRecordCode(int32_t recordId, std::u16string_view number, int numberField) {
-  SqlRunner sql = LinkSqlRunner(Link());
+  SqlRunner sql = WaitingSqlRunner(Link());
   return ::CheckRecordCode({sql, Language(), platform::CurrentMessageBoxService()},
                            {dictionaries.Text(90), dictionaries.Text(89), controlCodes},
                            [this](int index) { PlayResultSound(index); }, recordId, number, numberField);
