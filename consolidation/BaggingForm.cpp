@@ -565,8 +565,14 @@ int CBaggingDlg::AddItem(int32_t waybillId, int32_t piecePosition, bool show) {
   LoadBag(bagId_);
   std::u16string number = text;
   if (number.empty()) {
-    const int row = head_.grid->FindRowById(id);
-    number = row >= 0 ? head_.grid->CellText(row, 2) : Int(id);
+    // A pick: the waybill's number from the bag's rows, else the picker's.
+    if (const int row = head_.grid->FindRowById(id); row >= 0) {
+      number = head_.grid->CellText(row, 2);
+    } else if (const int picked = picker != nullptr ? picker->list->FindRowById(id) : -1; picked >= 0) {
+      number = picker->list->CellText(picked, 2);
+    } else {
+      number = Int(id);
+    }
   }
   Show(With(kNotReadBackText, number));
   FocusScan(false);

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <filesystem>
@@ -586,6 +587,61 @@ TEST_F(BaggingPage, ItemsReadPageByPage) {
   EXPECT_EQ(u"BC-70000002", Cell(1, 2));
   EXPECT_DOUBLE_EQ(scanned.actual, form_->Totals().actual);
   EXPECT_TRUE(form_->LastSql().ends_with("AND a.irid>70001 ORDER BY a.irid,b.wpos")) << form_->LastSql();
+}
+
+// A stand-in that holds every query's reply back: a scan by waybill
+// number (whose prompts are asked for on the way) never stops the window's
+// event loop for as long as a reply takes.
+TEST_F(BaggingPage, ScanKeepsTheWindowWorkingWhileTheServerWaits) {
+  constexpr int kDelayMs = 300;
+  server_ = std::make_unique<StandInServer>(
+      BRANTLE_BINARY_DIR "/localserver/brantle-server", root_ / "server-slow",
+      std::vector<std::string>{"--reply-delay-ms", std::to_string(kDelayMs), "--reply-delay-for", "sSqlQuery"});
+  Start("01");
+  ASSERT_TRUE(form_->LoadBag(70001));
+  QTest::mouseClick(form_->ScanCaption(), Qt::LeftButton);  // waybill numbers
+  QElapsedTimer clock;
+  qint64 last = 0, longest = 0;
+  QTimer tick;
+  tick.setInterval(10);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    const qint64 now = clock.elapsed();
+    longest = std::max(longest, now - last);
+    last = now;
+  });
+  clock.start();
+  tick.start();
+  Scan("BC-70000001");
+  tick.stop();
+  ASSERT_EQ(1, Rows()) << Utf8(boxes_.LastText());
+  EXPECT_GE(clock.elapsed(), 3 * kDelayMs);  // the replies were held back
+  EXPECT_LT(std::max(longest, clock.elapsed() - last), kDelayMs * 2 / 3);
+}
+
+// An item the server stored but whose row could not be read back (here a
+// trigger moves it to another piece position): the operator is told which
+// waybill, and the bag is read again so grid, totals and count are the
+// server's.
+TEST_F(BaggingPage, ItemStoredButNotReadBackIsSaidAndTheBagReloaded) {
+  Start("01");
+  app_.Link().bagDefaults->switch19 = 0;
+  ASSERT_TRUE(form_->LoadBag(70001));
+  {
+    localserver::Database db(server_->Database());
+    db.Exec("CREATE TRIGGER shift_item AFTER INSERT ON client_rec_xbag_item WHEN NEW.irid=70002 "
+            "BEGIN UPDATE client_rec_xbag_item SET wpos=NEW.wpos+100 WHERE rowid=NEW.rowid; END");
+  }
+  Scan("SV70000001");
+  ASSERT_EQ(1, Rows()) << Utf8(boxes_.LastText());
+  boxes_.Clear();
+  Scan("SV70000002");
+  ASSERT_EQ(1u, boxes_.Count());
+  EXPECT_EQ(AppLanguage().TextWithString(716401, u"BC-70000002"), boxes_.LastText());
+  EXPECT_EQ(70001, form_->BagId());
+  ASSERT_EQ(2, Rows());
+  EXPECT_EQ(u"BC-70000002", Cell(1, 2));
+  EXPECT_EQ(form_->ItemsHeader()->text(), platform::ToQString(bagging::ItemTotalsText(2, form_->Totals())));
+  EXPECT_EQ(u"", W(form_->ScanEdit()->text()));
 }
 
 // English captions on an open bag after scans, a read-only loaded bag and
