@@ -246,7 +246,8 @@ class BaggingDesk : public ::testing::Test {
 // the page comes back; the picker with switch 19 off: a waybill of two
 // pieces without piece rows as two rows, bagged pieces gone, a pick taken
 // (row gone), a pick refused (-1) and a pick added but not read back (-9)
-// keeping their rows, two rows handed over at once; with switch 19 on the
+// keeping their rows (the latter said with the waybill's number), two rows
+// handed over at once; with switch 19 on the
 // pick of one piece row takes every row of its waybill.
 TEST_F(BaggingDesk, PageFromItsCommandAndPicksFromThePicker) {
   Start("00");
@@ -314,6 +315,7 @@ TEST_F(BaggingDesk, PageFromItsCommandAndPicksFromThePicker) {
   const qintptr lost = platform::SendPrivateMessage(form_, WM_RECORD_PICKED, 70003,
                                                     3 + 10000 * PickerRow(picker, "70003/3"));
   EXPECT_EQ(0, lost);
+  EXPECT_EQ(AppLanguage().TextWithString(716401, u"BC-70000003"), boxes_.LastText());
   EXPECT_EQ(2, form_->Grid()->RowCount());
   EXPECT_EQ(4, picker->list->RowCount());
   ASSERT_TRUE(Run("DROP TRIGGER lose_item"));
