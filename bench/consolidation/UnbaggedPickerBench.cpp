@@ -134,6 +134,10 @@ void BM_SameSelectsStraightInSqlite(benchmark::State& state) {
   for (size_t at = list.find("ISNULL("); at != std::string::npos; at = list.find("ISNULL("))
     list.replace(at, 7, "ifnull(");
   list.replace(list.find("TOP 50000 "), 10, "");
+  // and its dates are written with dashes.
+  const size_t date = list.find("a.ddate>='") + 10;
+  for (size_t k = date; k < date + 10; ++k)
+    if (list[k] == '.') list[k] = '-';
   list += " LIMIT 50000";
   const std::string positions =
       "SELECT irid,wpos FROM client_rec_xbag_item WHERE irid IN (SELECT irid FROM client_rec WHERE "
