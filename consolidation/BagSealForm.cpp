@@ -48,7 +48,6 @@ const QColor kGreen(0, 128, 0);
 const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
 
-
 }  // namespace
 
 CBagSealDlg::CBagSealDlg(CBaggingServices* app, QWidget* parent, QSize screen)

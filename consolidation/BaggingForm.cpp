@@ -563,16 +563,13 @@ int CBaggingDlg::AddItem(int32_t waybillId, int32_t piecePosition, bool show) {
   // is told which waybill, and the bag is read again so that its grid,
   // totals and count are the server's.
   LoadBag(bagId_);
-  std::u16string number = text;
-  if (number.empty()) {
-    // A pick: the waybill's number from the bag's rows, else the picker's.
-    if (const int row = head_.grid->FindRowById(id); row >= 0) {
-      number = head_.grid->CellText(row, 2);
-    } else if (const int picked = picker != nullptr ? picker->list->FindRowById(id) : -1; picked >= 0) {
-      number = picker->list->CellText(picked, 2);
-    } else {
-      number = Int(id);
-    }
+  // The waybill's number from the bag's rows, else from the picker's, else
+  // as scanned.
+  std::u16string number = !text.empty() ? text : Int(id);
+  if (const int row = head_.grid->FindRowById(id); row >= 0) {
+    number = head_.grid->CellText(row, 2);
+  } else if (const int picked = picker != nullptr ? picker->list->FindRowById(id) : -1; picked >= 0) {
+    number = picker->list->CellText(picked, 2);
   }
   Show(With(kNotReadBackText, number));
   FocusScan(false);
