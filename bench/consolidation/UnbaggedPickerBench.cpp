@@ -144,7 +144,7 @@ void BM_SameSelectsStraightInSqlite(benchmark::State& state) {
       "ixbag>0 AND irid>=" + std::to_string(kFirstId) + ") ORDER BY irid";
   for (auto _ : state) {
     int rows = 0, bagged = 0;
-    for (const std::string* sql : {&list, &positions}) {
+    for (const std::string* sql : {static_cast<const std::string*>(&list), &positions}) {
       sqlite3_stmt* st = nullptr;
       if (sqlite3_prepare_v2(env->db, sql->c_str(), -1, &st, nullptr) != SQLITE_OK) {
         state.SkipWithError(sqlite3_errmsg(env->db));
