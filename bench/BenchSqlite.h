@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <string>
+
 namespace benchsupport {
 
 inline int CompareTsqlText(void*, int n1, const void* p1, int n2, const void* p2) {
@@ -26,6 +28,15 @@ inline int CompareTsqlText(void*, int n1, const void* p1, int n2, const void* p2
 // Registers "TSQL" on a connection of the benchmark's own.
 inline bool RegisterTsqlCollation(sqlite3* db) {
   return sqlite3_create_collation(db, "TSQL", SQLITE_UTF8, nullptr, CompareTsqlText) == SQLITE_OK;
+}
+
+// A client statement on the stand-in's own tables: without the
+// "brantle.dbo." names.
+inline std::string LocalTables(std::string sql) {
+  const std::string prefix = "brantle.dbo.";
+  for (size_t at = sql.find(prefix); at != std::string::npos; at = sql.find(prefix))
+    sql.erase(at, prefix.size());
+  return sql;
 }
 
 }  // namespace benchsupport

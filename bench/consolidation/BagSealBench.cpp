@@ -24,6 +24,7 @@
 #include <string>
 
 #include "bench/BenchMain.h"
+#include "bench/BenchSqlite.h"
 #include "bench/BenchStandIn.h"
 #include "consolidation/BagSeal.h"
 #include "consolidation/BagSealForm.h"
@@ -152,19 +153,11 @@ void BM_BagOf2000ItemsScannedIntoTheSealForm(benchmark::State& state) {
 }
 BENCHMARK(BM_BagOf2000ItemsScannedIntoTheSealForm)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The stand-in's own tables without the "brantle.dbo." names.
-std::string Local(std::string sql) {
-  const std::string prefix = "brantle.dbo.";
-  for (size_t at = sql.find(prefix); at != std::string::npos; at = sql.find(prefix))
-    sql.erase(at, prefix.size());
-  return sql;
-}
-
 // The header and item SELECTs of the form, each row's columns read, straight
 // in SQLite.
 void BM_SameTwoSelectsStraightInSqlite(benchmark::State& state) {
-  const std::string header = Local(bagging::BagHeaderSqlByNumber(bagseal::ScanNumber(u"bsbench2000 ")));
-  const std::string items = Local(bagging::BagItemsSql(env->bagId, 0));
+  const std::string header = benchsupport::LocalTables(bagging::BagHeaderSqlByNumber(bagseal::ScanNumber(u"bsbench2000 ")));
+  const std::string items = benchsupport::LocalTables(bagging::BagItemsSql(env->bagId, 0));
   for (auto _ : state) {
     int rows = 0;
     for (const std::string* sql : {&header, &items}) {

@@ -118,19 +118,11 @@ void BM_PickerListOf200000RowsThroughTheLink(benchmark::State& state) {
 }
 BENCHMARK(BM_PickerListOf200000RowsThroughTheLink)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The stand-in's own tables without the "brantle.dbo." names.
-std::string Local(std::string sql) {
-  const std::string prefix = "brantle.dbo.";
-  for (size_t at = sql.find(prefix); at != std::string::npos; at = sql.find(prefix))
-    sql.erase(at, prefix.size());
-  return sql;
-}
-
 // The date query and the bagged positions of its partly bagged waybills,
 // each row's columns read, straight in SQLite.
 void BM_SameSelectsStraightInSqlite(benchmark::State& state) {
   // The stand-in's SQL dialect of the query: ISNULL is SQLite's ifnull.
-  std::string list = Local(GbkFromWide(env->query));
+  std::string list = benchsupport::LocalTables(GbkFromWide(env->query));
   for (size_t at = list.find("ISNULL("); at != std::string::npos; at = list.find("ISNULL("))
     list.replace(at, 7, "ifnull(");
   list.replace(list.find("TOP 50000 "), 10, "");

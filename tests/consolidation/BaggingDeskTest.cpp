@@ -155,6 +155,19 @@ class BaggingDesk : public ::testing::Test {
     return picker;
   }
 
+  // Lists the waybill numbers (↓.№) in the picker from a file the
+  // operator chooses.
+  void ListNumbers(CUnbaggedPickDlg* picker, const std::string& numbers) {
+    const fs::path list = folder_ / "numbers.txt";
+    std::ofstream(list, std::ios::binary) << numbers;
+    app_.hooks.chooseFile = [list](const std::u16string&, const std::u16string&, std::u16string& path) {
+      path = list.u16string();
+      return true;
+    };
+    app_.hooks.readClipboardText = nullptr;
+    QTest::mouseClick(picker->byWaybillLink, Qt::LeftButton);
+  }
+
   // The picker's rows as "waybill id/piece position", in grid order.
   std::vector<std::string> PickerRows(CUnbaggedPickDlg* picker) {
     std::vector<std::string> rows;
@@ -462,14 +475,7 @@ TEST_F(BaggingDesk, HandOverSendsOnlyTheSelectedWaybills) {
     app_.Link().bagDefaults->switch19 = 1;
     CUnbaggedPickDlg* picker = OpenPicker();
     ASSERT_NE(nullptr, picker);
-    const fs::path list = folder_ / "numbers.txt";
-    std::ofstream(list, std::ios::binary) << "BC-70000003\r\nBC-70000004\r\nBC-70000015\r\n";
-    app_.hooks.chooseFile = [&list](const std::u16string&, const std::u16string&, std::u16string& path) {
-      path = list.u16string();
-      return true;
-    };
-    app_.hooks.readClipboardText = nullptr;
-    QTest::mouseClick(picker->byWaybillLink, Qt::LeftButton);
+    ListNumbers(picker, "BC-70000003\r\nBC-70000004\r\nBC-70000015\r\n");
     ASSERT_EQ((std::vector<std::string>{"70003/1", "70003/2", "70003/3", "70004/1", "70015/1", "70015/2"}),
               PickerRows(picker));
     if (sorted) {
@@ -511,15 +517,8 @@ TEST_F(BaggingDesk, PickerListReadPageByPage) {
   app_.Link().bagDefaults->switch19 = 0;
   CUnbaggedPickDlg* picker = OpenPicker();
   ASSERT_NE(nullptr, picker);
-  const fs::path list = folder_ / "numbers.txt";
-  std::ofstream(list, std::ios::binary) << "BC-70000003\r\nBC-70000004\r\nBC-70000015\r\n";
-  app_.hooks.chooseFile = [&list](const std::u16string&, const std::u16string&, std::u16string& path) {
-    path = list.u16string();
-    return true;
-  };
-  app_.hooks.readClipboardText = nullptr;
   boxes_.Clear();
-  QTest::mouseClick(picker->byWaybillLink, Qt::LeftButton);
+  ListNumbers(picker, "BC-70000003\r\nBC-70000004\r\nBC-70000015\r\n");
   EXPECT_EQ(0u, boxes_.Count()) << Utf8(boxes_.LastText());
   EXPECT_EQ((std::vector<std::string>{"70003/1", "70003/2", "70003/3", "70004/1", "70015/1", "70015/2"}),
             PickerRows(picker));
