@@ -156,7 +156,8 @@ BENCHMARK(BM_BagOf2000ItemsScannedIntoTheSealForm)->Unit(benchmark::kMillisecond
 // The header and item SELECTs of the form, each row's columns read, straight
 // in SQLite.
 void BM_SameTwoSelectsStraightInSqlite(benchmark::State& state) {
-  const std::string header = benchsupport::LocalTables(bagging::BagHeaderSqlByNumber(bagseal::ScanNumber(u"bsbench2000 ")));
+  const std::string header =
+      benchsupport::LocalTables(bagging::BagHeaderSqlByNumber(bagseal::ScanNumber(u"bsbench2000 ")));
   const std::string items = benchsupport::LocalTables(bagging::BagItemsSql(env->bagId, 0));
   for (auto _ : state) {
     int rows = 0;
