@@ -260,6 +260,52 @@ TEST(BaggingScans, WarningIsConfirmedByTheIdenticalCall) {
   EXPECT_FALSE(SendItemAdd(send, "CALL-3", 2, true, nullptr).replied);
 }
 
+// The bag's items page by page: each request asks past the highest
+// waybill id of the page before; the rows come back in the order they went
+// into the bag; a page that fails leaves the list incomplete with the rows
+// read before it, and the message says how many.
+TEST(BaggingItems, PagesPastTheHighestIdAndAnIncompleteList) {
+  ASSERT_TRUE(refdatatest::LoadRepositoryLanguage(AppLanguage(), "01"));
+  std::vector<std::string> sent;
+  std::vector<std::pair<int, std::string>> replies;
+  const paged::Sender send = [&](const std::string& sql, std::string& reply) {
+    sent.push_back(sql);
+    const auto [n, text] = replies.at(sent.size() - 1);
+    reply = text;
+    return n;
+  };
+  auto row = [](int id, int position, const char* added) {
+    return "{\"0\":\"" + std::to_string(id) + "\",\"1\":\"BC-" + std::to_string(id) + "\",\"4\":\"2\",\"15\":\"" +
+           std::to_string(position) + "\",\"17\":\"" + added + "\"}";
+  };
+  const std::string page1 = "{\"ReturnValue\":1,\"bEnd\":false,\"List\":[" + row(5, 1, "2024-06-02 10:03:00") +
+                            "," + row(5, 2, "2024-06-02 10:01:00") + "]}";
+  const std::string page2 = "{\"ReturnValue\":1,\"bEnd\":true,\"List\":[" + row(9, 1, "2024-06-02 10:02:00") + "]}";
+  replies = {{static_cast<int>(page1.size()), page1}, {static_cast<int>(page2.size()), page2}};
+  BagItemsLoad load = LoadBagItems(send, 70001, 0, Rules());
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_TRUE(sent[0].ends_with("WHERE b.ixid=70001 AND a.irid>0 ORDER BY a.irid,b.wpos")) << sent[0];
+  EXPECT_TRUE(sent[1].ends_with("WHERE b.ixid=70001 AND a.irid>5 ORDER BY a.irid,b.wpos")) << sent[1];
+  EXPECT_TRUE(load.outcome.complete);
+  ASSERT_EQ(load.rows.size(), 3u);
+  EXPECT_EQ(load.rows[0].piecePosition, 2);  // 10:01
+  EXPECT_EQ(load.rows[1].waybillId, 9);      // 10:02
+  EXPECT_EQ(load.rows[2].piecePosition, 1);  // 10:03
+  EXPECT_DOUBLE_EQ(load.totals.actual, 2.0 + 2.0 + 2.0);
+
+  // Items of a bag past state 2 come from client_rec_xbag_item_u; the
+  // second page fails.
+  sent.clear();
+  replies = {{static_cast<int>(page1.size()), page1}, {-1, ""}};
+  load = LoadBagItems(send, 70001, 3, Rules());
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_NE(sent[0].find("client_rec_xbag_item_u AS b"), std::string::npos);
+  EXPECT_FALSE(load.outcome.complete);
+  EXPECT_EQ(load.outcome.failedSent, -1);
+  EXPECT_EQ(load.rows.size(), 2u);
+  EXPECT_EQ(IncompleteListText(2), u"The list is incomplete: it holds only 2 rows.");
+}
+
 TEST(BaggingRecords, EditableAndDeletableRule) {
   struct Case {
     int state;
