@@ -47,6 +47,7 @@ CScanStationDlg::CScanStationDlg(CWaybillRecordTable& store, CScaleReader& reade
                                  CSoundService& sounds, CPrintDoors* doors, QWidget* parent)
     : QDialog(parent),
       reader_(reader),
+      sounds_(sounds),
       station_(store, CScanStation::Doors{
                           [&sounds](int hertz, int ms) { sounds.PlayTone(hertz, ms); },
                           [doors](int32_t id) {
@@ -173,6 +174,7 @@ void CScanStationDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 bool CScanStationDlg::event(QEvent* event) {
+  if (IsScaleGone(event)) sounds_.PlayResultSound(1);
   if (ShowScaleReading(event, reader_, weight_)) return true;
   return QDialog::event(event);
 }

@@ -358,6 +358,29 @@ TEST_F(ScaleReaderTest, AQueueThatRanOverIsDropped) {
   EXPECT_EQ(12500, reader_.ReadWeight());
 }
 
+// A frame is half collected when the queue runs over: the bytes before the
+// gap are dropped with the queue, and never join the bytes after it.
+TEST_F(ScaleReaderTest, AnOverrunDropsTheHalfFrameCollectedBeforeIt) {
+  QObject deaf;
+  ASSERT_EQ(1, Open(Settings(1, 8, '='), &deaf));
+  ASSERT_TRUE(line_.Send("=0012"));
+  ASSERT_TRUE(WaitUntil([&] { return port_.Queued() == 5; }));
+  EXPECT_EQ(-1, reader_.ReadWeight());
+  size_t sent = 0;
+  while (sent <= CScalePort::kQueueSize) {
+    ASSERT_TRUE(line_.Send(std::string(64, '7')));
+    sent += 64;
+    ASSERT_TRUE(WaitUntil([&] { return port_.Queued() == std::min(sent, CScalePort::kQueueSize); }));
+  }
+  EXPECT_EQ(-1, reader_.ReadWeight());
+  EXPECT_EQ(0u, port_.Queued());
+  // Joined to "=0012" these would read 12.5 kg.
+  const std::string after = ".5=0034.5=0034.5=";
+  ASSERT_TRUE(line_.Send(after));
+  ASSERT_TRUE(WaitUntil([&] { return port_.Queued() == after.size(); }));
+  EXPECT_EQ(34500, reader_.ReadWeight());
+}
+
 // The scale's cable is pulled out: the port closes and says so once; it
 // does not go on reporting the dead line.
 TEST_F(ScaleReaderTest, ALineThatGoesAwayClosesThePortOnce) {
