@@ -57,7 +57,9 @@ CScanStationDlg::CScanStationDlg(CWaybillRecordTable& store, CScaleReader& reade
                                                      platform::kMbOk | platform::kMbIconError);
                             return false;
                           },
-                          [&store] { return CommitStoreOrTell(store); },
+                          // In-place edits are flushed: the weight or number
+                          // is on the disk before the row is coloured.
+                          [&store] { return TouchStoreOrTell(store); },
                           [this](int32_t id, int32_t grams) {
                             if (target)
                               platform::SendPrivateMessage(target, kWmWeightUpdated,
