@@ -4,6 +4,8 @@
 // and a line that goes away.
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
+
 #include <QCoreApplication>
 #include <QObject>
 
@@ -366,12 +368,15 @@ TEST_F(ScaleReaderTest, AnOverrunDropsTheHalfFrameCollectedBeforeIt) {
   ASSERT_TRUE(line_.Send("=0012"));
   ASSERT_TRUE(WaitUntil([&] { return port_.Queued() == 5; }));
   EXPECT_EQ(-1, reader_.ReadWeight());
-  size_t sent = 0;
-  while (sent <= CScalePort::kQueueSize) {
-    ASSERT_TRUE(line_.Send(std::string(64, '7')));
-    sent += 64;
-    ASSERT_TRUE(WaitUntil([&] { return port_.Queued() == std::min(sent, CScalePort::kQueueSize); }));
+  ASSERT_EQ(0u, port_.Queued());
+  // One byte more than the queue holds: the last one is lost, and once it
+  // is, nothing more is on its way.
+  for (size_t sent = 0; sent <= CScalePort::kQueueSize; sent += 64) {
+    const size_t n = std::min<size_t>(64, CScalePort::kQueueSize + 1 - sent);
+    ASSERT_TRUE(line_.Send(std::string(n, '7')));
+    ASSERT_TRUE(WaitUntil([&] { return port_.Queued() == std::min(sent + n, CScalePort::kQueueSize); }));
   }
+  ASSERT_TRUE(WaitUntil([&] { return port_.Overrun(); }));
   EXPECT_EQ(-1, reader_.ReadWeight());
   EXPECT_EQ(0u, port_.Queued());
   // Joined to "=0012" these would read 12.5 kg.
