@@ -325,13 +325,7 @@ TEST_F(PieceDialogTest, TheScaleReaderOnASerialLineFillsTheWeight) {
   ASSERT_TRUE(line.Ready());
   CScalePort port;
   CScaleReader reader;
-  reader.LoadSettings("/nonexistent-folder/", port);
-  reader.settings.useFlag = 1;
-  reader.settings.kind = 0;
-  reader.settings.frameLength = 10;
-  reader.settings.startByte = '=';
-  reader.settings.SetDevicePath(line.DevicePath());
-  reader.BuildLineSettings();
+  testsupport::UseScaleOnLine(reader, port, line, 0, 10);
   dlg_ = std::make_unique<CPieceWeightDlg>(2, &pieces_, 3.5, 0, 'W', 0);
   dlg_->SetScaleSource(&reader);
   dlg_->show();

@@ -351,13 +351,7 @@ TEST_F(QuickEntryStandIn, AScaleThatGoesAwayLeavesNoWeightBehind) {
   ASSERT_TRUE(line.Ready());
   CScalePort port;
   CScaleReader reader;
-  reader.LoadSettings("/nonexistent-folder/", port);
-  reader.settings.useFlag = 1;
-  reader.settings.kind = 0;
-  reader.settings.frameLength = 10;
-  reader.settings.startByte = '=';
-  reader.settings.SetDevicePath(line.DevicePath());
-  reader.BuildLineSettings();
+  testsupport::UseScaleOnLine(reader, port, line, 0, 10);
   std::vector<std::string> sounds;
   app_.Sounds().SetObserver([&](std::string_view name) { sounds.emplace_back(name); });
   OpenPage();

@@ -124,6 +124,17 @@ class CaptureWindowTest : public shelltest::StandInSuite {
                  "BEGIN SELECT RAISE(ABORT,'picture refused'); END;"
                : "DROP TRIGGER refuse_picture;");
   }
+  // On the quick entry page, the camera photographs a saved waybill while
+  // the server refuses every picture's bytes: not stored.
+  void PhotographRefused(const char* number) {
+    ShowPage(0);
+    OpenCamera();
+    ASSERT_TRUE(RefusePictures(true));
+    PhotographSaved(number);
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return Status().startsWith(QString::fromLatin1(number) + QStringLiteral(" 未存，")); }))
+        << Status().toStdString();
+  }
   // The kept photographs in the program folder.
   std::vector<fs::path> KeptFiles() const {
     std::vector<fs::path> files;
@@ -371,13 +382,8 @@ TEST_F(CaptureWindowTest, ARecordCopyNamesItsWaybillAndABigPictureIsStoredWhole)
 // pictures again, it arrives once and byte for byte, before that capture's
 // own photograph.
 TEST_F(CaptureWindowTest, ARefusedPhotographIsKeptAndArrivesOnceWithTheNextCapture) {
-  ShowPage(0);
-  OpenCamera();
-  ASSERT_TRUE(RefusePictures(true));
+  ASSERT_NO_FATAL_FAILURE(PhotographRefused("BR10000017"));
   const int32_t refused = IdOf("BR10000017");
-  PhotographSaved("BR10000017");
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return Status().startsWith("BR10000017 未存，"); }))
-      << Status().toStdString();
   ASSERT_EQ(1u, KeptFiles().size());
   const fs::path kept = KeptFiles()[0];
   const QString name = QString::fromStdString(kept.filename().string());
@@ -411,13 +417,8 @@ TEST_F(CaptureWindowTest, ARefusedPhotographIsKeptAndArrivesOnceWithTheNextCaptu
 // The program ends with a photograph kept; started again, it sends the
 // photograph with its first capture.
 TEST_F(CaptureWindowTest, APhotographKeptWhenTheProgramEndedIsSentWithTheFirstCapture) {
-  ShowPage(0);
-  OpenCamera();
-  ASSERT_TRUE(RefusePictures(true));
+  ASSERT_NO_FATAL_FAILURE(PhotographRefused("BR10000019"));
   const int32_t refused = IdOf("BR10000019");
-  PhotographSaved("BR10000019");
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return Status().startsWith("BR10000019 未存，"); }))
-      << Status().toStdString();
   ASSERT_TRUE(RefusePictures(false));
   ASSERT_EQ(1u, KeptFiles().size());
   const std::string jpeg = FileBytes(KeptFiles()[0]);
