@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -54,16 +53,12 @@ int ReplyCode(int sent, const std::string& reply) {
   return sent > 0 ? JsonGetInt("ReturnValue", reply, 0) : sent;
 }
 
-// "yyyyMMddHHmmsszzz" of a moment, local time.
-std::string Stamp(std::chrono::system_clock::time_point when) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          when.time_since_epoch()).count() % 1000;
+// "yyMMddHHmmss" of a moment, local time.
+std::string Stamp(std::time_t when) {
   std::tm local{};
-  localtime_r(&seconds, &local);
+  localtime_r(&when, &local);
   char text[32];
-  const size_t n = std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &local);
-  std::snprintf(text + n, sizeof text - n, "%03d", static_cast<int>(millis));
+  std::strftime(text, sizeof text, "%y%m%d%H%M%S", &local);
   return text;
 }
 
@@ -93,7 +88,7 @@ bool ParseKeptPictureName(std::string_view name, KeptPicture& out) {
     parts[i] = name.substr(0, cut);
     name.remove_prefix(i < 3 ? cut + 1 : cut);
   }
-  if (parts[2].size() != 17 || parts[2].find_first_not_of("0123456789") != std::string_view::npos)
+  if (parts[2].size() != 12 || parts[2].find_first_not_of("0123456789") != std::string_view::npos)
     return false;
   KeptPicture picture;
   if (!ReadInt(parts[0], picture.recordId) || !ReadInt(parts[1], picture.position) ||
@@ -315,10 +310,10 @@ UploadOutcome CParcelCapture::StoreJpeg(std::string_view jpeg, int32_t recordId,
 std::string CParcelCapture::KeepPicture(std::string_view jpeg) {
   std::error_code error;
   std::filesystem::create_directories(KeptFolder(), error);
-  // A name of its own: a later moment when one of the same second exists.
-  auto when = std::chrono::system_clock::now();
+  // A name of its own: a later second when one of the same second exists.
+  std::time_t when = std::time(nullptr);
   std::string path;
-  for (int tries = 0; tries < 1000; ++tries, when += std::chrono::milliseconds(1)) {
+  for (int tries = 0; tries < 1000; ++tries, ++when) {
     char name[96];
     std::snprintf(name, sizeof name, "%d_%d_%s_%d%s", recordId_, position_, Stamp(when).c_str(),
                   secondId_, kKeptExtension);

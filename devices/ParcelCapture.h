@@ -58,7 +58,7 @@ struct KeptPicture {
   int32_t recordId = 0;
   int32_t secondId = 0;
   int32_t position = 0;
-  std::string stamp;  // "yyyyMMddHHmmsszzz", local time
+  std::string stamp;  // "yyMMddHHmmss", local time
 };
 // "<irid>_<position>_<stamp>_<second>.jpg"; false for any other name.
 bool ParseKeptPictureName(std::string_view name, KeptPicture& out);

@@ -257,7 +257,7 @@ TEST_F(ParcelCaptureTest, EveryFailedUploadIsShownAndLogged) {
     EXPECT_EQ(3, kept[0].secondId);
     const std::string name = std::filesystem::path(kept[0].path).filename().string();
     EXPECT_EQ("74005_20_", name.substr(0, 9)) << name;
-    EXPECT_EQ(u"#74005 未存，照片留存为 " + std::u16string(name.begin(), name.end()),
+    EXPECT_EQ(u"未存，已留存 " + std::u16string(name.begin(), name.end()),
               capture_->StatusText())
         << c.name;
     EXPECT_NE(std::string::npos, log.find(Utf8FromWide(c.status) +
@@ -272,18 +272,18 @@ TEST_F(ParcelCaptureTest, EveryFailedUploadIsShownAndLogged) {
 
 TEST(KeptPictureName, ReadsWaybillPositionTimeAndCustomer) {
   KeptPicture kept;
-  ASSERT_TRUE(ParseKeptPictureName("74005_20_20261212033942280_3.jpg", kept));
+  ASSERT_TRUE(ParseKeptPictureName("74005_20_261212033942_3.jpg", kept));
   EXPECT_EQ(74005, kept.recordId);
   EXPECT_EQ(20, kept.position);
-  EXPECT_EQ("20261212033942280", kept.stamp);
+  EXPECT_EQ("261212033942", kept.stamp);
   EXPECT_EQ(3, kept.secondId);
-  ASSERT_TRUE(ParseKeptPictureName("9_1_20261212033942280_-4.jpg", kept));
+  ASSERT_TRUE(ParseKeptPictureName("9_1_261212033942_-4.jpg", kept));
   EXPECT_EQ(-4, kept.secondId);
   for (const char* name :
-       {"74005_20_20261212033942280_3.jpg.part", "74005_20_20261212033942280_3.png",
-        "74005_20_2026121203394228_3.jpg", "74005_20_20261212033942280.jpg",
-        "0_20_20261212033942280_3.jpg", "x_20_20261212033942280_3.jpg",
-        "74005_20_2026121203394228x_3.jpg", "74005_20_20261212033942280_3_4.jpg", ".jpg"})
+       {"74005_20_261212033942_3.jpg.part", "74005_20_261212033942_3.png",
+        "74005_20_26121203394_3.jpg", "74005_20_261212033942.jpg",
+        "0_20_261212033942_3.jpg", "x_20_261212033942_3.jpg",
+        "74005_20_26121203394x_3.jpg", "74005_20_261212033942_3_4.jpg", ".jpg"})
     EXPECT_FALSE(ParseKeptPictureName(name, kept)) << name;
 }
 

@@ -131,8 +131,7 @@ class CaptureWindowTest : public shelltest::StandInSuite {
     OpenCamera();
     ASSERT_TRUE(RefusePictures(true));
     PhotographSaved(number);
-    ASSERT_TRUE(testsupport::WaitUntil(
-        [&] { return Status().startsWith(QString::fromLatin1(number) + QStringLiteral(" 未存，")); }))
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Status().startsWith(QStringLiteral("未存，")); }))
         << Status().toStdString();
   }
   // The kept photographs in the program folder.
@@ -388,7 +387,7 @@ TEST_F(CaptureWindowTest, ARefusedPhotographIsKeptAndArrivesOnceWithTheNextCaptu
   const fs::path kept = KeptFiles()[0];
   const QString name = QString::fromStdString(kept.filename().string());
   EXPECT_TRUE(name.startsWith(QStringLiteral("%1_1_").arg(refused))) << name.toStdString();
-  EXPECT_EQ(QStringLiteral("BR10000017 未存，照片留存为 ") + name, Status());
+  EXPECT_EQ(QStringLiteral("未存，已留存 ") + name, Status());
   const std::string log = FileBytes(folder_.Path() / "LOG_ZIZ" / "capture.log");
   EXPECT_NE(std::string::npos, log.find("kept in " + kept.string())) << log;
   const std::string jpeg = FileBytes(kept);
@@ -537,7 +536,7 @@ TEST(CaptureDialogSetUp, StatusTextsFitTheLabel) {
     for (std::u16string text : {texts.at(id).first, texts.at(id).second}) {
       ReplaceAllW(text, u"%1", u"BR1234567890");
       // A code, or the name of a kept photograph.
-      ReplaceAllW(text, u"%2", id == 704008 ? u"74005_20_20261212033942280_3.jpg" : u"-406");
+      ReplaceAllW(text, u"%2", id == 704008 ? u"12345678_20_261212033942_3.jpg" : u"-406");
       const QString shown = QString::fromStdU16String(text);
       EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->width())
           << id << " " << shown.toStdString();

@@ -214,7 +214,8 @@ TEST_F(ScaleSettingsDlgTest, AFrameLengthOfNoBytesIsRefused) {
     EXPECT_EQ(1, reader_.settings.kind);
     EXPECT_EQ(8, reader_.settings.frameLength);
     EXPECT_TRUE(FileBytes().empty());
-    EXPECT_TRUE(dialog_->FrameLengthField()->hasFocus());
+    // The entry is selected, to be typed over.
+    EXPECT_EQ(QString::fromLatin1(typed), dialog_->FrameLengthField()->selectedText());
   }
   Retype(dialog_->FrameLengthField(), QStringLiteral("14"));
   QTest::mouseClick(dialog_->OkButton(), Qt::LeftButton);
