@@ -357,45 +357,54 @@ TEST_F(QuickEntryStandIn, AScaleThatGoesAwayLeavesNoWeightBehind) {
   OpenPage();
   CQuickEntryDlg& form = Form();
   form.SetScaleSource(&reader);
-  form.SelectKindByCode("T3");
-  ASSERT_EQ(1, form.SlotOfKind(4));
+  // The form lets go of the reader before the reader ends.
+  struct LetGo {
+    CQuickEntryDlg& form;
+    ~LetGo() { form.SetScaleSource(nullptr); }
+  } letGo{form};
+  form.SelectKindByCode(GbkFromWide(u"ZIZ国际"));
+  form.Clear();
   TypeCustomer(QStringLiteral("深圳华南"));
-  ASSERT_EQ(form.SlotEdit(0), Focus());
+  const int weightSlot = form.SlotOfKind(4);
+  ASSERT_GE(weightSlot, 0);
+  QLineEdit* weight = form.SlotEdit(weightSlot);
+  form.SlotEdit(form.SlotOfKind(1))->setFocus();
   Type(QStringLiteral("美国"));
-  Key(Qt::Key_Return);
-  ASSERT_EQ(form.SlotEdit(1), Focus());
+  form.SlotEdit(form.SlotOfKind(2))->setFocus();
+  Type("BR11000077");
+  weight->setFocus();
   ASSERT_TRUE(reader.IsOpen());
   ASSERT_TRUE(line.Send("=100.1000=100.1000="));  // 1.001 kg
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return form.SlotEdit(1)->text() == "1.001"; }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return weight->text() == "1.001"; }));
 
   line.CloseScaleSide();
   ASSERT_TRUE(testsupport::WaitUntil([&] { return boxes_.Count() == 1; }));
   EXPECT_EQ(u"电子秤已断开，重量已清除；请检查连接后再点重量栏。", boxes_.LastText());
-  EXPECT_TRUE(form.SlotEdit(1)->text().isEmpty());
+  EXPECT_TRUE(weight->text().isEmpty());
   EXPECT_EQ(std::vector<std::string>{"fail.wav"}, sounds);
   EXPECT_FALSE(reader.IsOpen());
   entrytest::SaveScreenshot(*page_, "quick_entry_scale_gone");
 
-  // The number, and Enter on the last slot saves without the old weight.
-  form.SlotEdit(2)->setFocus();
-  Type("BR11000077");
-  Key(Qt::Key_Return);
+  // The save does not take the old weight.
+  form.SlotEdit(form.SlotOfKind(2))->setFocus();
+  Key(Qt::Key_S, Qt::ControlModifier);
   const int32_t id = IdOf("BR11000077");
-  if (id > 0) {
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return page_->grid->FindRowById(id) >= 0; }));
-    EXPECT_EQ(u"0.000", page_->grid->CellText(page_->grid->FindRowById(id), 8));
-  }
+  ASSERT_GT(id, 0);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return page_->grid->FindRowById(id) >= 0; }));
+  EXPECT_EQ(u"0.000", page_->grid->CellText(page_->grid->FindRowById(id), 8));
   EXPECT_EQ(1u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
 
+  // Another line is plugged in: the weight slot's focus opens it.
   // Another line is plugged in: the weight slot's focus opens it.
   testsupport::ScaleLine second;
   ASSERT_TRUE(second.Ready());
   reader.settings.SetDevicePath(second.DevicePath());
-  form.SlotEdit(1)->setFocus();
+  form.SlotEdit(form.SlotOfKind(1))->setFocus();
+  weight->setFocus();
   ASSERT_TRUE(reader.IsOpen());
   ASSERT_TRUE(second.Send("=500.2000=500.2000="));  // 2.005 kg
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return form.SlotEdit(1)->text() == "2.005"; }))
-      << form.SlotEdit(1)->text().toStdString();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return weight->text() == "2.005"; }))
+      << weight->text().toStdString();
   reader.Close();
 }
 

@@ -411,8 +411,11 @@ int DirtyKilobytes(const std::filesystem::path& file) {
 // it reports it: no page of the store's mapping waits to be written, and a
 // second, independent mapping of the file reads the new values.
 TEST_F(ScanStationTest, EveryWriteIsOnTheDiskWhenTheStationReportsIt) {
-  Open();
   const std::filesystem::path file = folder_ / "recinput.dat";
+  // As the program opens it at start: no change counted yet.
+  store_.Close();
+  ASSERT_EQ(3, store_.Open(file));
+  Open();
   // The record as a mapping of its own reads it from the file.
   auto read = [&](int index) {
     InputWaybillRecord record{};
