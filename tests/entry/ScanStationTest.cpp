@@ -287,6 +287,34 @@ TEST_F(ScanStationTest, RelabelInTwoStepsAndTheConfirmStep) {
   EXPECT_EQ(std::string("NEW0000002"), Stored(1).waybill.cNo);
 }
 
+// The scale's line goes away: the weight field empties, the operator is
+// told (a message and the fail sound), and a scan takes no weight; the
+// weight field's focus opens the scale again.
+TEST_F(ScanStationTest, AScaleThatGoesAwayLeavesNoWeight) {
+  Open();
+  dialog_->RelabelBox()->click();
+  dialog_->PrintBox()->click();
+  ASSERT_EQ(1, dialog_->Station().Mode());
+  Weigh("=004.25=004.25=", QStringLiteral("4.250"));
+  line_.CloseScaleSide();
+  ASSERT_TRUE(WaitUntil([&] { return boxes_.Count() == 1; }));
+  EXPECT_EQ(u"电子秤已断开，重量已清除；请检查连接后再点重量栏。", boxes_.LastText());
+  EXPECT_TRUE(dialog_->WeightEdit()->text().isEmpty());
+  EXPECT_EQ(std::vector<std::string>{"fail.wav"}, heard_);
+  EXPECT_FALSE(reader_.IsOpen());
+  Shot(QStringLiteral("scan_station_scale_gone"));
+  Scan(dialog_->InnerEdit(), QStringLiteral("BR10000001"));
+  EXPECT_DOUBLE_EQ(1.0, Stored(0).waybill.fWeight);
+  EXPECT_EQ(u"x", page_.grid->CellText(0, 8));
+
+  testsupport::ScaleLine second;
+  ASSERT_TRUE(second.Ready());
+  reader_.settings.SetDevicePath(second.DevicePath());
+  dialog_->WeightEdit()->setFocus();
+  EXPECT_TRUE(reader_.IsOpen());
+  reader_.Close();
+}
+
 TEST_F(ScanStationTest, FailuresTheTicksAndTheKeysSwallowed) {
   Open();
   // Not found: two beeps, the number selected, no box.
