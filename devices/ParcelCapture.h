@@ -8,11 +8,19 @@
 // names the waybill, and a failure also goes to the program's log
 // (LOG_ZIZ/capture.log); no message box stops the desk.  A capture without
 // a kind or with a position outside 1..255 does nothing at all.
+//
+// The parcel has left the desk by the time an upload fails, so its JPEG is
+// kept in a file of its own under "DATA/CAPKEPT/" (waybill id, position,
+// time and customer id in its name); the status and the log line name that
+// file.  Every later upload first sends the kept photographs again, oldest
+// first, with the same two requests; a kept file goes only once the server
+// said it stored the bytes.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "server/ProcedureCall.h"
 
@@ -44,12 +52,25 @@ std::string BuildPictureSlotCall(int32_t recordId, int32_t secondId, int32_t pos
 std::string BuildPictureUpdate(std::string_view jpeg, std::string_view account, int32_t recordId,
                                int32_t position);
 
+// A photograph kept after its upload failed, as its file name says.
+struct KeptPicture {
+  std::string path;
+  int32_t recordId = 0;
+  int32_t secondId = 0;
+  int32_t position = 0;
+  std::string stamp;  // "yyMMddHHmmss", local time
+};
+// "<irid>_<position>_<stamp>_<second>.jpg"; false for any other name.
+bool ParseKeptPictureName(std::string_view name, KeptPicture& out);
+
 // How an upload ended.
 struct UploadOutcome {
   enum class Result { Stored, NotEncoded, NoPosition, PositionRefused, NotStored };
   Result result = Result::NotEncoded;
   int32_t position = 0;  // the allotted position (or the refusing code)
   size_t bytes = 0;      // JPEG length
+  std::string kept;      // the file the JPEG was kept in, when it was
+  bool unanswered = false;  // a request got no reply at all
 };
 
 class CParcelCapture {
@@ -79,6 +100,12 @@ class CParcelCapture {
   int Capture(CCaptureWnd* window);
   // Uploads the picture file for the current waybill and position.
   UploadOutcome UploadPicture();
+  // Sends the kept photographs again, oldest first; a file goes when its
+  // bytes were stored.  Stops at the first that gets no reply at all.  The
+  // number stored.
+  int SendKeptPictures();
+  // The kept photographs, oldest first.
+  std::vector<KeptPicture> KeptPictures() const;
 
   // What the status label shows after the last capture; empty when there
   // is nothing to tell (and after SetKind).
@@ -90,11 +117,21 @@ class CParcelCapture {
   std::string PicturePath() const;
   // "<program folder>LOG_ZIZ/capture.log".
   std::string LogPath() const;
+  // "<program folder>DATA/CAPKEPT/".
+  std::string KeptFolder() const;
 
  private:
   // The upload's steps; UploadPicture keeps their outcome.
   UploadOutcome SendPicture();
-  void Report(int textId, std::u16string_view detail, bool failure);
+  // The position call and the update for one JPEG; no report.
+  UploadOutcome StoreJpeg(std::string_view jpeg, int32_t recordId, int32_t secondId,
+                          int32_t position);
+  // Writes the JPEG to a new kept file; its path, empty when it could not
+  // be written.
+  std::string KeepPicture(std::string_view jpeg);
+  void Report(int textId, std::u16string_view detail, bool failure,
+              const std::string& kept = {});
+  void WriteLog(const std::string& line);
   std::u16string WaybillText() const;
 
   serverlink::ProcedureSender send_;

@@ -41,6 +41,8 @@ std::vector<CaptureDriver> CQtFrameSource::Drivers() {
 }
 
 void CQtFrameSource::TakeFrame(const QVideoFrame& frame) {
+  if (!taking_) return;
+  ++converted_;
   QImage image = frame.toImage();
   if (image.isNull()) return;
   {
@@ -66,6 +68,7 @@ bool CQtFrameSource::ConnectDriver(int index) {
                      if (onError) onError(static_cast<int>(error), U(text));
                    });
   frameArrived_ = false;
+  taking_ = true;
   session_.setCamera(camera_.get());
   camera_->start();
   // The first frame, or give up: a camera that cannot start stays inactive
@@ -113,7 +116,19 @@ bool CQtFrameSource::SetVideoFormat(int width, int height, int) {
   return false;
 }
 
-bool CQtFrameSource::SetPreview(bool, int) { return camera_ != nullptr; }
+bool CQtFrameSource::SetPreview(bool on, int) {
+  taking_ = on;
+  if (!on) {
+    std::lock_guard<std::mutex> lock(frameMutex_);
+    newest_ = QImage();
+  }
+  if (!camera_) return false;
+  if (on)
+    camera_->start();
+  else
+    camera_->stop();
+  return true;
+}
 
 bool CQtFrameSource::OpenSingleFrame() { return camera_ != nullptr && camera_->isActive(); }
 

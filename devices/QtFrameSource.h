@@ -5,6 +5,10 @@
 // keep painting) until its first frame arrives, for at most a few seconds.
 // The frames come through a QVideoSink.  The camera's active and error
 // signals become the source's status and error reports.
+//
+// With the preview off (the camera window hidden) the camera is stopped and
+// a frame that still reaches the sink is not converted: a hidden camera
+// costs nothing.
 
 #include <QCameraDevice>
 #include <QCameraFormat>
@@ -38,6 +42,11 @@ class CQtFrameSource : public IFrameSource {
   QImage NewestFrame() const override;
   QImage GrabbedFrame() const override;
 
+  // The sink the camera delivers into (tests feed it frames of their own).
+  QVideoSink* Sink() { return &sink_; }
+  // Frames converted to images so far.
+  int ConvertedFrames() const { return converted_.load(); }
+
  private:
   void TakeFrame(const QVideoFrame& frame);
 
@@ -50,4 +59,7 @@ class CQtFrameSource : public IFrameSource {
   QImage newest_;
   QImage grabbed_;
   std::atomic<bool> frameArrived_{false};
+  // Frames are taken while connecting and while the preview is on.
+  std::atomic<bool> taking_{true};
+  std::atomic<int> converted_{0};
 };

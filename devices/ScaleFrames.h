@@ -56,6 +56,9 @@ class CScaleFrameDecoder {
   void Configure(const ScaleSettings& settings);
   // A new start (the port was opened): nothing collected, the last poll now.
   void Start(Clock::time_point now);
+  // Drops the bytes collected of the current frame (the bytes after them
+  // were lost): the next frame starts from nothing.
+  void DropFrame() { collected_ = 0; }
 
   // The most bytes the next read may take: the read size, as far as the
   // frame buffer has room.

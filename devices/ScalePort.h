@@ -68,6 +68,8 @@ class CScalePort {
   size_t Queued() const { return queue_.size(); }
   // True once when bytes were lost since the last call (the queue ran over).
   bool TakeOverrun();
+  // Whether bytes were lost since the last TakeOverrun, without taking it.
+  bool Overrun() const { return overrun_; }
   // Takes at most `capacity` queued bytes; the count taken.
   size_t Read(uint8_t* buffer, size_t capacity);
   // Drops what is queued and what the device holds of the input.

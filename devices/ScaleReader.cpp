@@ -88,8 +88,12 @@ void CScaleReader::OnPollTimer() {
 int CScaleReader::ReadWeight() {
   if (busy_ || port_ == nullptr) return CScaleFrameDecoder::kNoReading;
   busy_ = true;
-  // Bytes lost to an overrun leave a broken frame: drop the queue.
-  if (port_->TakeOverrun()) port_->PurgeInput();
+  // Bytes lost to an overrun leave a broken frame: drop the queue and what
+  // was collected before the gap, so the two never join into a weight.
+  if (port_->TakeOverrun()) {
+    port_->PurgeInput();
+    decoder_.DropFrame();
+  }
   int result = CScaleFrameDecoder::kNoReading;
   std::vector<uint8_t> bytes(CScaleFrameDecoder::kBufferSize);
   size_t n = 0;

@@ -109,6 +109,10 @@ void ScaleSettingsForm::ApplyKindDefaults() {
   frameLength = kind == kKindPolledKilograms ? 14 : 10;
 }
 
+bool ScaleSettingsForm::FrameLengthRefused() const {
+  return kind != kKindPolledInteger && frameLength < 1;
+}
+
 void ScaleSettingsForm::StoreInto(ScaleSettings& settings) const {
   settings.useFlag = useFlag;
   settings.baudRate = baudRate;
@@ -130,10 +134,11 @@ void ScaleSettingsForm::StoreInto(ScaleSettings& settings) const {
     }
   }
 
-  // The reader's buffers hold frames of at most 30 bytes: a negative entry
-  // stores nothing to read rather than wrapping to 255.
-  int length = std::clamp(frameLength, 0, static_cast<int>(ScaleSettings::kMaxFrameLength));
+  // The reader's buffers hold frames of at most 30 bytes; a length under 1
+  // would read nothing, so the length held stays.
+  int length = std::min(frameLength, static_cast<int>(ScaleSettings::kMaxFrameLength));
   if (kind == kKindPolledInteger) length = std::clamp(length, 3, 8);
+  if (length < 1) length = settings.frameLength;
   if (kind == kKindToledo) settings.startByte = kStx;
 
   settings.dataBits = static_cast<uint8_t>(dataBits);

@@ -48,10 +48,15 @@ struct ScaleSettingsForm {
   // Stores the values into the settings as a save does: use flag, baud rate
   // and port as they stand; the start byte from its text (one character:
   // its code's low byte; "0x" and two hexadecimal digits: their value;
-  // anything else keeps the byte held); the frame length at most 30, never
-  // negative, and 3 to 8 for kind 6; kind 16 forces start byte 2; the
-  // rest as single bytes.
+  // anything else keeps the byte held); the frame length at most 30, and
+  // 3 to 8 for kind 6; a length under 1 of another kind keeps the length
+  // held (a frame of no bytes reads nothing, and a polled scale would be
+  // asked in a loop); kind 16 forces start byte 2; the rest as single
+  // bytes.
   void StoreInto(ScaleSettings& settings) const;
+  // A frame length under 1 of a kind other than 6 (which is held at 3 to
+  // 8): the dialog refuses to save it.
+  bool FrameLengthRefused() const;
 };
 
 // The start byte as the dialog shows it: the character itself for 14 to

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
 #include <QMediaDevices>
@@ -136,11 +137,13 @@ void CSoundService::SpeakNext(int index) {
 
 namespace {
 
-// A sine tone as a 16-bit mono WAV file of the temporary folder, written
-// once per pitch and length; empty when it cannot be written.
-QString ToneFile(int hertz, int milliseconds) {
-  const QString path = QDir::temp().filePath(
-      QStringLiteral("brantle-tone-%1-%2.wav").arg(hertz).arg(milliseconds));
+// A sine tone as a 16-bit mono WAV file of `folder` (the user's own, never
+// a shared temporary name another account could plant), written once per
+// pitch and length; empty when it cannot be written.
+QString ToneFile(const QString& folder, int hertz, int milliseconds) {
+  if (!QDir().mkpath(folder)) return {};
+  const QString path =
+      QDir(folder).filePath(QStringLiteral("tone-%1-%2.wav").arg(hertz).arg(milliseconds));
   if (QFileInfo(path).isFile()) return path;
   constexpr int kRate = 8000;
   const uint32_t samples = static_cast<uint32_t>(kRate) * static_cast<uint32_t>(milliseconds) / 1000;
@@ -170,11 +173,16 @@ QString ToneFile(int hertz, int milliseconds) {
 
 }  // namespace
 
+QString CSoundService::ToneFolder() const {
+  if (!folder_.empty()) return QString::fromStdString(folder_ + "DATA/TONES");
+  return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/tones");
+}
+
 void CSoundService::PlayTone(int hertz, int milliseconds) {
   const std::string name = "tone " + std::to_string(hertz) + " " + std::to_string(milliseconds);
   if (observer_) observer_(name);
   if (hertz <= 0 || milliseconds <= 0) return;
-  const QString path = ToneFile(hertz, milliseconds);
+  const QString path = ToneFile(ToneFolder(), hertz, milliseconds);
   if (path.isEmpty()) return;
   Output().Play({name, path}, [] {});
 }

@@ -79,8 +79,12 @@ class CSoundService {
   // Plays result sound 0, 1 or 2.
   void PlayResultSound(int index);
   // Plays a generated tone (the scan station's beeps); told to the observer
-  // as "tone <hertz> <milliseconds>".
+  // as "tone <hertz> <milliseconds>".  The tones are written once into
+  // ToneFolder().
   void PlayTone(int hertz, int milliseconds);
+  // The user's own folder of the tones: "DATA/TONES" of the program folder,
+  // or the user's cache before the folder is known.
+  QString ToneFolder() const;
 
   uint8_t SlotState(int slot) const { return slots_[slot].state; }
 

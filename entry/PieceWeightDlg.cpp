@@ -1,5 +1,6 @@
 #include "entry/PieceWeightDlg.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include "entry/EntryDialogKeys.h"
 #include "entry/EntryEdits.h"
 #include "devices/ScaleSource.h"
+#include "ui/ScaleReadingBox.h"
 #include "platform/MessageBox.h"
 #include "platform/QtMessages.h"
 #include "ui/ListGrid.h"
@@ -179,6 +181,12 @@ CPieceWeightDlg::CPieceWeightDlg(int declaredCount,
     connect(edits_[f], &QLineEdit::textChanged, this, &CPieceWeightDlg::UpdateVolumeLabel);
   keys_ = new CEntryDialogKeys(this, confirmButton_, [this] { ConfirmPiece(); }, false);
   places_ = AddPlaceSuggestions(edits_[kGoods], edits_[kAlias], edits_[kCodeA]);
+  // A scale that went away is opened again when the weight edit gets the
+  // focus.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now == edits_[kWeight] && started_ && !scaleOpen_ && scale_)
+      scaleOpen_ = scale_->Open(this) == 1;
+  });
   resize(1100, 520);
 }
 
@@ -387,6 +395,14 @@ bool CPieceWeightDlg::event(QEvent* event) {
   if (auto* m = platform::AsPrivateMessage(event)) {
     if (m->Message() == devices::WM_PORT_RECEIVED) {
       TakeScaleReading();
+      return true;
+    }
+    if (m->Message() == devices::WM_PORT_ERROR) {
+      // The scale went away: its last weight does not stay for the next
+      // piece; the weight edit's next focus opens the scale again.
+      scaleOpen_ = false;
+      edits_[kWeight]->clear();
+      TellScaleGone();
       return true;
     }
     if (m->Message() == kGridMsgDoubleClick) {

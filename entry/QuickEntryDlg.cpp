@@ -17,6 +17,7 @@
 #include "common/TextCodec.h"
 #include "devices/PortMessages.h"
 #include "devices/ScaleSource.h"
+#include "ui/ScaleReadingBox.h"
 #include "entry/EntryLineDialogs.h"
 #include "entry/GoodsListDlg.h"
 #include "entry/PieceWeightDlg.h"
@@ -438,6 +439,19 @@ bool CQuickEntryDlg::event(QEvent* e) {
   if (platform::PrivateMessageEvent* m = platform::AsPrivateMessage(e)) {
     if (m->Message() == devices::WM_PORT_RECEIVED) {
       OnScaleData();
+      return true;
+    }
+    if (m->Message() == devices::WM_PORT_ERROR) {
+      // The scale went away: no weight of an earlier parcel may stay for
+      // the next save.  The weight slot's next focus opens the scale again.
+      scaleOpen_ = false;
+      if (!saving_ && entry_.loadedId == 0 && weightSlot_ >= 0) {
+        slotEdits_[weightSlot_]->clear();
+        entry_.texts[4].clear();
+        zeroShown_ = false;
+      }
+      if (app_ != nullptr) app_->PlayResultSound(1);
+      TellScaleGone();
       return true;
     }
     if (m->Message() == kJapanAddressPicked) {

@@ -8,9 +8,10 @@
 #include "common/WideText.h"
 #include "platform/MessageBox.h"
 
-bool CommitStoreOrTell(CMappedRecordFile& store) {
-  errno = 0;
-  if (store.IsOpen() && store.Commit() != 0) return true;
+namespace {
+
+// Text 21400 with the store's file and the reason; false.
+bool TellStoreWriteFailed(CMappedRecordFile& store) {
   std::u16string reason = store.FailureText();
   if (reason.empty() && errno != 0) reason = WideFromNarrow(std::strerror(errno), 65001);
   std::u16string text = AppLanguage().Text(kStoreWriteFailedText);
@@ -18,4 +19,18 @@ bool CommitStoreOrTell(CMappedRecordFile& store) {
   ReplaceAllW(text, u"%2", reason);
   platform::ShowMessageBox(text, {}, platform::kMbOk | platform::kMbIconError);
   return false;
+}
+
+}  // namespace
+
+bool CommitStoreOrTell(CMappedRecordFile& store) {
+  errno = 0;
+  if (store.IsOpen() && store.Commit() != 0) return true;
+  return TellStoreWriteFailed(store);
+}
+
+bool TouchStoreOrTell(CMappedRecordFile& store) {
+  errno = 0;
+  if (store.IsOpen() && store.Touch() != 0) return true;
+  return TellStoreWriteFailed(store);
 }

@@ -10,3 +10,8 @@ inline constexpr int kStoreWriteFailedText = 21400;
 // Commits the store; when the write fails (or the store is not open),
 // shows text 21400 with the file and the reason and returns false.
 bool CommitStoreOrTell(CMappedRecordFile& store);
+
+// As CommitStoreOrTell, but the store is flushed to the disk even when the
+// change was made in place in a record (CMappedRecordFile::Touch): true
+// once the change is on the disk.
+bool TouchStoreOrTell(CMappedRecordFile& store);

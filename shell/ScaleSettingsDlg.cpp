@@ -49,6 +49,7 @@ constexpr int kTextSave = 670021;
 constexpr int kTextClose = 670022;
 constexpr int kTextSaved = 670023;
 constexpr int kTextNotSaved = 670024;
+constexpr int kTextNoFrameLength = 670025;
 
 QString T(int id) { return platform::ToQString(AppLanguage().Text(id)); }
 
@@ -232,6 +233,14 @@ void CScaleSettingsDlg::StopReading() {
 
 void CScaleSettingsDlg::OnSave() {
   TakeControls();
+  // A frame of no bytes reads nothing: not saved.
+  if (form_.FrameLengthRefused()) {
+    platform::ShowMessageBox(AppLanguage().Text(kTextNoFrameLength), {},
+                             platform::kMbOk | platform::kMbIconWarning);
+    frameLength_->setFocus();
+    frameLength_->selectAll();
+    return;
+  }
   form_.StoreInto(reader_.settings);
   // A scale saved as not in use is let go at once, live reading or not.
   if (reader_.settings.useFlag == 0) StopReading();
@@ -244,6 +253,11 @@ void CScaleSettingsDlg::OnSave() {
 }
 
 bool CScaleSettingsDlg::event(QEvent* event) {
+  // A scale that went away ends the live reading.
+  if (IsScaleGone(event) && live_) {
+    liveButton_->setText(T(kTextLive));
+    live_ = false;
+  }
   if (ShowScaleReading(event, reader_, weight_)) return true;
   return QDialog::event(event);
 }

@@ -26,6 +26,7 @@
 #include "shipping/HandOverDialogs.h"
 #include "ui/LinkLabel.h"
 #include "ui/ListPickDlg.h"
+#include "ui/ScaleReadingBox.h"
 #include "ui/ViewHost.h"
 #include "ui/ViewPage.h"
 
@@ -144,6 +145,11 @@ void CSendScanDlg::Build() {
   connect(cancelBatchButton_, &QPushButton::clicked, this, [this] { OnCancelBatch(); });
   connect(masterAwbButton_, &QPushButton::clicked, this, [this] { SendByMasterAwb(); });
   connect(weighingCheck_, &QCheckBox::toggled, this, [this] { OnEnableWeighing(); });
+  // A scale that went away is opened again when the weight field gets the
+  // focus.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now == weightEdit_ && weighingCheck_->isChecked() && !scaleOpen_) OpenScale();
+  });
   for (QPushButton* b : {goButton_, listBatchButton_, cancelBatchButton_, masterAwbButton_}) {
     b->setAutoDefault(false);
     b->setDefault(false);
@@ -384,6 +390,15 @@ bool CSendScanDlg::event(QEvent* e) {
   if (auto* m = platform::AsPrivateMessage(e)) {
     if (m->Message() == devices::WM_PORT_RECEIVED) {
       OnScaleData();
+      return true;
+    }
+    if (m->Message() == devices::WM_PORT_ERROR) {
+      // The scale went away: its last weight does not go with the next
+      // parcel.
+      scaleOpen_ = 0;
+      weightEdit_->clear();
+      if (app_ != nullptr) app_->PlayResultSound(1);
+      TellScaleGone();
       return true;
     }
     if (m->Message() == WM_SEND_RECORD) {

@@ -69,9 +69,29 @@ int32_t CScanStation::Weigh(int index, double weight) {
   InputWaybillRecord* record = At(index);
   if ((mode_ % 10) != kWeigh || weight <= 0 || record == nullptr || weight == record->waybill.fWeight)
     return 0;
+  const double old = record->waybill.fWeight;
   record->waybill.fWeight = weight;
-  if (doors_.commit && !doors_.commit()) return 0;
+  if (doors_.commit && !doors_.commit()) {
+    // Not on the disk: the record keeps its old weight.
+    if (InputWaybillRecord* again = At(index)) again->waybill.fWeight = old;
+    return 0;
+  }
   return RoundScaled(weight, 1000);
+}
+
+CScanStation::Kept CScanStation::Keep(int index) const {
+  Kept kept;
+  const InputWaybillRecord* record = At(index);
+  kept.weight = record->waybill.fWeight;
+  std::memcpy(kept.transfer.data(), record->waybill.cNo, kept.transfer.size());
+  return kept;
+}
+
+void CScanStation::Restore(int index, const Kept& kept) {
+  InputWaybillRecord* record = At(index);
+  if (record == nullptr) return;
+  record->waybill.fWeight = kept.weight;
+  std::memcpy(record->waybill.cNo, kept.transfer.data(), kept.transfer.size());
 }
 
 bool CScanStation::Print(int index) {
@@ -139,9 +159,11 @@ CScanStation::Outcome CScanStation::TransferStep(std::u16string_view text, doubl
     out.focus = Field::kInner;
     return out;
   }
+  const Kept kept = Keep(index);
   PutText(At(index)->waybill.cNo, sizeof At(index)->waybill.cNo, GbkFromWide(transfer));
   const int32_t grams = Weigh(index, weight);
   const bool committed = !doors_.commit || doors_.commit();
+  if (!committed) Restore(index, kept);
   Print(index);
   inProcess_ = -1;
   if (committed) {
@@ -192,8 +214,10 @@ CScanStation::Outcome CScanStation::ConfirmStep(std::u16string_view innerText,
       // A short number would overwrite the record's transfer number.
       BeepNotFound();
     } else {
+      const Kept kept = Keep(index);
       PutText(At(index)->waybill.cNo, sizeof At(index)->waybill.cNo, GbkFromWide(transfer));
       relabelled = !doors_.commit || doors_.commit();
+      if (!relabelled) Restore(index, kept);
     }
   }
   if (grams > 0 || printed || relabelled) {

@@ -11,6 +11,7 @@
 // claims it: the weight of a failed commit counts as not taken, a print
 // that failed as not made.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -66,8 +67,17 @@ class CScanStation {
   int IndexOf(const InputWaybillRecord* record) const;
   InputWaybillRecord* At(int index) const;
   void BeepNotFound();
-  // Grams taken, 0 when no weight was taken.
+  // Grams taken, 0 when no weight was taken; a weight that did not reach
+  // the disk is taken back.
   int32_t Weigh(int index, double weight);
+  // A record's weight and transfer number, put back when a relabel did not
+  // reach the disk.
+  struct Kept {
+    double weight = 0;
+    std::array<char, 32> transfer{};
+  };
+  Kept Keep(int index) const;
+  void Restore(int index, const Kept& kept);
   bool Print(int index);
   std::u16string OldWeight(int index) const;
 

@@ -47,6 +47,7 @@ CScanStationDlg::CScanStationDlg(CWaybillRecordTable& store, CScaleReader& reade
                                  CSoundService& sounds, CPrintDoors* doors, QWidget* parent)
     : QDialog(parent),
       reader_(reader),
+      sounds_(sounds),
       station_(store, CScanStation::Doors{
                           [&sounds](int hertz, int ms) { sounds.PlayTone(hertz, ms); },
                           [doors](int32_t id) {
@@ -56,7 +57,9 @@ CScanStationDlg::CScanStationDlg(CWaybillRecordTable& store, CScaleReader& reade
                                                      platform::kMbOk | platform::kMbIconError);
                             return false;
                           },
-                          [&store] { return CommitStoreOrTell(store); },
+                          // In-place edits are flushed: the weight or number
+                          // is on the disk before the row is coloured.
+                          [&store] { return TouchStoreOrTell(store); },
                           [this](int32_t id, int32_t grams) {
                             if (target)
                               platform::SendPrivateMessage(target, kWmWeightUpdated,
@@ -173,6 +176,7 @@ void CScanStationDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 bool CScanStationDlg::event(QEvent* event) {
+  if (IsScaleGone(event)) sounds_.PlayResultSound(1);
   if (ShowScaleReading(event, reader_, weight_)) return true;
   return QDialog::event(event);
 }

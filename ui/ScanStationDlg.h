@@ -56,6 +56,7 @@ class CScanStationDlg : public QDialog {
   double Weight() const;
 
   CScaleReader& reader_;
+  CSoundService& sounds_;
   CScanStation station_;
   QLineEdit* inner_;
   QLineEdit* transfer_;

@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+#include <QVideoSink>
 #include <QWidget>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "devices/CaptureWnd.h"
+#include "devices/QtFrameSource.h"
 #include "image/RasterImage.h"
 #include "platform/MessageBox.h"
 #include "tests/TempFolder.h"
@@ -188,6 +193,38 @@ TEST_F(CaptureWndTest, StatusSetsTheWindowTextAndErrorsShowTheirNumber) {
   // Closed: the reports are no longer the window's.
   window->Close();
   EXPECT_FALSE(source_.onError);
+}
+
+// A frame as a camera delivers it into the program's sink.
+QVideoFrame CameraFrame(int width, int height, uchar shade) {
+  QVideoFrame frame(QVideoFrameFormat(QSize(width, height), QVideoFrameFormat::Format_BGRA8888));
+  if (frame.map(QVideoFrame::WriteOnly)) {
+    std::memset(frame.bits(0), shade, static_cast<size_t>(frame.mappedBytes(0)));
+    frame.unmap();
+  }
+  return frame;
+}
+
+// The program's camera source with its preview off (the camera window
+// hidden) converts no frame that reaches its sink; with the preview on
+// again it converts each one.
+TEST(QtFrameSource, NoFrameIsConvertedWhileThePreviewIsOff) {
+  CQtFrameSource source;
+  source.Sink()->setVideoFrame(CameraFrame(64, 48, 0x40));
+  EXPECT_EQ(1, source.ConvertedFrames());
+  ASSERT_FALSE(source.NewestFrame().isNull());
+  EXPECT_EQ(QSize(64, 48), source.NewestFrame().size());
+
+  source.SetPreview(false, 0);
+  EXPECT_TRUE(source.NewestFrame().isNull());
+  for (int i = 0; i < 5; ++i) source.Sink()->setVideoFrame(CameraFrame(64, 48, 0x50 + i));
+  EXPECT_EQ(1, source.ConvertedFrames());
+  EXPECT_TRUE(source.NewestFrame().isNull());
+
+  source.SetPreview(true, 100);
+  source.Sink()->setVideoFrame(CameraFrame(32, 24, 0x60));
+  EXPECT_EQ(2, source.ConvertedFrames());
+  EXPECT_EQ(QSize(32, 24), source.NewestFrame().size());
 }
 
 }  // namespace

@@ -8,13 +8,16 @@
 
 #include <QWidget>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "common/Json.h"
 #include "devices/CaptureWnd.h"
 #include "devices/ParcelCapture.h"
+#include "image/RasterImage.h"
 #include "platform/MessageBox.h"
 #include "tests/LanguageFiles.h"
 #include "tests/TempFolder.h"
@@ -58,6 +61,35 @@ class ParcelCaptureTest : public testsupport::TempFolderTest {
     std::string sql;
     size_t types;
   };
+  static std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // The JPEG of the grabbed picture as an upload encodes it.
+  std::string ExpectedJpeg() const {
+    CRasterImage grabbed(capture_->PicturePath().c_str(), FormatUnknown);
+    if (!grabbed.IsValid()) return {};
+    grabbed.SetJpegQuality(90);
+    uint8_t* block = nullptr;
+    size_t size = 0;
+    if (!grabbed.Encode(block, size, FormatJpeg)) return {};
+    std::string jpeg(reinterpret_cast<const char*>(block), size);
+    std::free(block);
+    return jpeg;
+  }
+  // The hex digits of an update's bytes.
+  static std::string HexOf(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string hex;
+    for (unsigned char byte : bytes) {
+      hex += kHex[byte >> 4];
+      hex += kHex[byte & 0x0F];
+    }
+    return hex;
+  }
+
   std::vector<Sent> sent_;
   std::vector<std::string> replies_;
   std::vector<int> results_;  // transfer results; default: the reply's length
@@ -195,6 +227,7 @@ TEST_F(ParcelCaptureTest, EveryFailedUploadIsShownAndLogged) {
   capture_->SetKind(5);
   for (const Case& c : cases) {
     std::filesystem::remove(folder_ / "LOG_ZIZ" / "capture.log");
+    std::filesystem::remove_all(capture_->KeptFolder());
     sent_.clear();
     replies_ = c.replies;
     results_ = c.results;
@@ -203,12 +236,133 @@ TEST_F(ParcelCaptureTest, EveryFailedUploadIsShownAndLogged) {
     capture_->SetParcel(74005, 3, "");
     EXPECT_EQ(74005, capture_->Capture(window_.get())) << c.name;
     EXPECT_EQ(c.requests, sent_.size()) << c.name;
-    EXPECT_EQ(c.status, capture_->StatusText()) << c.name;
-    const std::string log = Log();
-    EXPECT_NE(std::string::npos, log.find(Utf8FromWide(c.status) + " [irid 74005, kind 5, position 20]"))
-        << c.name << ": " << log;
     EXPECT_EQ(c.result, capture_->LastUpload().result) << c.name;
+    const std::string log = Log();
+    const std::vector<KeptPicture> kept = capture_->KeptPictures();
+    if (c.wideFrame) {
+      // Nothing was encoded: nothing to keep.
+      EXPECT_EQ(c.status, capture_->StatusText()) << c.name;
+      EXPECT_TRUE(kept.empty()) << c.name;
+      EXPECT_NE(std::string::npos,
+                log.find(Utf8FromWide(c.status) + " [irid 74005, kind 5, position 20]\n"))
+          << c.name << ": " << log;
+      continue;
+    }
+    // The JPEG that was sent is kept, and both the status and the log name
+    // its file.
+    ASSERT_EQ(1u, kept.size()) << c.name;
+    EXPECT_EQ(kept[0].path, capture_->LastUpload().kept) << c.name;
+    EXPECT_EQ(74005, kept[0].recordId);
+    EXPECT_EQ(20, kept[0].position);
+    EXPECT_EQ(3, kept[0].secondId);
+    const std::string name = std::filesystem::path(kept[0].path).filename().string();
+    EXPECT_EQ("74005_20_", name.substr(0, 9)) << name;
+    EXPECT_EQ(u"未存，已留存 " + std::u16string(name.begin(), name.end()),
+              capture_->StatusText())
+        << c.name;
+    EXPECT_NE(std::string::npos, log.find(Utf8FromWide(c.status) +
+                                          " [irid 74005, kind 5, position 20] kept in " +
+                                          kept[0].path + "\n"))
+        << c.name << ": " << log;
+    EXPECT_EQ(capture_->KeptFolder() + name, kept[0].path);
+    EXPECT_EQ(ExpectedJpeg(), FileText(kept[0].path)) << c.name;
   }
+  EXPECT_EQ(0u, boxes_.Count());
+}
+
+TEST(KeptPictureName, ReadsWaybillPositionTimeAndCustomer) {
+  KeptPicture kept;
+  ASSERT_TRUE(ParseKeptPictureName("74005_20_261212033942_3.jpg", kept));
+  EXPECT_EQ(74005, kept.recordId);
+  EXPECT_EQ(20, kept.position);
+  EXPECT_EQ("261212033942", kept.stamp);
+  EXPECT_EQ(3, kept.secondId);
+  ASSERT_TRUE(ParseKeptPictureName("9_1_261212033942_-4.jpg", kept));
+  EXPECT_EQ(-4, kept.secondId);
+  for (const char* name :
+       {"74005_20_261212033942_3.jpg.part", "74005_20_261212033942_3.png",
+        "74005_20_26121203394_3.jpg", "74005_20_261212033942.jpg",
+        "0_20_261212033942_3.jpg", "x_20_261212033942_3.jpg",
+        "74005_20_26121203394x_3.jpg", "74005_20_261212033942_3_4.jpg", ".jpg"})
+    EXPECT_FALSE(ParseKeptPictureName(name, kept)) << name;
+}
+
+// Kept photographs go again, oldest first, before the next capture's own
+// upload; a refused one stays and the next is tried, a server out of reach
+// ends the round; a file goes only when its bytes were stored.
+TEST_F(ParcelCaptureTest, KeptPicturesAreSentAgainBeforeTheNextUpload) {
+  const std::string refused = "{\"ReturnValue\":-406}";
+  const std::string done = "{\"ReturnValue\":1,\"iTotal\":0,\"bEnd\":true}";
+  capture_->SetKind(3);
+  // Two parcels whose updates are refused, each a picture of its own.
+  std::string first, second;
+  for (int i = 0; i < 2; ++i) {
+    sent_.clear();
+    // The second capture first sends the first's picture again.
+    replies_ = {ProcedureReply(1), refused, ProcedureReply(1), refused};
+    source_.frame = cameratest::TestFrame(320 - 16 * i, 240);
+    capture_->SetParcel(74021 + i, 7, "");
+    capture_->Capture(window_.get());
+    ASSERT_EQ(UploadOutcome::Result::NotStored, capture_->LastUpload().result);
+    ASSERT_EQ(2u * (i + 1), sent_.size());
+    (i == 0 ? first : second) = ExpectedJpeg();
+  }
+  ASSERT_NE(first, second);
+  std::vector<KeptPicture> kept = capture_->KeptPictures();
+  ASSERT_EQ(2u, kept.size());
+  EXPECT_EQ(74021, kept[0].recordId);
+  EXPECT_EQ(74022, kept[1].recordId);
+
+  // The server is out of reach: the first kept one gets no reply, the
+  // second is not tried, the own upload is; all three stay kept.
+  sent_.clear();
+  replies_ = {"", ""};
+  results_ = {-7, -7};
+  capture_->SetParcel(74023, 7, "");
+  capture_->Capture(window_.get());
+  results_.clear();
+  ASSERT_EQ(2u, sent_.size());
+  EXPECT_EQ(BuildPictureSlotCall(74021, 7, 1), sent_[0].sql);
+  EXPECT_EQ(BuildPictureSlotCall(74023, 7, 1), sent_[1].sql);
+  const std::string third = ExpectedJpeg();
+  ASSERT_EQ(3u, capture_->KeptPictures().size());
+
+  // The first kept one is refused again (it stays), the second and third
+  // are stored, then the parcel's own.
+  sent_.clear();
+  replies_ = {ProcedureReply(1), refused, ProcedureReply(2), done, ProcedureReply(1), done,
+              ProcedureReply(4), done};
+  source_.frame = cameratest::TestFrame(288, 240);
+  capture_->SetParcel(74024, 7, "BR74000024");
+  EXPECT_EQ(74024, capture_->Capture(window_.get()));
+  ASSERT_EQ(8u, sent_.size());
+  EXPECT_EQ(BuildPictureSlotCall(74021, 7, 1), sent_[0].sql);
+  EXPECT_EQ(BuildPictureSlotCall(74022, 7, 1), sent_[2].sql);
+  EXPECT_EQ(BuildPictureSlotCall(74023, 7, 1), sent_[4].sql);
+  EXPECT_EQ(BuildPictureSlotCall(74024, 7, 1), sent_[6].sql);
+  auto bytesOf = [](const std::string& sql) {
+    const size_t from = sql.find("vdata=0x") + 8;
+    return sql.substr(from, sql.find(" WHERE ") - from);
+  };
+  EXPECT_EQ(HexOf(first), bytesOf(sent_[1].sql));
+  EXPECT_EQ(HexOf(second), bytesOf(sent_[3].sql));
+  EXPECT_NE(std::string::npos, sent_[3].sql.find(" WHERE irid=74022 AND npos=2"));
+  EXPECT_EQ(HexOf(third), bytesOf(sent_[5].sql));
+  EXPECT_EQ(HexOf(ExpectedJpeg()), bytesOf(sent_[7].sql));
+  EXPECT_EQ(u"BR74000024 已存入位置 4", capture_->StatusText());
+  kept = capture_->KeptPictures();
+  ASSERT_EQ(1u, kept.size());
+  EXPECT_EQ(74021, kept[0].recordId);
+  EXPECT_EQ(first, FileText(kept[0].path));
+  const std::string log = Log();
+  EXPECT_NE(std::string::npos, log.find(" not stored again [irid 74021, position -406]")) << log;
+  EXPECT_NE(std::string::npos, log.find(" stored [irid 74022, position 2]")) << log;
+
+  // A capture of a kind that uploads nothing sends nothing.
+  sent_.clear();
+  capture_->SetKind(1);
+  capture_->Capture(window_.get());
+  EXPECT_TRUE(sent_.empty());
   EXPECT_EQ(0u, boxes_.Count());
 }
 

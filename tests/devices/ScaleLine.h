@@ -10,7 +10,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
+
+#include "devices/ScalePort.h"
+#include "devices/ScaleReader.h"
 
 namespace testsupport {
 
@@ -69,5 +73,18 @@ class ScaleLine {
   int slave_ = -1;
   std::string path_;
 };
+
+// Sets the reader up for a streaming scale of a kind on the line (no
+// settings file: the defaults, then these), working on `port`.
+inline void UseScaleOnLine(CScaleReader& reader, CScalePort& port, const ScaleLine& line,
+                           uint8_t kind, uint8_t frameLength, uint8_t startByte = '=') {
+  reader.LoadSettings("/nonexistent-folder/", port);
+  reader.settings.useFlag = 1;
+  reader.settings.kind = kind;
+  reader.settings.frameLength = frameLength;
+  reader.settings.startByte = startByte;
+  reader.settings.SetDevicePath(line.DevicePath());
+  reader.BuildLineSettings();
+}
 
 }  // namespace testsupport

@@ -4,6 +4,8 @@
 // and a line that goes away.
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
+
 #include <QCoreApplication>
 #include <QObject>
 
@@ -356,6 +358,32 @@ TEST_F(ScaleReaderTest, AQueueThatRanOverIsDropped) {
   ASSERT_TRUE(line_.Send(frames));
   ASSERT_TRUE(WaitUntil([&] { return port_.Queued() == frames.size(); }));
   EXPECT_EQ(12500, reader_.ReadWeight());
+}
+
+// A frame is half collected when the queue runs over: the bytes before the
+// gap are dropped with the queue, and never join the bytes after it.
+TEST_F(ScaleReaderTest, AnOverrunDropsTheHalfFrameCollectedBeforeIt) {
+  QObject deaf;
+  ASSERT_EQ(1, Open(Settings(1, 8, '='), &deaf));
+  ASSERT_TRUE(line_.Send("=0012"));
+  ASSERT_TRUE(WaitUntil([&] { return port_.Queued() == 5; }));
+  EXPECT_EQ(-1, reader_.ReadWeight());
+  ASSERT_EQ(0u, port_.Queued());
+  // One byte more than the queue holds: the last one is lost, and once it
+  // is, nothing more is on its way.
+  for (size_t sent = 0; sent <= CScalePort::kQueueSize; sent += 64) {
+    const size_t n = std::min<size_t>(64, CScalePort::kQueueSize + 1 - sent);
+    ASSERT_TRUE(line_.Send(std::string(n, '7')));
+    ASSERT_TRUE(WaitUntil([&] { return port_.Queued() == std::min(sent + n, CScalePort::kQueueSize); }));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return port_.Overrun(); }));
+  EXPECT_EQ(-1, reader_.ReadWeight());
+  EXPECT_EQ(0u, port_.Queued());
+  // Joined to "=0012" these would read 12.5 kg.
+  const std::string after = ".5=0034.5=0034.5=";
+  ASSERT_TRUE(line_.Send(after));
+  ASSERT_TRUE(WaitUntil([&] { return port_.Queued() == after.size(); }));
+  EXPECT_EQ(34500, reader_.ReadWeight());
 }
 
 // The scale's cable is pulled out: the port closes and says so once; it

@@ -46,8 +46,11 @@ TEST(ScaleSettingsFormTest, WhatASaveStores) {
       {"kind 6 negative", 6, -1, u"X", 3, 'X'},
       {"above 30", 1, 31, u"=", 30, 61},
       {"30", 1, 30, u"=", 30, 61},
-      {"negative saves none", 1, -1, u"=", 0, 61},
-      {"far negative saves none", 2, -200, u"0x00", 0, 0},
+      // A length that reads nothing keeps the one held (18).
+      {"negative keeps the held length", 1, -1, u"=", 18, 61},
+      {"far negative keeps the held length", 2, -200, u"0x00", 18, 0},
+      {"zero keeps the held length", 9, 0, u"0x00", 18, 0},
+      {"one", 9, 1, u"0x00", 1, 0},
       {"kind 16 forces STX", 16, 17, u"=", 17, 2},
       {"kind 16 forces STX over a kept byte", 16, 17, u"ab", 17, 2},
   };
@@ -61,6 +64,8 @@ TEST(ScaleSettingsFormTest, WhatASaveStores) {
     form.startByteText = c.startText;
     form.StoreInto(settings);
     EXPECT_EQ(c.savedFrameLength, settings.frameLength);
+    // The dialog refuses a length under 1, but for kind 6.
+    EXPECT_EQ(c.frameLength < 1 && c.kind != 6, form.FrameLengthRefused());
     EXPECT_EQ(c.savedStartByte, settings.startByte);
     EXPECT_EQ(c.kind, settings.kind);
   }

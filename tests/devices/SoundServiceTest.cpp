@@ -3,6 +3,10 @@
 // there is no audio device).
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -126,6 +130,38 @@ TEST_F(SoundServiceTest, ResultSoundsAreFilesOfTheProgramFolder) {
   EXPECT_EQ((Names{"ok.wav", "fail.wav", "notify.wav"}), asked);
   EXPECT_EQ((Names{"ok.wav", "notify.wav"}), output_->played);
   EXPECT_EQ(QString::fromStdString((folder_ / "ok.wav").string()), output_->sources[0]);
+}
+
+// The station's tones are written into the program folder's data, never
+// under a shared temporary name: a file planted there by another account
+// is not played.
+TEST_F(SoundServiceTest, TonesLiveInAFolderOfTheUsersOwn) {
+  const QString planted = QDir::temp().filePath(QStringLiteral("brantle-tone-433-211.wav"));
+  {
+    QFile file(planted);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("planted");
+  }
+  sounds_.PlayTone(433, 211);
+  sounds_.PlayTone(433, 211);
+  QFile::remove(planted);
+  const QString own = QString::fromStdString((folder_ / "DATA" / "TONES" / "tone-433-211.wav").string());
+  EXPECT_EQ(QString::fromStdString((folder_ / "DATA" / "TONES").string()), sounds_.ToneFolder());
+  EXPECT_EQ((Names{"tone 433 211", "tone 433 211"}), output_->played);
+  ASSERT_EQ(2u, output_->sources.size());
+  EXPECT_EQ(own, output_->sources[0]);
+  EXPECT_EQ(own, output_->sources[1]);
+  // A 16-bit mono WAV of 8,000 samples a second: 211 ms are 1,688 samples.
+  QFile tone(own);
+  ASSERT_TRUE(tone.open(QIODevice::ReadOnly));
+  const QByteArray bytes = tone.readAll();
+  EXPECT_EQ(44 + 1688 * 2, bytes.size());
+  EXPECT_EQ(QByteArray("RIFF"), bytes.left(4));
+
+  // Before the program folder is known: the user's cache.
+  CSoundService early;
+  EXPECT_EQ(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/tones",
+            early.ToneFolder());
 }
 
 // The program's own output with no audio device: nothing is heard, the

@@ -317,6 +317,24 @@ TEST_F(PieceDialogTest, ScaleReadingsReachTheWeightEdit) {
   EXPECT_EQ(1, scale_.closed);
 }
 
+// The scale goes away (the port says WM_PORT_ERROR): the weight edit
+// empties and the operator is told; its next focus opens the scale again.
+TEST_F(PieceDialogTest, AScaleThatGoesAwayEmptiesTheWeight) {
+  Open(2, 'W');
+  scale_.Arrive(12345);
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] { return Edit(CPieceWeightDlg::kWeight)->text() == QStringLiteral("12.345"); }));
+  platform::SendPrivateMessage(dlg_.get(), devices::WM_PORT_ERROR, 3, 0);
+  EXPECT_TRUE(Edit(CPieceWeightDlg::kWeight)->text().isEmpty());
+  ASSERT_EQ(1u, boxes_.Count());
+  EXPECT_EQ(u"电子秤已断开，重量已清除；请检查连接后再点重量栏。", boxes_.LastText());
+  EXPECT_EQ(1, scale_.opened);
+  Edit(CPieceWeightDlg::kLength)->setFocus();
+  Edit(CPieceWeightDlg::kWeight)->setFocus();
+  EXPECT_EQ(2, scale_.opened);
+  dlg_->reject();
+}
+
 // The application's scale reader itself, on a pseudo-terminal that plays a
 // streaming scale (kind 0: "=" and the kilograms reversed): its frames reach
 // the weight edit, and closing the dialog closes the port.
@@ -325,13 +343,7 @@ TEST_F(PieceDialogTest, TheScaleReaderOnASerialLineFillsTheWeight) {
   ASSERT_TRUE(line.Ready());
   CScalePort port;
   CScaleReader reader;
-  reader.LoadSettings("/nonexistent-folder/", port);
-  reader.settings.useFlag = 1;
-  reader.settings.kind = 0;
-  reader.settings.frameLength = 10;
-  reader.settings.startByte = '=';
-  reader.settings.SetDevicePath(line.DevicePath());
-  reader.BuildLineSettings();
+  testsupport::UseScaleOnLine(reader, port, line, 0, 10);
   dlg_ = std::make_unique<CPieceWeightDlg>(2, &pieces_, 3.5, 0, 'W', 0);
   dlg_->SetScaleSource(&reader);
   dlg_->show();

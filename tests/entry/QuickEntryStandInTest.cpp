@@ -26,6 +26,8 @@
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
 #include "devices/PortMessages.h"
+#include "devices/ScalePort.h"
+#include "devices/ScaleReader.h"
 #include "devices/ScaleSource.h"
 #include "entry/GoodsListDlg.h"
 #include "entry/PieceWeightDlg.h"
@@ -43,6 +45,7 @@
 #include "shell/AppSettings.h"
 #include "shell/BrantleClientApp.h"
 #include "tests/QtTestSupport.h"
+#include "tests/devices/ScaleLine.h"
 #include "tests/entry/EntryTestSupport.h"
 #include "tests/shell/StandInSuite.h"
 #include "ui/LinkLabel.h"
@@ -337,6 +340,72 @@ TEST_F(QuickEntryStandIn, ThreeSlotKindAndScaleReadings) {
   form.SlotEdit(1)->setText(QStringLiteral("3"));
   platform::SendPrivateMessage(&form, devices::WM_PORT_RECEIVED, 0, 0);
   EXPECT_EQ(QStringLiteral("3"), form.SlotEdit(1)->text()) << "a second zero is shown once only";
+}
+
+// The scale's line goes away while a parcel's weight is shown: the weight
+// slot empties, the operator is told (a message and the fail sound), and
+// the next waybill is not saved with that weight.  The weight slot's next
+// focus opens the scale again.
+TEST_F(QuickEntryStandIn, AScaleThatGoesAwayLeavesNoWeightBehind) {
+  testsupport::ScaleLine line;
+  ASSERT_TRUE(line.Ready());
+  CScalePort port;
+  CScaleReader reader;
+  testsupport::UseScaleOnLine(reader, port, line, 0, 10);
+  std::vector<std::string> sounds;
+  app_.Sounds().SetObserver([&](std::string_view name) { sounds.emplace_back(name); });
+  OpenPage();
+  CQuickEntryDlg& form = Form();
+  form.SetScaleSource(&reader);
+  // The form lets go of the reader before the reader ends.
+  struct LetGo {
+    CQuickEntryDlg& form;
+    ~LetGo() { form.SetScaleSource(nullptr); }
+  } letGo{form};
+  form.SelectKindByCode(GbkFromWide(u"ZIZ国际"));
+  form.Clear();
+  TypeCustomer(QStringLiteral("深圳华南"));
+  const int weightSlot = form.SlotOfKind(4);
+  ASSERT_GE(weightSlot, 0);
+  QLineEdit* weight = form.SlotEdit(weightSlot);
+  form.SlotEdit(form.SlotOfKind(1))->setFocus();
+  Type(QStringLiteral("美国"));
+  form.SlotEdit(form.SlotOfKind(2))->setFocus();
+  Type("BR11000077");
+  weight->setFocus();
+  ASSERT_TRUE(reader.IsOpen());
+  ASSERT_TRUE(line.Send("=100.1000=100.1000="));  // 1.001 kg
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return weight->text() == "1.001"; }));
+
+  line.CloseScaleSide();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return boxes_.Count() == 1; }));
+  EXPECT_EQ(u"电子秤已断开，重量已清除；请检查连接后再点重量栏。", boxes_.LastText());
+  EXPECT_TRUE(weight->text().isEmpty());
+  EXPECT_EQ(std::vector<std::string>{"fail.wav"}, sounds);
+  EXPECT_FALSE(reader.IsOpen());
+  entrytest::SaveScreenshot(*page_, "quick_entry_scale_gone");
+
+  // The save does not take the old weight.
+  form.SlotEdit(form.SlotOfKind(2))->setFocus();
+  Key(Qt::Key_S, Qt::ControlModifier);
+  const int32_t id = IdOf("BR11000077");
+  ASSERT_GT(id, 0);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return page_->grid->FindRowById(id) >= 0; }));
+  EXPECT_EQ(u"0.000", page_->grid->CellText(page_->grid->FindRowById(id), 8));
+  EXPECT_EQ(1u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
+
+  // Another line is plugged in: the weight slot's focus opens it.
+  // Another line is plugged in: the weight slot's focus opens it.
+  testsupport::ScaleLine second;
+  ASSERT_TRUE(second.Ready());
+  reader.settings.SetDevicePath(second.DevicePath());
+  form.SlotEdit(form.SlotOfKind(1))->setFocus();
+  weight->setFocus();
+  ASSERT_TRUE(reader.IsOpen());
+  ASSERT_TRUE(second.Send("=500.2000=500.2000="));  // 2.005 kg
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return weight->text() == "2.005"; }))
+      << weight->text().toStdString();
+  reader.Close();
 }
 
 // The settings start from the form's values; OK after ticking a print

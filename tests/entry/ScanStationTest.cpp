@@ -12,7 +12,16 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -278,6 +287,34 @@ TEST_F(ScanStationTest, RelabelInTwoStepsAndTheConfirmStep) {
   EXPECT_EQ(std::string("NEW0000002"), Stored(1).waybill.cNo);
 }
 
+// The scale's line goes away: the weight field empties, the operator is
+// told (a message and the fail sound), and a scan takes no weight; the
+// weight field's focus opens the scale again.
+TEST_F(ScanStationTest, AScaleThatGoesAwayLeavesNoWeight) {
+  Open();
+  dialog_->RelabelBox()->click();
+  dialog_->PrintBox()->click();
+  ASSERT_EQ(1, dialog_->Station().Mode());
+  Weigh("=004.25=004.25=", QStringLiteral("4.250"));
+  line_.CloseScaleSide();
+  ASSERT_TRUE(WaitUntil([&] { return boxes_.Count() == 1; }));
+  EXPECT_EQ(u"电子秤已断开，重量已清除；请检查连接后再点重量栏。", boxes_.LastText());
+  EXPECT_TRUE(dialog_->WeightEdit()->text().isEmpty());
+  EXPECT_EQ(std::vector<std::string>{"fail.wav"}, heard_);
+  EXPECT_FALSE(reader_.IsOpen());
+  Shot(QStringLiteral("scan_station_scale_gone"));
+  Scan(dialog_->InnerEdit(), QStringLiteral("BR10000001"));
+  EXPECT_DOUBLE_EQ(1.0, Stored(0).waybill.fWeight);
+  EXPECT_EQ(u"x", page_.grid->CellText(0, 8));
+
+  testsupport::ScaleLine second;
+  ASSERT_TRUE(second.Ready());
+  reader_.settings.SetDevicePath(second.DevicePath());
+  dialog_->WeightEdit()->setFocus();
+  EXPECT_TRUE(reader_.IsOpen());
+  reader_.Close();
+}
+
 TEST_F(ScanStationTest, FailuresTheTicksAndTheKeysSwallowed) {
   Open();
   // Not found: two beeps, the number selected, no box.
@@ -360,6 +397,87 @@ TEST_F(ScanStationTest, AFailedStoreWriteIsToldToNobody) {
   EXPECT_EQ(CScanStation::Field::kTransfer, out.select);
   EXPECT_FALSE(out.clearTransfer);
   EXPECT_FALSE(station.HasRecordInProcess());
+
+  // The records keep their old weights and numbers, in the store as on
+  // the disk's next write.
+  EXPECT_DOUBLE_EQ(1.0, Stored(0).waybill.fWeight);
+  EXPECT_DOUBLE_EQ(0.5, Stored(1).waybill.fWeight);
+  EXPECT_STREQ("TN10000003", Stored(2).waybill.cNo);
+
+  // The confirm step in relabel mode, with a new weight: both taken back.
+  station.SetOptions(weigh, false, true);
+  out = station.ConfirmStep(u"BR10000001", u"TN20000001", 4.5);
+  EXPECT_EQ(5, commits);
+  EXPECT_EQ(1u, notices.size());
+  EXPECT_DOUBLE_EQ(1.0, Stored(0).waybill.fWeight);
+  EXPECT_STREQ("TN10000001", Stored(0).waybill.cNo);
+}
+
+// The bytes of every mapping of a file that are changed in memory and not
+// written to the disk yet (the kernel's own count, /proc/self/smaps).
+int DirtyKilobytes(const std::filesystem::path& file) {
+  std::ifstream smaps("/proc/self/smaps");
+  const std::string name = std::filesystem::canonical(file).string();
+  std::string line;
+  bool inside = false;
+  int dirty = 0;
+  while (std::getline(smaps, line)) {
+    // A mapping's first line: "start-end perms offset dev inode [path]".
+    if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+        line.find('-') < line.find(' ')) {
+      inside = line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0;
+      continue;
+    }
+    if (!inside) continue;
+    for (const char* key : {"Shared_Dirty:", "Private_Dirty:"})
+      if (line.rfind(key, 0) == 0) dirty += std::atoi(line.c_str() + std::strlen(key));
+  }
+  return dirty;
+}
+
+// Each weight and transfer number the station writes is on the disk when
+// it reports it: no page of the store's mapping waits to be written, and a
+// second, independent mapping of the file reads the new values.
+TEST_F(ScanStationTest, EveryWriteIsOnTheDiskWhenTheStationReportsIt) {
+  const std::filesystem::path file = folder_ / "recinput.dat";
+  // As the program opens it at start: no change counted yet.
+  store_.Close();
+  ASSERT_EQ(3, store_.Open(file));
+  Open();
+  // The record as a mapping of its own reads it from the file.
+  auto read = [&](int index) {
+    InputWaybillRecord record{};
+    const size_t size = store_.RecordSize();
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    const size_t length = CMappedRecordFile::kHeaderSize + size * (index + 1);
+    void* view = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+    EXPECT_NE(MAP_FAILED, view);
+    if (view != MAP_FAILED) {
+      std::memcpy(&record, static_cast<const char*>(view) + CMappedRecordFile::kHeaderSize + size * index,
+                  std::min(size, sizeof record));
+      ::munmap(view, length);
+    }
+    ::close(fd);
+    return record;
+  };
+  // Weigh and print, by the inner number.
+  dialog_->RelabelBox()->click();
+  Weigh("=001.75=001.75=", QStringLiteral("1.750"));
+  Scan(dialog_->InnerEdit(), QStringLiteral("BR10000001"));
+  ASSERT_EQ(u"1.750", page_.grid->CellText(0, 8));
+  EXPECT_EQ(0, DirtyKilobytes(file));
+  EXPECT_DOUBLE_EQ(1.75, read(0).waybill.fWeight);
+  // Relabel in two steps.
+  dialog_->RelabelBox()->click();
+  Scan(dialog_->InnerEdit(), QStringLiteral("BR10000003"));
+  Weigh("=002.25=002.25=", QStringLiteral("2.250"));
+  Scan(dialog_->TransferEdit(), QStringLiteral("TN30000003"));
+  ASSERT_EQ(u"2.250", page_.grid->CellText(2, 8));
+  EXPECT_EQ(0, DirtyKilobytes(file));
+  EXPECT_DOUBLE_EQ(2.25, read(2).waybill.fWeight);
+  EXPECT_STREQ("TN30000003", read(2).waybill.cNo);
+  EXPECT_EQ(0u, boxes_.Count());
 }
 
 TEST_F(ScanStationTest, Screenshots) {

@@ -21,6 +21,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/ViewPages.h"
 #include "common/Json.h"
@@ -47,6 +48,7 @@
 #include "tests/devices/FakeFrameSource.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/shell/StandInSuite.h"
+#include "tests/server/StandInDatabase.h"
 #include "ui/ViewCommands.h"
 #include "ui/ViewPage.h"
 
@@ -87,11 +89,15 @@ class CaptureWindowTest : public shelltest::StandInSuite {
     ASSERT_TRUE(app_.LoadServiceKinds());
     app_.RefreshClientList();
     app_.RefreshDestinations();
+    StartMainWindow();
+  }
+  // The main window as start-up builds it, with the fake camera in place
+  // of Qt's in the program's factory.
+  void StartMainWindow() {
     ASSERT_TRUE(app_.hooks.createMainWindow(app_));
     app_.LocalizeMenu();
     app_.hooks.showMainWindow(app_);
     ASSERT_NE(nullptr, View());
-    // The program's factory, with the fake camera in place of Qt's.
     Frame()->SetCaptureWindowFactory(
         MakeCaptureWindowFactory(app_.Link(), app_.ProgramFolder(), [this] {
           auto source = std::make_unique<cameratest::FakeFrameSource>();
@@ -100,6 +106,41 @@ class CaptureWindowTest : public shelltest::StandInSuite {
         }));
     QApplication::setActiveWindow(app_.mainWindow);
     ASSERT_TRUE(QTest::qWaitForWindowActive(app_.mainWindow));
+  }
+  // The camera is told to photograph a saved waybill, as the entry forms
+  // tell it (a copy of the record).
+  void PhotographSaved(const char* number) {
+    InputWaybillRecord saved{};
+    saved.waybill.irID = IdOf(number);
+    ASSERT_GT(saved.waybill.irID, 0) << number;
+    std::memcpy(saved.waybill.cNum, number, std::strlen(number));
+    platform::PostPrivateMessage(View()->GetVisibleCaptureWnd(), WM_CAPTURE_PARCEL, 1, saved);
+  }
+  // The server refuses (or takes again) the bytes of every picture.
+  bool RefusePictures(bool refuse) {
+    return testsupport::ExecOnDatabase(
+        server_->Database(),
+        refuse ? "CREATE TRIGGER refuse_picture BEFORE UPDATE OF vdata ON client_rec_picc "
+                 "BEGIN SELECT RAISE(ABORT,'picture refused'); END;"
+               : "DROP TRIGGER refuse_picture;");
+  }
+  // On the quick entry page, the camera photographs a saved waybill while
+  // the server refuses every picture's bytes: not stored.
+  void PhotographRefused(const char* number) {
+    ShowPage(0);
+    OpenCamera();
+    ASSERT_TRUE(RefusePictures(true));
+    PhotographSaved(number);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Status().startsWith(QStringLiteral("未存，")); }))
+        << Status().toStdString();
+  }
+  // The kept photographs in the program folder.
+  std::vector<fs::path> KeptFiles() const {
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder_.Path() / "DATA" / "CAPKEPT", error))
+      files.push_back(entry.path());
+    return files;
   }
   void TearDown() override {
     delete app_.mainWindow;
@@ -335,6 +376,69 @@ TEST_F(CaptureWindowTest, ARecordCopyNamesItsWaybillAndABigPictureIsStoredWhole)
   EXPECT_TRUE(StoredPicture(id, 1, length) == expected);
 }
 
+// The server refuses a photograph's bytes: the JPEG is kept in a file that
+// the status and the log name; with the next capture, once the server takes
+// pictures again, it arrives once and byte for byte, before that capture's
+// own photograph.
+TEST_F(CaptureWindowTest, ARefusedPhotographIsKeptAndArrivesOnceWithTheNextCapture) {
+  ASSERT_NO_FATAL_FAILURE(PhotographRefused("BR10000017"));
+  const int32_t refused = IdOf("BR10000017");
+  ASSERT_EQ(1u, KeptFiles().size());
+  const fs::path kept = KeptFiles()[0];
+  const QString name = QString::fromStdString(kept.filename().string());
+  EXPECT_TRUE(name.startsWith(QStringLiteral("%1_1_").arg(refused))) << name.toStdString();
+  EXPECT_EQ(QStringLiteral("未存，已留存 ") + name, Status());
+  const std::string log = FileBytes(folder_.Path() / "LOG_ZIZ" / "capture.log");
+  EXPECT_NE(std::string::npos, log.find("kept in " + kept.string())) << log;
+  const std::string jpeg = FileBytes(kept);
+  ASSERT_GT(jpeg.size(), 4u);
+  EXPECT_EQ("\xFF\xD8", jpeg.substr(0, 2));
+  EXPECT_EQ(0, StoredCount(refused));
+  SaveScreenshot(*Camera(), "capture_dialog_kept");
+
+  // The server takes pictures again; the next parcel is another picture.
+  ASSERT_TRUE(RefusePictures(false));
+  source_->frame = cameratest::TestFrame(288, 240);
+  PhotographSaved("BR10000018");
+  ASSERT_TRUE(WaitForStatus(QStringLiteral("BR10000018 已存入位置 1"))) << Status().toStdString();
+  EXPECT_TRUE(KeptFiles().empty());
+  EXPECT_EQ(1, StoredCount(refused));
+  const auto [length, signer] = StoredRow(refused, 1);
+  ASSERT_EQ(static_cast<int32_t>(jpeg.size()), length);
+  EXPECT_TRUE(StoredPicture(refused, 1, length) == jpeg);
+  EXPECT_EQ("O'Neil", signer);
+  const int32_t next = IdOf("BR10000018");
+  EXPECT_EQ(1, StoredCount(next));
+  EXPECT_FALSE(StoredPicture(next, 1, StoredRow(next, 1).first) == jpeg);
+  EXPECT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
+}
+
+// The program ends with a photograph kept; started again, it sends the
+// photograph with its first capture.
+TEST_F(CaptureWindowTest, APhotographKeptWhenTheProgramEndedIsSentWithTheFirstCapture) {
+  ASSERT_NO_FATAL_FAILURE(PhotographRefused("BR10000019"));
+  const int32_t refused = IdOf("BR10000019");
+  ASSERT_TRUE(RefusePictures(false));
+  ASSERT_EQ(1u, KeptFiles().size());
+  const std::string jpeg = FileBytes(KeptFiles()[0]);
+
+  // The program ends and starts again.
+  delete app_.mainWindow;
+  app_.mainWindow = nullptr;
+  StartMainWindow();
+  ShowPage(0);
+  OpenCamera();
+  ASSERT_EQ(1u, KeptFiles().size());
+  source_->frame = cameratest::TestFrame(256, 240);
+  PhotographSaved("BR10000015");
+  ASSERT_TRUE(WaitForStatus(QStringLiteral("BR10000015 已存入位置 1"))) << Status().toStdString();
+  EXPECT_TRUE(KeptFiles().empty());
+  EXPECT_EQ(1, StoredCount(refused));
+  const int32_t length = StoredRow(refused, 1).first;
+  ASSERT_EQ(static_cast<int32_t>(jpeg.size()), length);
+  EXPECT_TRUE(StoredPicture(refused, 1, length) == jpeg);
+}
+
 TEST(CaptureParcelOf, ReadsTheRecordCopyOrTheIdInLParam) {
   InputWaybillRecord saved{};
   saved.waybill.irID = 74010;
@@ -427,11 +531,12 @@ TEST(CaptureDialogSetUp, StatusTextsFitTheLabel) {
   const testsupport::LanguageTexts texts = testsupport::RepositoryTexts();
   auto dialog = MakeDialog(std::make_unique<cameratest::FakeFrameSource>());
   QLabel* label = dialog->StatusLabel();
-  for (int id = 704000; id <= 704007; ++id) {
+  for (int id = 704000; id <= 704008; ++id) {
     ASSERT_EQ(1u, texts.count(id)) << id;
     for (std::u16string text : {texts.at(id).first, texts.at(id).second}) {
       ReplaceAllW(text, u"%1", u"BR1234567890");
-      ReplaceAllW(text, u"%2", u"-406");
+      // A code, or the name of a kept photograph.
+      ReplaceAllW(text, u"%2", id == 704008 ? u"12345678_20_261212033942_3.jpg" : u"-406");
       const QString shown = QString::fromStdU16String(text);
       EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->width())
           << id << " " << shown.toStdString();

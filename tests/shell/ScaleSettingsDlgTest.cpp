@@ -160,7 +160,7 @@ TEST_F(ScaleSettingsDlgTest, TheSaveWritesTheFileAndRebuildsTheLineSettings) {
   QTest::keyClick(dialog_->ParityBox(), Qt::Key_Down);  // O
   QTest::keyClick(dialog_->ParityBox(), Qt::Key_Down);  // E
   QTest::mouseClick(dialog_->StableButton(), Qt::LeftButton);
-  Retype(dialog_->FrameLengthField(), QStringLiteral("-1"));
+  Retype(dialog_->FrameLengthField(), QStringLiteral("12"));
   Retype(dialog_->StartCharacterField(), QStringLiteral("0x3d"));
   QTest::mouseClick(dialog_->OkButton(), Qt::LeftButton);
 
@@ -173,7 +173,7 @@ TEST_F(ScaleSettingsDlgTest, TheSaveWritesTheFileAndRebuildsTheLineSettings) {
   EXPECT_EQ(7, s.dataBits);
   EXPECT_EQ(2, s.parityCode);
   EXPECT_EQ(1, s.transmissionMode);
-  EXPECT_EQ(0, s.frameLength);
+  EXPECT_EQ(12, s.frameLength);
   EXPECT_EQ(61, s.startByte);
   EXPECT_EQ(line_.DevicePath(), s.DevicePath());
   EXPECT_EQ(u"baud=9600 data=7 parity=E stop=1", reader_.LineSettingsText());
@@ -195,6 +195,33 @@ TEST_F(ScaleSettingsDlgTest, TheSaveWritesTheFileAndRebuildsTheLineSettings) {
   EXPECT_TRUE(dialog_->ContinuousButton()->isChecked());
   EXPECT_EQ(0, dialog_->ParityBox()->currentIndex());
   EXPECT_EQ(9600, reader_.settings.baudRate);  // not saved yet
+}
+
+// A frame length of no bytes (typed 0, negative or nothing) is refused with
+// a message: nothing is saved, the field is selected for another entry.
+TEST_F(ScaleSettingsDlgTest, AFrameLengthOfNoBytesIsRefused) {
+  Make();
+  for (const char* typed : {"0", "-1", ""}) {
+    SCOPED_TRACE(typed);
+    boxes_.Clear();
+    dialog_->KindBox()->setFocus();
+    dialog_->KindBox()->setCurrentIndex(9);  // polled: a length 0 would ask in a loop
+    Retype(dialog_->FrameLengthField(), QString::fromLatin1(typed));
+    QTest::mouseClick(dialog_->OkButton(), Qt::LeftButton);
+    ASSERT_EQ(1u, boxes_.Count());
+    EXPECT_EQ(u"数据长度至少 1 字节，设置未保存。", boxes_.LastText());
+    EXPECT_EQ(platform::kMbOk | platform::kMbIconWarning, boxes_.Messages()[0].flags);
+    EXPECT_EQ(1, reader_.settings.kind);
+    EXPECT_EQ(8, reader_.settings.frameLength);
+    EXPECT_TRUE(FileBytes().empty());
+    // The entry is selected, to be typed over.
+    EXPECT_EQ(QString::fromLatin1(typed), dialog_->FrameLengthField()->selectedText());
+  }
+  Retype(dialog_->FrameLengthField(), QStringLiteral("14"));
+  QTest::mouseClick(dialog_->OkButton(), Qt::LeftButton);
+  EXPECT_EQ(u"设置已经保存。", boxes_.LastText());
+  EXPECT_EQ(9, reader_.settings.kind);
+  EXPECT_EQ(14, reader_.settings.frameLength);
 }
 
 TEST_F(ScaleSettingsDlgTest, AFileThatCannotBeWrittenKeepsTheNewValuesInMemory) {
