@@ -1,12 +1,14 @@
 // brantle-place-samples <program folder>
 // Writes the sample place dictionary (DATA_SYS/brantle7_0.dat) and the
-// sample address library (city.dat) into a program folder, so that a client
-// started from it has both.
+// sample address library (city.dat) into a program folder, and adds the
+// sample input records to its DATA/recinput.dat, so that a client started
+// from it has both and its scan station finds numbers.
 
 #include <cstdio>
 #include <string>
 
 #include "refdata/PlaceSamples.h"
+#include "refdata/SampleInputRecords.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -17,6 +19,11 @@ int main(int argc, char** argv) {
   if (folder.empty() || folder.back() != '/') folder += '/';
   if (!WriteSamplePlaceFiles(folder)) {
     std::fprintf(stderr, "%s: the sample files could not be written into %s\n", argv[0], folder.c_str());
+    return 1;
+  }
+  if (!WriteSampleInputRecords(folder)) {
+    std::fprintf(stderr, "%s: the sample input records could not be written into %sDATA/recinput.dat\n",
+                 argv[0], folder.c_str());
     return 1;
   }
   return 0;

@@ -663,8 +663,14 @@ int CBaggingDlg::RemoveItem(int row) {
   if (row < 0 || row >= head_.grid->RowCount() || static_cast<size_t>(row) >= rows_.size()) return -1;
   const int32_t waybillId = head_.grid->GetRowId(row);
   if (waybillId <= 0) return -1;
-  if (!Ask(With(20033, Int(row + 1)))) return 0;
   const bool perWaybill = PerWaybillItems();
+  // With per-waybill items every row of the waybill leaves: the question
+  // names the waybill and its rows.
+  int leaving = 0;
+  if (perWaybill)
+    for (int r = 0; r < head_.grid->RowCount(); ++r) leaving += head_.grid->GetRowId(r) == waybillId ? 1 : 0;
+  if (!Ask(perWaybill ? With(360099, head_.grid->CellText(row, 2), Int(leaving)) : With(20033, Int(row + 1))))
+    return 0;
   const std::string sql = bagging::ItemRemoveSql(perWaybill, bagId_, waybillId,
                                                  rows_[static_cast<size_t>(row)].piecePosition,
                                                  Account(), Right(1, 0x80));

@@ -43,11 +43,18 @@ stop_all+=("$server")
 # The result sounds of the scanning desks live beside the program.
 cp -u "$root"/devices/sounds/result/*.wav "$run/"
 # The sample place dictionary (DATA_SYS) and address library, written again
-# when the tool that writes them is newer.
+# when the tool that writes them is newer; the same tool adds the sample
+# input records (DATA/recinput.dat) that the scan station finds.
 if [ ! "$run/city.dat" -nt "$root/build/app/brantle-place-samples" ] ||
-   [ ! "$run/DATA_SYS/brantle7_0.dat" -nt "$root/build/app/brantle-place-samples" ]; then
+   [ ! "$run/DATA_SYS/brantle7_0.dat" -nt "$root/build/app/brantle-place-samples" ] ||
+   [ ! -f "$run/DATA/recinput.dat" ]; then
   "$root/build/app/brantle-place-samples" "$run"
 fi
+# Page 0's Excel import: the sample format list, its column mapping and a
+# sample workbook (GBK texts as the program reads them); an operator's own
+# files of those names are kept.
+cp -n "$root"/app/samples/input_set.txt "$root"/app/samples/sample_columns.txt \
+  "$root"/app/samples/sample_import.xls "$run/"
 
 # A private print queue when the machine has none; the scheduler starts and
 # the queue is added while the client starts.

@@ -139,11 +139,24 @@ TEST_F(BagLabelPrintTest, SealedBagOnAnAwbPrintsBothLabelsWithItsNumber) {
   std::sort(pages.begin(), pages.end(), [](const fs::path& a, const fs::path& b) {
     return fs::last_write_time(a) < fs::last_write_time(b);
   });
-  EXPECT_EQ(Code128OnPage(pages[0], folder_, "printed_bag_label_page"), "BX71000003");
-  EXPECT_EQ(Code128OnPage(pages[1], folder_, "printed_seal_label_page"), "BX71000003");
-  // The master air waybill's details reach the seal label.
+  EXPECT_EQ(Code128OnPage(pages[0], folder_, "printed_seal_label_page"), "BX71000003");
+  EXPECT_EQ(Code128OnPage(pages[1], folder_, "printed_bag_label_page"), "BX71000003");
+  // The seal form's first label ("装袋标签") is the sealed bag's, with its
+  // sealer; its second ("封袋标签", the bagging form's first) is the bag as
+  // packed, without seal fields.
+  const std::string sealed =
+      testsupport::RunCommand("pdftotext -enc UTF-8 '" + pages[0].string() + "' -");
+  EXPECT_NE(sealed.find("SEALED BAG"), std::string::npos) << sealed;
+  EXPECT_NE(sealed.find("zhang"), std::string::npos) << sealed;
+  EXPECT_NE(sealed.find("2026-12-07 10:20:30"), std::string::npos) << sealed;
   const std::string text =
       testsupport::RunCommand("pdftotext -enc UTF-8 '" + pages[1].string() + "' -");
+  EXPECT_NE(text.find("BAG LABEL"), std::string::npos) << text;
+  EXPECT_EQ(text.find("SEALED"), std::string::npos) << text;
+  EXPECT_EQ(text.find("zhang"), std::string::npos) << text;
+  EXPECT_EQ(text.find("封袋"), std::string::npos) << text;
+  EXPECT_NE(text.find("张三"), std::string::npos) << text;
+  // The master air waybill's number and the bag's measures reach it.
   EXPECT_NE(text.find("999-22222226"), std::string::npos) << text;
   EXPECT_NE(text.find("PEK"), std::string::npos) << text;
   EXPECT_NE(text.find("50*40*30"), std::string::npos) << text;

@@ -260,9 +260,13 @@ TEST_F(BaggingPage, ScanBagWaybillsAndPiecesInAndOut) {
   QTest::mouseClick(form_->ScanCaption(), Qt::LeftButton);
   ASSERT_EQ(1, form_->ScanNumberKind());
   form_->ScanModeBox()->setCurrentIndex(1);
+  boxes_.Clear();
   boxes_.QueueAnswer(platform::kIdYes);
   Scan("BC-70000003");
   ASSERT_EQ(2, Rows()) << Utf8(boxes_.LastText());
+  // The question names the waybill and its three rows that leave.
+  ASSERT_EQ(1u, boxes_.Count());
+  EXPECT_EQ(u"确定要从袋中取出运单 BC-70000003 的全部 3 行吗？", boxes_.LastText());
   EXPECT_EQ(u"2", Cell(1, 0));
   EXPECT_EQ(0, Bagged(70003));
   EXPECT_EQ(u"快件列表：2 件，计费重 7.500 kg，申报价值 50.00", W(form_->ItemsHeader()->text()));

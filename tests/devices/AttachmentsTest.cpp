@@ -357,7 +357,7 @@ TEST_F(AttachmentSessionTest, DeleteButtonOnlyWithTheRightAndRefusalsNamed) {
   const Case cases[] = {
       {5, true, u""},
       {-4, false, u"The attachment does not exist or has been deleted."},
-      {-2, false, u"You have no right to work for this customer."},
+      {-2, false, u"Not found, or you have no right to change it."},
       {-7, false, u"Server error: -7"},
   };
   for (const Case& c : cases) {

@@ -510,6 +510,40 @@ TEST_F(WaybillImportOffice, HeaderModeInEnglish) {
   EXPECT_DOUBLE_EQ(51.0, std::stod(rows[2][4]));
 }
 
+// The samples the run command puts into its program folder (app/samples:
+// the format list, its column mapping and a workbook) import as they are:
+// the list offers the sample format, and every row of the workbook becomes
+// a waybill with the values of its cells.
+TEST_F(WaybillImportOffice, TheShippedSamplesImportAsTheyAre) {
+  const fs::path samples = fs::path(BRANTLE_SOURCE_DIR) / "app/samples";
+  for (const char* name : {"input_set.txt", "sample_columns.txt", "sample_import.xls"})
+    fs::copy_file(samples / name, folder_.Path() / name, fs::copy_options::overwrite_existing);
+  const waybillimport::FormatList list = waybillimport::ReadFormatList(folder_.Path());
+  EXPECT_EQ(u"", list.message);
+  ASSERT_EQ(1u, list.formats.size());
+  EXPECT_EQ(0, list.formats[0].iKind);
+  EXPECT_EQ(u"sample_columns.txt", list.formats[0].cMapFile);
+
+  ASSERT_NO_FATAL_FAILURE(Start("01"));
+  OpenPage();
+  ASSERT_NO_FATAL_FAILURE(TypeCustomer());
+  ImportWithKeys((folder_.Path() / "sample_import.xls").u16string(), 0, {});
+  ASSERT_EQ(1u, shown_.size());
+  EXPECT_EQ("4 waybills were imported.", Shown(shown_[0]));
+  const auto rows = Query(Db(), "SELECT cnum,cdes,cemskind,iitem,fweight,creceiver,caddr,ccity,"
+                                "cphone,icid FROM client_rec WHERE cnum LIKE 'SM9%' ORDER BY cnum");
+  const std::vector<std::vector<std::string>> expected = {
+      {"SM90000001", "美国", "IMP75A", "1", "1.25", "John Smith", "12 Pine Street", "Seattle",
+       "2065550101", "75001"},
+      {"SM90000002", "英国", "IMP75A", "2", "3.4", "Emma Brown", "221 Baker Street", "London",
+       "02075550102", "75001"},
+      {"SM90000003", "美国", "IMP75A", "1", "0.8", "Mary Jones", "400 Market Street",
+       "San Francisco", "4155550103", "75001"},
+      {"SM90000004", "英国", "IMP75A", "1", "2.05", "Oliver Green", "10 Deansgate", "Manchester",
+       "01615550104", "75001"}};
+  EXPECT_EQ(expected, rows);
+}
+
 // The CSV entry is offered and ends the command once chosen.
 TEST_F(WaybillImportOffice, TheCsvEntryEndsTheCommand) {
   ASSERT_NO_FATAL_FAILURE(Start("00"));

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -52,6 +53,30 @@ using officetest::CupsEnvironment;
     ::testing::AddGlobalTestEnvironment(new CupsEnvironment(kQueue));
 
 std::vector<fs::path> PdfFiles() { return CupsEnvironment::PdfFiles(); }
+
+// One word of "pdftotext -bbox": its box in points.
+struct PdfWord {
+  bool found = false;
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+PdfWord FindPdfWord(const std::string& html, const std::string& text) {
+  PdfWord word;
+  const size_t end = html.find(">" + text + "</word>");
+  if (end == std::string::npos) return word;
+  const size_t start = html.rfind("<word", end);
+  if (start == std::string::npos) return word;
+  const std::string tag = html.substr(start, end - start);
+  auto value = [&tag](const char* name) {
+    const size_t at = tag.find(std::string(name) + "=\"");
+    return at == std::string::npos ? -1.0 : std::atof(tag.c_str() + at + std::strlen(name) + 2);
+  };
+  word.xMin = value("xMin");
+  word.yMin = value("yMin");
+  word.xMax = value("xMax");
+  word.yMax = value("yMax");
+  word.found = word.xMin >= 0 && word.xMax >= 0;
+  return word;
+}
 
 class PrintEndToEndTest : public testsupport::StandInLinkSuite<PrintEndToEndTest> {
  public:
@@ -245,6 +270,7 @@ TEST_F(PrintEndToEndTest, SavedWaybillComesOutWithItsBarcodes) {
 // receiver, not a sample waybill's.
 TEST_F(PrintEndToEndTest, WaybillSavedThroughTheEntryIsPrinted) {
   WaybillEntry entry = KeyedWaybill(u"BR12000001", u"3.75");
+  entry.texts[3] = u"LX2024121200017CN";  // a transfer number of 17 characters
   entry.texts[5] = u"88";
   entry.texts[7] = u"王小明";
   entry.texts[9] = u"东京樱花商事";
@@ -293,11 +319,9 @@ TEST_F(PrintEndToEndTest, WaybillSavedThroughTheEntryIsPrinted) {
   PrintedPage page;
   ASSERT_NO_FATAL_FAILURE(PrintAndRead(id, "printed_saved_waybill_page", page));
   EXPECT_EQ("BR12000001", page.code128);
-  // "[运单号]/[目的地]/[重量]", every marker replaced by this waybill's value
-  // (the template's block line keeps its line break).
-  std::string qr = page.qr;
-  while (!qr.empty() && (qr.back() == '\n' || qr.back() == '\r')) qr.pop_back();
-  EXPECT_EQ("BR12000001/" + GbkFromWide(u"日本") + "/3.750", qr)
+  // "[运单号]/[目的地]/[重量]", every marker replaced by this waybill's value,
+  // and nothing after it.
+  EXPECT_EQ("BR12000001/" + GbkFromWide(u"日本") + "/3.750", page.qr)
       << Utf8FromWide(WideFromGbk(page.qr));
 
   // The receiver and the goods are on the page as keyed.
@@ -307,6 +331,16 @@ TEST_F(PrintEndToEndTest, WaybillSavedThroughTheEntryIsPrinted) {
   EXPECT_NE(text.find("东京樱花商事"), std::string::npos) << text;
   EXPECT_NE(text.find("绿茶 茶具"), std::string::npos) << text;
   EXPECT_NE(text.find("BR12000001"), std::string::npos) << text;
+  // The whole transfer number stands in its cell, left of the caption 日期
+  // on its line.
+  const std::string words = testsupport::RunCommand("pdftotext -bbox -f 1 -l 1 '" +
+                                                    page.pdf.string() + "' -");
+  const PdfWord transfer = FindPdfWord(words, "LX2024121200017CN");
+  const PdfWord date = FindPdfWord(words, "日期");
+  ASSERT_TRUE(transfer.found) << words;
+  ASSERT_TRUE(date.found) << words;
+  EXPECT_LT(transfer.xMax, date.xMin) << words;
+  EXPECT_NEAR(transfer.yMin, date.yMin, 3.0) << words;
 
   EXPECT_TRUE(!fs::exists(folder_ / "DATA_TEMP") || fs::is_empty(folder_ / "DATA_TEMP"));
   EXPECT_TRUE(!fs::exists(folder_ / "DATA_GDPIC") || fs::is_empty(folder_ / "DATA_GDPIC"));

@@ -43,7 +43,7 @@ TEST_F(TemplateStandInTest, DefaultTemplatesComeWithTextAndWorkbook) {
   }
   EXPECT_EQ(waybill->ListFieldColumn(G(u"内部单号")), 2);
   EXPECT_EQ(waybill->GetInt(u"打印份数"), 1);
-  EXPECT_EQ(waybill->GetBlock(u"二维码定义"), u"[运单号]/[目的地]/[重量]\r\n");
+  EXPECT_EQ(waybill->GetBlock(u"二维码定义"), u"[运单号]/[目的地]/[重量]");
   ASSERT_EQ(waybill->HeaderItems().size(), 1u);
   EXPECT_EQ(waybill->HeaderItems()[0].text, G(u"渠道面单 CHANNEL WAYBILL"));
   int32_t row = 0, column = 0;

@@ -404,10 +404,10 @@ void RoadEntryPrints(RoadDepot& depot) {
                                   << testing::PrintToString(onWaybill);
   EXPECT_NE(std::find(onWaybill.begin(), onWaybill.end(), w.number), onWaybill.end())
       << "read on the waybill: " << testing::PrintToString(onWaybill);
-  // The QR Code: the template's line "[运单号]/[目的地]/[重量]" (with its line
-  // end) with the waybill's values, in GBK.
+  // The QR Code: the template's line "[运单号]/[目的地]/[重量]" with the
+  // waybill's values, in GBK, and nothing after it.
   EXPECT_NE(std::find(onWaybill.begin(), onWaybill.end(),
-                      GbkFromWide(u"BR54000001/美国/7.250\r\n")),
+                      GbkFromWide(u"BR54000001/美国/7.250")),
             onWaybill.end())
       << "read on the waybill: " << testing::PrintToString(onWaybill);
   const std::string waybillText = RoadDepot::PdfText(waybill);
