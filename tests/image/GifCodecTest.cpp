@@ -874,4 +874,76 @@ TEST(GifCodecTest, DecodingGoesOnPastABadCode) {
   EXPECT_EQ(IndexAt(image, 2, 0), 3);
 }
 
+// A stream over memory that counts every byte read from it.
+class CountingStream : public CImageMemoryStream {
+ public:
+  CountingStream(const void* data, size_t size) : CImageMemoryStream(data, size) {}
+  size_t Read(void* buffer, size_t size, size_t count) override {
+    const size_t n = CImageMemoryStream::Read(buffer, size, count);
+    read += n * size;
+    return n;
+  }
+  int GetC() override {
+    const int c = CImageMemoryStream::GetC();
+    if (c >= 0) ++read;
+    return c;
+  }
+  uint64_t read = 0;
+};
+
+TEST(GifCodecTest, DamagedDataHidingFurtherFramesIsReadAFewTimesAtMost) {
+  // About 1 MB of units of 253 bytes: an image introducer after a zero byte,
+  // a descriptor of 1000 x 1000, code size 8, then one sub-block of 252
+  // bytes that runs into the next unit, so that the sub-blocks of every
+  // unit's frame run on through every later unit.  Its codes: one above the
+  // next free slot (bad), then clear codes, then the next unit's first 12
+  // bytes read as codes (all pixels).  Every frame has bad codes, which send
+  // the frame search back to the next unit's introducer, whose frame reads
+  // the rest of the file once more.
+  Bytes file = Screen(1000, 1000, 2);
+  const Bytes head = {0x00, 0x2C, 0, 0, 0, 0, 0xE8, 0x03, 0xE8, 0x03, 0x00, 0x08};
+  Bytes codes;
+  uint32_t accumulator = 0;
+  int bits = 0;
+  auto put = [&](uint32_t code, int width) {
+    accumulator |= code << bits;
+    bits += width;
+    while (bits >= 8) {
+      codes.push_back(static_cast<uint8_t>(accumulator));
+      accumulator >>= 8;
+      bits -= 8;
+    }
+  };
+  put(511, 9);
+  for (int i = 0; i < 212; ++i) put(256, 9);
+  put(0, 3);
+  ASSERT_EQ(codes.size(), 240u);
+  const size_t units = 4096;
+  for (size_t unit = 0; unit < units; ++unit) {
+    Append(file, head);
+    file.push_back(252);
+    Append(file, codes);
+  }
+  // The last sub-block ends in one more introducer and descriptor, whose
+  // frame has no data.
+  Append(file, head);
+  Append(file, {0x00, 0x3B});
+  for (int pick : {0, 1, 5000}) {
+    SCOPED_TRACE(pick);
+    Picking image;
+    image.PickFrame(pick);
+    CountingStream stream(file.data(), file.size());
+    image.Decode(&stream, FormatGif);
+    // Read through once to count the frames and once to draw the one
+    // chosen, each walk within twice the file.
+    EXPECT_LE(stream.read, 4 * file.size() + 16384) << stream.read << " bytes read of " << file.size();
+  }
+  // The first frame reads the whole file, the second all but its first unit;
+  // the third finds the walk's budget spent, and the walk ends there.
+  Picking image;
+  ASSERT_TRUE(DecodeBytes(image, file, FormatGif));
+  EXPECT_EQ(image.GetFrameCount(), 2);
+  EXPECT_EQ(image.GetWidth(), 1000u);
+}
+
 }  // namespace
