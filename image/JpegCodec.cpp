@@ -12,6 +12,7 @@
 
 #include "image/ImageLog.h"
 #include "image/ImageStream.h"
+#include "image/NumberCast.h"
 
 namespace {
 
@@ -223,11 +224,11 @@ bool CJpegCodec::RunDecompress(CImageStream* stream, bool exifFound) {
   }
 
   if (exifFound && exifData.xResolution != 0 && exifData.resolutionUnit != 0) {
-    SetDpiX(static_cast<int32_t>(exifData.xResolution / exifData.resolutionUnit));
-    SetDpiY(static_cast<int32_t>(exifData.yResolution / exifData.resolutionUnit));
+    SetDpiX(image::ClampToInteger<int32_t>(static_cast<double>(exifData.xResolution) / exifData.resolutionUnit));
+    SetDpiY(image::ClampToInteger<int32_t>(static_cast<double>(exifData.yResolution) / exifData.resolutionUnit));
   } else if (cinfo.density_unit == 2) {
-    SetDpiX(static_cast<int32_t>(std::floor(cinfo.X_density * 2.54 + 0.5)));
-    SetDpiY(static_cast<int32_t>(std::floor(cinfo.Y_density * 2.54 + 0.5)));
+    SetDpiX(image::ClampToInteger<int32_t>(std::floor(cinfo.X_density * 2.54 + 0.5)));
+    SetDpiY(image::ClampToInteger<int32_t>(std::floor(cinfo.Y_density * 2.54 + 0.5)));
   } else {
     SetDpiX(cinfo.X_density);
     SetDpiY(cinfo.Y_density);

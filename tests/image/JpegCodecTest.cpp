@@ -2,6 +2,8 @@
 // settings, damaged input, and Qt's reader and writer as the other side.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <QBuffer>
 #include <QImage>
 #include <cmath>
@@ -101,6 +103,33 @@ TEST(JpegCodecTest, ResolutionComesFromJfifUnitsOrFromExif) {
     EXPECT_EQ(codec.GetDpiX(), 72) << unit;
     EXPECT_EQ(codec.GetDpiY(), 72);
   }
+}
+
+TEST(JpegCodecTest, ResolutionsBeyondTheRangeAreHeldToIt) {
+  // EXIF resolutions as doubles: 1e300 per inch across (infinite as the
+  // record's float), -1e300 down (no resolution: 96).
+  Bytes payload = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0};
+  Put16(payload, 3);
+  for (auto [tag, format, value] : {std::tuple{0x011Au, 12u, 50u}, std::tuple{0x011Bu, 12u, 58u}, std::tuple{0x0128u, 3u, 2u}}) {
+    Put16(payload, tag);
+    Put16(payload, format);
+    Put32(payload, 1);
+    Put32(payload, value);
+  }
+  Put32(payload, 0);
+  for (double value : {1e300, -1e300}) {
+    uint8_t bytes[8];
+    std::memcpy(bytes, &value, 8);
+    payload.insert(payload.end(), bytes, bytes + 8);
+  }
+  Bytes jpeg = WriteJpeg(8, 8, 1, JCS_GRAYSCALE, Flat(8, 8, {1}), 90, nullptr, {{JPEG_APP0 + 1, payload}});
+  CJpegCodec codec;
+  CImageMemoryStream stream(jpeg.data(), jpeg.size());
+  ASSERT_TRUE(codec.DecodeStream(&stream)) << codec.GetLastError();
+  ASSERT_TRUE(codec.GetExifData().isExif);
+  EXPECT_EQ(codec.GetDpiX(), 2147483647);
+  EXPECT_EQ(codec.GetHeader().biXPelsPerMeter, 2147483647);
+  EXPECT_EQ(codec.GetDpiY(), 96);
 }
 
 TEST(JpegCodecTest, EncoderRefusesColourPalettesAndWritesGreyAsOneComponent) {
