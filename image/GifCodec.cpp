@@ -969,6 +969,11 @@ void WriteScreen(GifWriter& out, uint32_t width, uint32_t height, uint8_t packed
 
 bool CGifCodec::EncodeStream(CImageStream* stream) {
   if (CheckEncodable(stream)) return false;
+  // The screen and the image blocks hold their sides in 16 bits.
+  if (GetWidth() > 0xFFFF || GetHeight() > 0xFFFF) {
+    SetError("Can't save an image wider or taller than 65535 pixels as GIF");
+    return false;
+  }
   GifWriter out(stream);
   const uint32_t coder = GetCodecOption(FormatGif);
   if (GetBpp() == 24) {

@@ -891,6 +891,32 @@ class CountingStream : public CImageMemoryStream {
   uint64_t read = 0;
 };
 
+TEST(GifCodecTest, SidesBeyondSixteenBitsAreRefused) {
+  struct Case {
+    uint32_t width, height, bpp;
+    bool fits;
+  } cases[] = {{65536, 1, 1, false}, {1, 65536, 8, false}, {70000, 2, 24, false}, {65535, 1, 1, true},
+               {1, 65535, 8, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    CRasterImage image(c.width, c.height, c.bpp, 0);
+    ASSERT_TRUE(image.IsValid());
+    Bytes out = EncodeBytes(image, FormatGif);
+    if (!c.fits) {
+      EXPECT_TRUE(out.empty());
+      EXPECT_STREQ(image.GetLastError(), "Can't save an image wider or taller than 65535 pixels as GIF");
+      continue;
+    }
+    ASSERT_GT(out.size(), 13u) << image.GetLastError();
+    EXPECT_EQ(out[6] | out[7] << 8, static_cast<int>(c.width));
+    EXPECT_EQ(out[8] | out[9] << 8, static_cast<int>(c.height));
+    CRasterImage back(0u);
+    ASSERT_TRUE(DecodeBytes(back, out, FormatGif));
+    EXPECT_EQ(back.GetWidth(), c.width);
+    EXPECT_EQ(back.GetHeight(), c.height);
+  }
+}
+
 TEST(GifCodecTest, DamagedDataHidingFurtherFramesIsReadAFewTimesAtMost) {
   // About 1 MB of units of 253 bytes: an image introducer after a zero byte,
   // a descriptor of 1000 x 1000, code size 8, then one sub-block of 252
