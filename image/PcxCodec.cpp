@@ -304,13 +304,21 @@ bool CWbmpCodec::DecodeStream(CImageStream* stream) {
     SetError("Corrupted WBMP");
     return false;
   }
+  // The rows must fill the rest of the file exactly: a file whose sides
+  // take more than one byte each (from 128 pixels on), or one cut short,
+  // would otherwise read as noise.
+  const size_t rowBytes = (head[2] + 7u) / 8u;
+  const int64_t size = stream->Size(), at = stream->Tell();
+  if (size >= 0 && at >= 0 && size - at != static_cast<int64_t>(rowBytes * head[3])) {
+    SetError("Corrupted WBMP");
+    return false;
+  }
   if (!Create(head[2], head[3], 1, FormatWbmp)) {
     SetError("WBMP Create failed");
     return false;
   }
   SetGrayPalette();
-  // Rows from the top; a file cut short leaves the rest of the picture 0.
-  const size_t rowBytes = (head[2] + 7u) / 8u;
+  // Rows from the top.
   for (uint32_t y = 0; y < head[3]; ++y)
     if (stream->Read(GetBits(head[3] - 1 - y), 1, rowBytes) != rowBytes) break;
   return true;
