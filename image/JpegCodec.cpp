@@ -304,7 +304,9 @@ bool CJpegCodec::RunCompress(CImageStream* stream) {
   cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
   jpeg_set_defaults(&cinfo);
   uint32_t options = GetCodecOption(FormatJpeg);
-  if (options & kOptionArithmetic) cinfo.arith_code = TRUE;
+  // Arithmetic coding is refused with the library's own message before
+  // anything is written: many readers cannot open such a file.
+  if (options & kOptionArithmetic) ERREXIT(&cinfo, JERR_ARITH_NOTIMPL);
   if (options & kOptionOptimize) cinfo.optimize_coding = TRUE;
   if (options & kOptionEncodeGrey) jpeg_set_colorspace(&cinfo, JCS_GRAYSCALE);
   if (options & kOptionSmoothing) cinfo.smoothing_factor = smoothing < 0 ? 0 : smoothing > 100 ? 100 : smoothing;
