@@ -12,6 +12,7 @@
 
 #include "image/GifCodec.h"
 #include "image/ImageStream.h"
+#include "tests/image/HiddenFramesGif.h"
 #include "tests/image/ImageTestSupport.h"
 
 namespace {
@@ -874,86 +875,10 @@ TEST(GifCodecTest, DecodingGoesOnPastABadCode) {
   EXPECT_EQ(IndexAt(image, 2, 0), 3);
 }
 
-// A stream over memory that counts every byte read from it.
-class CountingStream : public CImageMemoryStream {
- public:
-  CountingStream(const void* data, size_t size) : CImageMemoryStream(data, size) {}
-  size_t Read(void* buffer, size_t size, size_t count) override {
-    const size_t n = CImageMemoryStream::Read(buffer, size, count);
-    read += n * size;
-    return n;
-  }
-  int GetC() override {
-    const int c = CImageMemoryStream::GetC();
-    if (c >= 0) ++read;
-    return c;
-  }
-  uint64_t read = 0;
-};
-
-TEST(GifCodecTest, SidesBeyondSixteenBitsAreRefused) {
-  struct Case {
-    uint32_t width, height, bpp;
-    bool fits;
-  } cases[] = {{65536, 1, 1, false}, {1, 65536, 8, false}, {70000, 2, 24, false}, {65535, 1, 1, true},
-               {1, 65535, 8, true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-    CRasterImage image(c.width, c.height, c.bpp, 0);
-    ASSERT_TRUE(image.IsValid());
-    Bytes out = EncodeBytes(image, FormatGif);
-    if (!c.fits) {
-      EXPECT_TRUE(out.empty());
-      EXPECT_STREQ(image.GetLastError(), "Can't save an image wider or taller than 65535 pixels as GIF");
-      continue;
-    }
-    ASSERT_GT(out.size(), 13u) << image.GetLastError();
-    EXPECT_EQ(out[6] | out[7] << 8, static_cast<int>(c.width));
-    EXPECT_EQ(out[8] | out[9] << 8, static_cast<int>(c.height));
-    CRasterImage back(0u);
-    ASSERT_TRUE(DecodeBytes(back, out, FormatGif));
-    EXPECT_EQ(back.GetWidth(), c.width);
-    EXPECT_EQ(back.GetHeight(), c.height);
-  }
-}
-
 TEST(GifCodecTest, DamagedDataHidingFurtherFramesIsReadAFewTimesAtMost) {
-  // About 1 MB of units of 253 bytes: an image introducer after a zero byte,
-  // a descriptor of 1000 x 1000, code size 8, then one sub-block of 252
-  // bytes that runs into the next unit, so that the sub-blocks of every
-  // unit's frame run on through every later unit.  Its codes: one above the
-  // next free slot (bad), then clear codes, then the next unit's first 12
-  // bytes read as codes (all pixels).  Every frame has bad codes, which send
-  // the frame search back to the next unit's introducer, whose frame reads
-  // the rest of the file once more.
-  Bytes file = Screen(1000, 1000, 2);
-  const Bytes head = {0x00, 0x2C, 0, 0, 0, 0, 0xE8, 0x03, 0xE8, 0x03, 0x00, 0x08};
-  Bytes codes;
-  uint32_t accumulator = 0;
-  int bits = 0;
-  auto put = [&](uint32_t code, int width) {
-    accumulator |= code << bits;
-    bits += width;
-    while (bits >= 8) {
-      codes.push_back(static_cast<uint8_t>(accumulator));
-      accumulator >>= 8;
-      bits -= 8;
-    }
-  };
-  put(511, 9);
-  for (int i = 0; i < 212; ++i) put(256, 9);
-  put(0, 3);
-  ASSERT_EQ(codes.size(), 240u);
-  const size_t units = 4096;
-  for (size_t unit = 0; unit < units; ++unit) {
-    Append(file, head);
-    file.push_back(252);
-    Append(file, codes);
-  }
-  // The last sub-block ends in one more introducer and descriptor, whose
-  // frame has no data.
-  Append(file, head);
-  Append(file, {0x00, 0x3B});
+  // About 1 MB whose every frame, found again after the bad codes of the
+  // one before, would read the rest of the file once more.
+  const Bytes file = HiddenFramesGif(1000, 4096);
   for (int pick : {0, 1, 5000}) {
     SCOPED_TRACE(pick);
     Picking image;

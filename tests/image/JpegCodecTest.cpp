@@ -276,6 +276,16 @@ CJpegCodec DecodedWith(const Bytes& jpeg, uint32_t options, uint8_t colours = 0,
   return codec;
 }
 
+// The library's parameters for one-pass quantisation to 8 colours.
+std::function<void(jpeg_decompress_struct&)> OnePassOfEight(J_DITHER_MODE dither) {
+  return [dither](jpeg_decompress_struct& c) {
+    c.quantize_colors = TRUE;
+    c.desired_number_of_colors = 8;
+    c.two_pass_quantize = FALSE;
+    c.dither_mode = dither;
+  };
+}
+
 TEST(JpegCodecTest, EachDecodeOptionChangesThePictureAsTheLibraryDoes) {
   // Colour subsampled 2 x 2, as libjpeg writes by default.
   const Bytes jpeg = WriteJpeg(32, 32, 3, JCS_RGB, OptionScene(), 90);
@@ -313,12 +323,7 @@ TEST(JpegCodecTest, EachDecodeOptionChangesThePictureAsTheLibraryDoes) {
          ExpectNear(blue.rgbBlue, 220, 40, "blue block");
          EXPECT_LT(blue.rgbRed, 100);
        }},
-      {"0x400 one pass", 0x100 | 0x400, 8, 2,
-       [](jpeg_decompress_struct& c) {
-         c.quantize_colors = TRUE;
-         c.desired_number_of_colors = 8;
-         c.two_pass_quantize = FALSE;
-       },
+      {"0x400 one pass", 0x100 | 0x400, 8, 2, OnePassOfEight(JDITHER_FS),
        [](const CJpegCodec& image) {
          // One pass uses a colour cube: 2 x 2 x 2 levels of 0 and 255.
          ASSERT_EQ(image.GetHeader().biClrUsed, 8u);
@@ -327,25 +332,13 @@ TEST(JpegCodecTest, EachDecodeOptionChangesThePictureAsTheLibraryDoes) {
            for (uint8_t v : {c.rgbRed, c.rgbGreen, c.rgbBlue}) EXPECT_TRUE(v == 0 || v == 255) << i;
          }
        }},
-      {"0x200 dither none", 0x100 | 0x400 | 0x200, 8, 0,
-       [](jpeg_decompress_struct& c) {
-         c.quantize_colors = TRUE;
-         c.desired_number_of_colors = 8;
-         c.two_pass_quantize = FALSE;
-         c.dither_mode = JDITHER_NONE;
-       },
+      {"0x200 dither none", 0x100 | 0x400 | 0x200, 8, 0, OnePassOfEight(JDITHER_NONE),
        [](const CJpegCodec& image) {
          // Without dithering the ramp's rows are bands: every row alike.
          for (int y = 1; y < 12; ++y)
            for (int x = 0; x < 32; ++x) ASSERT_EQ(image.GetPixelIndex(x, 31 - y), image.GetPixelIndex(x, 31)) << x << "," << y;
        }},
-      {"0x200 ordered dither", 0x100 | 0x400 | 0x200, 8, 1,
-       [](jpeg_decompress_struct& c) {
-         c.quantize_colors = TRUE;
-         c.desired_number_of_colors = 8;
-         c.two_pass_quantize = FALSE;
-         c.dither_mode = JDITHER_ORDERED;
-       },
+      {"0x200 ordered dither", 0x100 | 0x400 | 0x200, 8, 1, OnePassOfEight(JDITHER_ORDERED),
        [](const CJpegCodec& image) {
          int differing = 0;
          for (int x = 0; x < 32; ++x) differing += image.GetPixelIndex(x, 30) != image.GetPixelIndex(x, 31);

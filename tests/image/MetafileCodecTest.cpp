@@ -137,6 +137,23 @@ Bytes SmallDib() {
   return dib;
 }
 
+// A StretchDIBits record of an enhanced metafile drawing `dib` (header of
+// 40 bytes, then palette and bits) over x, y, w, h from its full size.
+Bytes EmfStretch(const Bytes& dib, int32_t x, int32_t y, int32_t w, int32_t h, int32_t srcW, int32_t srcH) {
+  Bytes blit;
+  for (int32_t v : {0, 0, 0, 0, x, y, 0, 0, srcW, srcH}) Put32(blit, static_cast<uint32_t>(v));
+  Put32(blit, 8 + 72);
+  Put32(blit, 40);
+  Put32(blit, 8 + 72 + 40);
+  Put32(blit, static_cast<uint32_t>(dib.size() - 40));
+  Put32(blit, 0);
+  Put32(blit, 0x00CC0020);
+  Put32(blit, static_cast<uint32_t>(w));
+  Put32(blit, static_cast<uint32_t>(h));
+  Append(blit, dib);
+  return blit;
+}
+
 void ExpectPixel(const CRasterImage& image, int x, int yFromTop, int r, int g, int b) {
   SCOPED_TRACE(std::to_string(x) + "," + std::to_string(yFromTop));
   ExpectColour(At(image, x, yFromTop), r, g, b);
@@ -329,19 +346,7 @@ TEST(MetafileCodecTest, EnhancedMetafileRecordsArePlayed) {
   // A rounded rectangle with corners of 200 units, still green.
   emf.Record(44, {100, 720, 300, 980, 200, 200});
   // The bitmap over 400..600 x 700..900.
-  Bytes dib = SmallDib();
-  Bytes blit;
-  for (int32_t v : {0, 0, 0, 0, 400, 700, 0, 0, 2, 2}) Put32(blit, static_cast<uint32_t>(v));
-  Put32(blit, 8 + 72);
-  Put32(blit, 40);
-  Put32(blit, 8 + 72 + 40);
-  Put32(blit, static_cast<uint32_t>(dib.size() - 40));
-  Put32(blit, 0);
-  Put32(blit, 0x00CC0020);
-  Put32(blit, 200);
-  Put32(blit, 200);
-  Append(blit, dib);
-  emf.Raw(81, blit);
+  emf.Raw(81, EmfStretch(SmallDib(), 400, 700, 200, 200, 2, 2));
   CRasterImage image(0u);
   ASSERT_TRUE(DecodeBytes(image, emf.File(0, 0, 99, 99), FormatUnknown)) << image.GetLastError();
   EXPECT_EQ(image.GetType(), FormatMetafile);
@@ -382,23 +387,6 @@ TEST(MetafileCodecTest, RecordsWhoseCountsExceedTheirSizeAreRefused) {
   ASSERT_TRUE(DecodeBytes(image, emf.File(0, 0, 99, 99), FormatMetafile)) << image.GetLastError();
   ExpectPixel(image, 90, 10, 255, 255, 255);
   ExpectPixel(image, 50, 50, 255, 0, 0);
-}
-
-// A StretchDIBits record of an enhanced metafile drawing `dib` (header of
-// 40 bytes, then palette and bits) over x, y, w, h from its full size.
-Bytes EmfStretch(const Bytes& dib, int32_t x, int32_t y, int32_t w, int32_t h, int32_t srcW, int32_t srcH) {
-  Bytes blit;
-  for (int32_t v : {0, 0, 0, 0, x, y, 0, 0, srcW, srcH}) Put32(blit, static_cast<uint32_t>(v));
-  Put32(blit, 8 + 72);
-  Put32(blit, 40);
-  Put32(blit, 8 + 72 + 40);
-  Put32(blit, static_cast<uint32_t>(dib.size() - 40));
-  Put32(blit, 0);
-  Put32(blit, 0x00CC0020);
-  Put32(blit, static_cast<uint32_t>(w));
-  Put32(blit, static_cast<uint32_t>(h));
-  Append(blit, dib);
-  return blit;
 }
 
 TEST(MetafileCodecTest, BitmapRecordsAreBoundedByTheirBytesAndThePicture) {
