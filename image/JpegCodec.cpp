@@ -313,8 +313,10 @@ bool CJpegCodec::RunCompress(CImageStream* stream) {
   jpeg_set_quality(&cinfo, info.jpegQuality, (options & kOptionBaseline) ? TRUE : FALSE);
   if (options & kOptionProgressive) jpeg_simple_progression(&cinfo);
   cinfo.density_unit = 1;
-  cinfo.X_density = static_cast<UINT16>(info.dpiX);
-  cinfo.Y_density = static_cast<UINT16>(info.dpiY);
+  // A resolution beyond the 16-bit fields is written as their largest value,
+  // never as its low 16 bits.
+  cinfo.X_density = image::ClampToInteger<uint16_t>(info.dpiX);
+  cinfo.Y_density = image::ClampToInteger<uint16_t>(info.dpiY);
   jpeg_start_compress(&cinfo, TRUE);
   const uint32_t height = GetHeight();
   JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,

@@ -5,6 +5,7 @@
 
 #include "image/ByteOrder.h"
 #include "image/ImageStream.h"
+#include "image/NumberCast.h"
 
 namespace {
 
@@ -226,8 +227,9 @@ bool CPcxCodec::EncodeStream(CImageStream* stream) {
   head[3] = static_cast<uint8_t>(bitsPerPlane);
   PutLe16(head + 8, width - 1);
   PutLe16(head + 10, height - 1);
-  PutLe16(head + 12, static_cast<uint32_t>(info.dpiX));
-  PutLe16(head + 14, static_cast<uint32_t>(info.dpiY));
+  // A resolution beyond the 16-bit fields is written as their largest value.
+  PutLe16(head + 12, image::ClampToInteger<uint16_t>(info.dpiX));
+  PutLe16(head + 14, image::ClampToInteger<uint16_t>(info.dpiY));
   if (bpp < 8) {
     // Black and white for one plane, the 16 colours for four.
     for (uint32_t i = 0; i < (planes == 1 ? 2u : 16u); ++i) {

@@ -132,6 +132,18 @@ TEST(JpegCodecTest, ResolutionsBeyondTheRangeAreHeldToIt) {
   EXPECT_EQ(codec.GetDpiX(), 2147483647);
   EXPECT_EQ(codec.GetHeader().biXPelsPerMeter, 2147483647);
   EXPECT_EQ(codec.GetDpiY(), 96);
+
+  // Written again, a resolution beyond the JFIF fields' 16 bits is their
+  // largest value.
+  for (int32_t dpi : {2147483647, 109092169, 70000}) {
+    CRasterImage image(8, 8, 24, 0);
+    image.SetDpiX(dpi);
+    image.SetDpiY(300);
+    Bytes out = EncodeBytes(image, FormatJpeg);
+    ASSERT_GT(out.size(), 20u);
+    EXPECT_EQ(out[14] << 8 | out[15], 65535) << dpi;
+    EXPECT_EQ(out[16] << 8 | out[17], 300);
+  }
 }
 
 TEST(JpegCodecTest, EncoderRefusesColourPalettesAndWritesGreyAsOneComponent) {

@@ -327,6 +327,16 @@ TEST_F(PcxFileTest, WeReadWhatImageMagickWritesWithEqualPixels) {
   }
 }
 
+TEST(PcxCodecTest, ResolutionBeyondSixteenBitsIsWrittenAsTheLargest) {
+  CRasterImage image(4, 2, 8, 0);
+  image.SetDpiX(70000);
+  image.SetDpiY(150);
+  Bytes out = EncodeBytes(image, FormatPcx);
+  ASSERT_GT(out.size(), 128u) << image.GetLastError();
+  EXPECT_EQ(Le16(&out[12]), 65535);
+  EXPECT_EQ(Le16(&out[14]), 150);
+}
+
 // --- WBMP ---
 
 TEST(WbmpCodecTest, HeaderChecksSizesAndRows) {
