@@ -6,6 +6,7 @@
 
 #include "image/ImageLog.h"
 #include "image/ImageStream.h"
+#include "image/NumberCast.h"
 
 namespace {
 
@@ -295,7 +296,7 @@ bool CExifReader::ParseDirectory(uint64_t start, int depth) {
         CopyText(data_->cameraModel, sizeof(data_->cameraModel), value, byteCount);
         break;
       case 0x0112: {
-        int v = static_cast<int>(number);
+        int v = image::ClampToInteger<int32_t>(number);
         if (v >= 1 && v <= 8) {
           data_->orientation = v;
         } else {
@@ -311,15 +312,15 @@ bool CExifReader::ParseDirectory(uint64_t start, int depth) {
         data_->yResolution = static_cast<float>(number);
         break;
       case 0x0128: {
-        double f = UnitFactor(static_cast<int>(number));
+        double f = UnitFactor(image::ClampToInteger<int32_t>(number));
         if (f != 0) data_->resolutionUnit = static_cast<float>(f);
         break;
       }
       case 0x0201:
-        thumbnailOffset = static_cast<uint64_t>(number < 0 ? 0 : number);
+        thumbnailOffset = image::ClampToInteger<uint64_t>(number);
         break;
       case 0x0202:
-        thumbnailLength = static_cast<uint64_t>(number < 0 ? 0 : number);
+        thumbnailLength = image::ClampToInteger<uint64_t>(number);
         thumbnailSeen = true;
         break;
       case 0x829A:
@@ -329,11 +330,12 @@ bool CExifReader::ParseDirectory(uint64_t start, int depth) {
         data_->fNumber = static_cast<float>(number);
         break;
       case 0x8822:
-        data_->exposureProgram = static_cast<int32_t>(number);
+        data_->exposureProgram = image::ClampToInteger<int32_t>(number);
         break;
       case 0x8827: {
-        int32_t iso = static_cast<int32_t>(number);
-        data_->isoEquivalent = iso < 50 ? iso * 200 : iso;
+        // The product is taken in 64 bits and held to the field's range.
+        const int64_t iso = image::ClampToInteger<int32_t>(number);
+        data_->isoEquivalent = image::ClampToInteger<int32_t>(static_cast<double>(iso < 50 ? iso * 200 : iso));
         break;
       }
       case 0x9000:
@@ -343,7 +345,7 @@ bool CExifReader::ParseDirectory(uint64_t start, int depth) {
         CopyText(data_->dateTime, sizeof(data_->dateTime), value, byteCount);
         break;
       case 0x9102:
-        data_->compressionLevel = static_cast<int32_t>(number);
+        data_->compressionLevel = image::ClampToInteger<int32_t>(number);
         break;
       case 0x9201:
         if (data_->exposureTime == 0)
@@ -362,13 +364,13 @@ bool CExifReader::ParseDirectory(uint64_t start, int depth) {
         data_->distance = static_cast<float>(number);
         break;
       case 0x9207:
-        data_->meteringMode = static_cast<int32_t>(number);
+        data_->meteringMode = image::ClampToInteger<int32_t>(number);
         break;
       case 0x9208:
-        data_->lightSource = static_cast<int32_t>(number);
+        data_->lightSource = image::ClampToInteger<int32_t>(number);
         break;
       case 0x9209:
-        data_->flashUsed = (static_cast<int64_t>(number) & 7) != 0 ? 1 : 0;
+        data_->flashUsed = (image::ClampToInteger<int64_t>(number) & 7) != 0 ? 1 : 0;
         break;
       case 0x920A:
         data_->focalLength = static_cast<float>(number);
@@ -394,7 +396,7 @@ bool CExifReader::ParseDirectory(uint64_t start, int depth) {
       }
       case 0xA002:
       case 0xA003: {
-        uint32_t v = static_cast<uint32_t>(number < 0 ? 0 : number);
+        uint32_t v = image::ClampToInteger<uint32_t>(number);
         if (v > exifImageWidth_) exifImageWidth_ = v;
         break;
       }
@@ -405,7 +407,7 @@ bool CExifReader::ParseDirectory(uint64_t start, int depth) {
         data_->focalPlaneYRes = static_cast<float>(number);
         break;
       case 0xA210: {
-        double f = UnitFactor(static_cast<int>(number));
+        double f = UnitFactor(image::ClampToInteger<int32_t>(number));
         if (f != 0) data_->focalPlaneUnit = static_cast<float>(f);
         break;
       }
@@ -434,7 +436,10 @@ bool CExifReader::ParseDirectory(uint64_t start, int depth) {
     }
     ParseDirectory(next, depth + 1);
   }
-  if (thumbnailSeen && thumbnailOffset != 0 && thumbnailOffset + thumbnailLength <= tiffLength_) {
+  // Compared by subtraction: a sum of two values near the top of the range
+  // would wrap round and pass.
+  if (thumbnailSeen && thumbnailOffset != 0 && thumbnailOffset <= tiffLength_ &&
+      thumbnailLength <= tiffLength_ - thumbnailOffset) {
     data_->thumbnail = base + thumbnailOffset;
     data_->thumbnailSize = static_cast<int32_t>(thumbnailLength);
   }

@@ -78,16 +78,29 @@ struct LzwResult {
   int badCodes = 0;          // codes above the next free slot
   bool terminatorRead = false;  // the zero-length block ending the data
   int64_t blockLeft = 0;     // unread bytes of the current sub-block
+  bool exhausted = false;    // the walk's reading budget ran out
 };
+
+// What one walk through the frames may read of image data: twice the file
+// (an honest file's data is read once), so that damaged data found again and
+// again through the frame search after bad codes cannot turn one small file
+// into minutes of decoding.
+int64_t ReadingBudget(CImageStream* stream) {
+  const int64_t size = stream->Size();
+  return 2 * (size > 0 ? size : 0) + 4096;
+}
 
 // The LZW codes of one frame's image data, least-significant bit first, out
 // of its sub-blocks.  Damaged data never fails the frame: it keeps what was
 // decoded.
 class LzwDecoder {
  public:
-  explicit LzwDecoder(CImageStream* stream) : stream_(stream) {}
+  // budget: the bytes the walk may still read, shared by its frames.
+  LzwDecoder(CImageStream* stream, int64_t* budget) : stream_(stream), budget_(budget) {}
 
-  LzwResult Run(RowSink& sink, uint32_t width) {
+  // At most `pixelLimit` pixels come out: an honest frame yields its own
+  // area, and damaged codes beyond it only cost time.
+  LzwResult Run(RowSink& sink, uint32_t width, uint64_t pixelLimit) {
     LzwResult result;
     int size = stream_->GetC();
     if (size < 2 || size > 9) return result;
@@ -100,6 +113,7 @@ class LzwDecoder {
     int topSlot = 1 << codeSize_;
     int oldCode = 0, firstChar = 0;
     uint32_t filled = 0;
+    uint64_t produced = 0;
     auto emit = [&](int pixel) {
       if (width == 0) return;
       row[filled++] = static_cast<uint8_t>(pixel);
@@ -156,6 +170,8 @@ class LzwDecoder {
       }
       if (sp >= kMaxCodes) break;
       stack_[sp++] = static_cast<uint8_t>(code);
+      produced += static_cast<uint64_t>(sp);
+      if (produced > pixelLimit) break;
       if (slot < topSlot) {
         suffix_[slot] = static_cast<uint8_t>(firstChar = code);
         prefix_[slot++] = static_cast<uint16_t>(oldCode);
@@ -181,6 +197,10 @@ class LzwDecoder {
   int NextCode(int ending, LzwResult& result) {
     while (bits_ < codeSize_) {
       if (result.blockLeft == 0) {
+        if (*budget_ < 256) {
+          result.exhausted = true;
+          return -1;
+        }
         int length = stream_->GetC();
         if (length < 0) return -1;
         if (length == 0) {
@@ -188,6 +208,7 @@ class LzwDecoder {
           return ending;
         }
         size_t n = stream_->Read(block_, 1, static_cast<size_t>(length));
+        *budget_ -= 1 + static_cast<int64_t>(n);
         if (n == 0) return -1;
         blockPos_ = 0;
         result.blockLeft = static_cast<int64_t>(n);
@@ -203,6 +224,7 @@ class LzwDecoder {
   }
 
   CImageStream* stream_;
+  int64_t* budget_;
   int codeSize_ = 0;
   uint32_t accumulator_ = 0;
   int bits_ = 0;
@@ -223,24 +245,35 @@ void SkipSubBlocks(CImageStream* stream) {
 }
 
 // After a frame's data: behind its last sub-block, or, when the codes were
-// damaged, onto the first image introducer that follows a zero byte.
-void Reposition(CImageStream* stream, int64_t dataStart, const LzwResult& result) {
+// damaged, onto the first image introducer that follows a zero byte.  The
+// search reads from the walk's budget; false when the budget ran out.
+bool Reposition(CImageStream* stream, int64_t dataStart, const LzwResult& result, int64_t* budget) {
+  if (result.exhausted) return false;
   if (result.badCodes > 0) {
     stream->Seek(dataStart, 0);
     int previous = -1;
     for (;;) {
+      if (--*budget < 0) return false;
       int c = stream->GetC();
-      if (c < 0) return;
+      if (c < 0) return true;
       if (previous == 0 && c == 0x2C) {
         stream->Seek(-1, 1);
-        return;
+        return true;
       }
       previous = c;
     }
   }
-  if (result.terminatorRead) return;
+  if (result.terminatorRead) return true;
   if (result.blockLeft) stream->Seek(result.blockLeft, 1);
   SkipSubBlocks(stream);
+  return true;
+}
+
+// The pixels a frame's data may yield: its area (no more than the largest
+// picture of its depth could hold), and one string more.
+uint64_t PixelLimit(uint32_t width, uint32_t height, uint32_t bpp) {
+  const uint64_t area = static_cast<uint64_t>(width) * height;
+  return std::min<uint64_t>(area, RASTER_IMAGE_MAX_MEMORY * 8 / bpp) + kMaxCodes;
 }
 
 }  // namespace
@@ -308,6 +341,7 @@ int32_t CGifCodec::WalkFrames(CImageStream* stream, std::vector<uint8_t> table,
                               uint32_t screenWidth, uint32_t screenHeight, Composition* comp) {
   int32_t counted = 0;
   bool skipping = false;
+  int64_t budget = ReadingBudget(stream);
   for (;;) {
     if (info.escape > 0) {
       if (comp) comp->failed = true;
@@ -350,8 +384,8 @@ int32_t CGifCodec::WalkFrames(CImageStream* stream, std::vector<uint8_t> table,
       // Counting: read through the data to find where it ends.
       int64_t dataStart = stream->Tell();
       RowSink sink(nullptr, height, interlaced);
-      auto decoder = std::make_unique<LzwDecoder>(stream);
-      Reposition(stream, dataStart, decoder->Run(sink, width));
+      auto decoder = std::make_unique<LzwDecoder>(stream, &budget);
+      if (!Reposition(stream, dataStart, decoder->Run(sink, width, PixelLimit(width, height, bpp)), &budget)) break;
       ++counted;
       continue;
     }
@@ -402,8 +436,8 @@ int32_t CGifCodec::WalkFrames(CImageStream* stream, std::vector<uint8_t> table,
     }
     int64_t dataStart = stream->Tell();
     RowSink sink(&frame, height, interlaced);
-    auto decoder = std::make_unique<LzwDecoder>(stream);
-    LzwResult result = decoder->Run(sink, width);
+    auto decoder = std::make_unique<LzwDecoder>(stream, &budget);
+    LzwResult result = decoder->Run(sink, width, PixelLimit(width, height, bpp));
     if (info.escape) {
       comp->failed = true;
       break;
@@ -442,7 +476,7 @@ int32_t CGifCodec::WalkFrames(CImageStream* stream, std::vector<uint8_t> table,
       TakeFrom(*background);
     }
     comp->previousDisposal = gifDisposal;
-    Reposition(stream, dataStart, result);
+    if (!Reposition(stream, dataStart, result, &budget)) break;
     if (counted == comp->stopAt) {
       comp->done = true;
       break;
@@ -935,6 +969,11 @@ void WriteScreen(GifWriter& out, uint32_t width, uint32_t height, uint8_t packed
 
 bool CGifCodec::EncodeStream(CImageStream* stream) {
   if (CheckEncodable(stream)) return false;
+  // The screen and the image blocks hold their sides in 16 bits.
+  if (GetWidth() > 0xFFFF || GetHeight() > 0xFFFF) {
+    SetError("Can't save an image wider or taller than 65535 pixels as GIF");
+    return false;
+  }
   GifWriter out(stream);
   const uint32_t coder = GetCodecOption(FormatGif);
   if (GetBpp() == 24) {

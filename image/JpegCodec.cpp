@@ -12,6 +12,7 @@
 
 #include "image/ImageLog.h"
 #include "image/ImageStream.h"
+#include "image/NumberCast.h"
 
 namespace {
 
@@ -223,11 +224,11 @@ bool CJpegCodec::RunDecompress(CImageStream* stream, bool exifFound) {
   }
 
   if (exifFound && exifData.xResolution != 0 && exifData.resolutionUnit != 0) {
-    SetDpiX(static_cast<int32_t>(exifData.xResolution / exifData.resolutionUnit));
-    SetDpiY(static_cast<int32_t>(exifData.yResolution / exifData.resolutionUnit));
+    SetDpiX(image::ClampToInteger<int32_t>(static_cast<double>(exifData.xResolution) / exifData.resolutionUnit));
+    SetDpiY(image::ClampToInteger<int32_t>(static_cast<double>(exifData.yResolution) / exifData.resolutionUnit));
   } else if (cinfo.density_unit == 2) {
-    SetDpiX(static_cast<int32_t>(std::floor(cinfo.X_density * 2.54 + 0.5)));
-    SetDpiY(static_cast<int32_t>(std::floor(cinfo.Y_density * 2.54 + 0.5)));
+    SetDpiX(image::ClampToInteger<int32_t>(std::floor(cinfo.X_density * 2.54 + 0.5)));
+    SetDpiY(image::ClampToInteger<int32_t>(std::floor(cinfo.Y_density * 2.54 + 0.5)));
   } else {
     SetDpiX(cinfo.X_density);
     SetDpiY(cinfo.Y_density);
@@ -303,15 +304,19 @@ bool CJpegCodec::RunCompress(CImageStream* stream) {
   cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
   jpeg_set_defaults(&cinfo);
   uint32_t options = GetCodecOption(FormatJpeg);
-  if (options & kOptionArithmetic) cinfo.arith_code = TRUE;
+  // Arithmetic coding is refused with the library's own message before
+  // anything is written: many readers cannot open such a file.
+  if (options & kOptionArithmetic) ERREXIT(&cinfo, JERR_ARITH_NOTIMPL);
   if (options & kOptionOptimize) cinfo.optimize_coding = TRUE;
   if (options & kOptionEncodeGrey) jpeg_set_colorspace(&cinfo, JCS_GRAYSCALE);
   if (options & kOptionSmoothing) cinfo.smoothing_factor = smoothing < 0 ? 0 : smoothing > 100 ? 100 : smoothing;
   jpeg_set_quality(&cinfo, info.jpegQuality, (options & kOptionBaseline) ? TRUE : FALSE);
   if (options & kOptionProgressive) jpeg_simple_progression(&cinfo);
   cinfo.density_unit = 1;
-  cinfo.X_density = static_cast<UINT16>(info.dpiX);
-  cinfo.Y_density = static_cast<UINT16>(info.dpiY);
+  // A resolution beyond the 16-bit fields is written as their largest value,
+  // never as its low 16 bits.
+  cinfo.X_density = image::ClampToInteger<uint16_t>(info.dpiX);
+  cinfo.Y_density = image::ClampToInteger<uint16_t>(info.dpiY);
   jpeg_start_compress(&cinfo, TRUE);
   const uint32_t height = GetHeight();
   JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,

@@ -380,8 +380,43 @@ void Player::Text(QPointF at, const QString& text, const std::vector<double>& ad
   if ((dc_.textAlign & 1) && scaleX > 0) dc_.position = QPointF(at.x() + width / scaleX, at.y());
 }
 
+// Whether a bitmap record's DIB is worth reading: its rows must be in the
+// bytes the record carries (run-length rows excepted, whose size the header
+// cannot tell), and no bitmap is made larger than a few times the picture it
+// is drawn on, or sixteen million pixels when that is more.
+bool DibIsPlayable(const uint8_t* dib, size_t dibSize, uint64_t targetPixels) {
+  if (!dib || dibSize < 12) return false;
+  const uint32_t headerSize = Le32(dib);
+  uint64_t width, height, bits, compression = 0, colours = 0;
+  size_t entrySize = 4;
+  if (headerSize == 12) {
+    width = Le16(dib + 4);
+    height = Le16(dib + 6);
+    bits = Le16(dib + 10);
+    entrySize = 3;
+  } else {
+    if (headerSize < 40 || dibSize < headerSize) return false;
+    const int32_t w = static_cast<int32_t>(Le32(dib + 4)), h = static_cast<int32_t>(Le32(dib + 8));
+    if (w < 0) return false;
+    width = static_cast<uint64_t>(w);
+    height = static_cast<uint64_t>(h < 0 ? -static_cast<int64_t>(h) : h);
+    bits = Le16(dib + 14);
+    compression = Le32(dib + 16);
+    colours = Le32(dib + 32);
+  }
+  if (width * height > std::max<uint64_t>(4 * targetPixels, uint64_t{1} << 24)) return false;
+  if (compression == 1 || compression == 2) return true;
+  if (bits <= 8 && colours == 0) colours = uint64_t{1} << bits;
+  uint64_t before = headerSize + colours * entrySize;
+  if (bits == 16 && compression == 3) before += 12;
+  const uint64_t rows = (bits * width + 31) / 32 * 4 * height;
+  return before <= dibSize && rows <= dibSize - before;
+}
+
 void Player::Bitmap(const QRectF& dest, const QRectF& source, const uint8_t* dib, size_t dibSize, uint32_t bitsOffset) {
   if (!dib || dibSize < 40) return;
+  const uint64_t targetPixels = static_cast<uint64_t>(target_.width()) * static_cast<uint64_t>(target_.height());
+  if (!DibIsPlayable(dib, dibSize, targetPixels)) return;
   // Our own BMP reader takes the header and palette, then the pixels right
   // after them.
   std::vector<uint8_t> packed(dib, dib + dibSize);
@@ -390,16 +425,31 @@ void Player::Bitmap(const QRectF& dest, const QRectF& source, const uint8_t* dib
   CBmpCodec bitmap;
   if (!bitmap.DecodeStream(&stream) || !bitmap.IsValid()) return;
   const uint32_t w = bitmap.GetWidth(), h = bitmap.GetHeight();
-  QImage picture(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB32);
-  for (uint32_t y = 0; y < h; ++y) {
+  // A bitmap with more pixels than the picture is taken at the picture's
+  // pixel count, every pixel nearest to its place.
+  uint32_t pw = w, ph = h;
+  if (static_cast<uint64_t>(w) * h > std::max<uint64_t>(targetPixels, 1)) {
+    const double scale = std::sqrt(static_cast<double>(std::max<uint64_t>(targetPixels, 1)) / (static_cast<double>(w) * h));
+    pw = std::clamp<uint32_t>(static_cast<uint32_t>(std::ceil(w * scale)), 1, w);
+    ph = std::clamp<uint32_t>(static_cast<uint32_t>(std::ceil(h * scale)), 1, h);
+  }
+  QImage picture(static_cast<int>(pw), static_cast<int>(ph), QImage::Format_RGB32);
+  if (picture.isNull()) return;
+  for (uint32_t y = 0; y < ph; ++y) {
     auto* line = reinterpret_cast<QRgb*>(picture.scanLine(static_cast<int>(y)));
-    for (uint32_t x = 0; x < w; ++x) {
-      RGBQUAD c = bitmap.GetPixelColor(x, h - 1 - y, false);
+    const uint32_t fromY = static_cast<uint32_t>((static_cast<uint64_t>(y) * h + h / 2) / ph);
+    for (uint32_t x = 0; x < pw; ++x) {
+      const uint32_t fromX = static_cast<uint32_t>((static_cast<uint64_t>(x) * w + w / 2) / pw);
+      RGBQUAD c = bitmap.GetPixelColor(std::min(fromX, w - 1), h - 1 - std::min(fromY, h - 1), false);
       line[x] = qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue);
     }
   }
   // The source rectangle counts its rows from the top of the picture.
   QRectF from = source.isEmpty() ? QRectF(0, 0, w, h) : source;
+  if (pw != w || ph != h) {
+    const double sx = static_cast<double>(pw) / w, sy = static_cast<double>(ph) / h;
+    from = QRectF(from.x() * sx, from.y() * sy, from.width() * sx, from.height() * sy);
+  }
   QRectF to = dest;
   bool mirrorX = to.width() < 0, mirrorY = to.height() < 0;
   to = to.normalized();

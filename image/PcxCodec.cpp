@@ -5,6 +5,7 @@
 
 #include "image/ByteOrder.h"
 #include "image/ImageStream.h"
+#include "image/NumberCast.h"
 
 namespace {
 
@@ -226,8 +227,9 @@ bool CPcxCodec::EncodeStream(CImageStream* stream) {
   head[3] = static_cast<uint8_t>(bitsPerPlane);
   PutLe16(head + 8, width - 1);
   PutLe16(head + 10, height - 1);
-  PutLe16(head + 12, static_cast<uint32_t>(info.dpiX));
-  PutLe16(head + 14, static_cast<uint32_t>(info.dpiY));
+  // A resolution beyond the 16-bit fields is written as their largest value.
+  PutLe16(head + 12, image::ClampToInteger<uint16_t>(info.dpiX));
+  PutLe16(head + 14, image::ClampToInteger<uint16_t>(info.dpiY));
   if (bpp < 8) {
     // Black and white for one plane, the 16 colours for four.
     for (uint32_t i = 0; i < (planes == 1 ? 2u : 16u); ++i) {
@@ -304,13 +306,21 @@ bool CWbmpCodec::DecodeStream(CImageStream* stream) {
     SetError("Corrupted WBMP");
     return false;
   }
+  // The rows must fill the rest of the file exactly: a file whose sides
+  // take more than one byte each (from 128 pixels on), or one cut short,
+  // would otherwise read as noise.
+  const size_t rowBytes = (head[2] + 7u) / 8u;
+  const int64_t size = stream->Size(), at = stream->Tell();
+  if (size >= 0 && at >= 0 && size - at != static_cast<int64_t>(rowBytes * head[3])) {
+    SetError("Corrupted WBMP");
+    return false;
+  }
   if (!Create(head[2], head[3], 1, FormatWbmp)) {
     SetError("WBMP Create failed");
     return false;
   }
   SetGrayPalette();
-  // Rows from the top; a file cut short leaves the rest of the picture 0.
-  const size_t rowBytes = (head[2] + 7u) / 8u;
+  // Rows from the top.
   for (uint32_t y = 0; y < head[3]; ++y)
     if (stream->Read(GetBits(head[3] - 1 - y), 1, rowBytes) != rowBytes) break;
   return true;

@@ -9,6 +9,7 @@
 
 #include "image/ImageLog.h"
 #include "image/ImageStream.h"
+#include "image/NumberCast.h"
 
 struct CPngCodec::Work {
   png_structp png = nullptr;
@@ -111,11 +112,11 @@ bool CPngCodec::RunDecode(CImageStream* stream, Work* work) {
   int unit = PNG_RESOLUTION_UNKNOWN;
   png_get_pHYs(png, pinfo, &resX, &resY, &unit);
   if (unit == PNG_RESOLUTION_METER) {
-    SetDpiX(static_cast<int32_t>(std::floor(resX * 0.0254 + 0.5)));
-    SetDpiY(static_cast<int32_t>(std::floor(resY * 0.0254 + 0.5)));
+    SetDpiX(image::ClampToInteger<int32_t>(std::floor(resX * 0.0254 + 0.5)));
+    SetDpiY(image::ClampToInteger<int32_t>(std::floor(resY * 0.0254 + 0.5)));
   } else {
-    SetDpiX(static_cast<int32_t>(resX));
-    SetDpiY(static_cast<int32_t>(resY));
+    SetDpiX(image::ClampToInteger<int32_t>(resX));
+    SetDpiY(image::ClampToInteger<int32_t>(resY));
   }
 
   png_colorp plte = nullptr;

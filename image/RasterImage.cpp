@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "image/ImageStream.h"
+#include "image/NumberCast.h"
 
 namespace {
 
@@ -211,13 +212,13 @@ void CRasterImage::CopyInfoFrom(const CRasterImage& source) {
 void CRasterImage::SetDpiX(int32_t dpi) {
   if (dpi <= 0) dpi = 96;
   info.dpiX = dpi;
-  header.biXPelsPerMeter = static_cast<int32_t>(std::floor(dpi * 39.37007874015748 + 0.5));
+  header.biXPelsPerMeter = image::ClampToInteger<int32_t>(std::floor(dpi * 39.37007874015748 + 0.5));
 }
 
 void CRasterImage::SetDpiY(int32_t dpi) {
   if (dpi <= 0) dpi = 96;
   info.dpiY = dpi;
-  header.biYPelsPerMeter = static_cast<int32_t>(std::floor(dpi * 39.37007874015748 + 0.5));
+  header.biYPelsPerMeter = image::ClampToInteger<int32_t>(std::floor(dpi * 39.37007874015748 + 0.5));
 }
 
 void CRasterImage::SetTransparentColor(RGBQUAD color) {

@@ -179,6 +179,11 @@ bool CTgaCodec::EncodeStream(CImageStream* stream) {
     SetError("Bit depth must be 8 or 24");
     return false;
   }
+  // The header holds the sides in 16 bits.
+  if (GetWidth() > 0xFFFF || GetHeight() > 0xFFFF) {
+    SetError("Can't save an image wider or taller than 65535 pixels as TGA");
+    return false;
+  }
   const bool eight = GetBpp() == 8;
   const bool withAlpha = !eight && alpha;
   const uint32_t width = GetWidth();

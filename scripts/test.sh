@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test.  The sanitizer build runs the fuzz-style
 # tests and the platform layer's tests under AddressSanitizer (with its leak
-# check) and UndefinedBehaviorSanitizer first, the thread-sanitizer build the
-# server link's tests (label tsan) next; then the full suite, and last the
-# road of parcels under a virtual X server.
+# check) and UndefinedBehaviorSanitizer (with its float-to-integer overflow
+# check) first, the thread-sanitizer build the server link's tests (label
+# tsan) next; then the full suite, and last the road of parcels under a
+# virtual X server.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

@@ -4,7 +4,9 @@
 // sanitizers catch any read past it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "image/RasterImage.h"
 #include "image/TgaCodec.h"
 #include "tests/fuzz/FuzzBytes.h"
+#include "tests/image/HiddenFramesGif.h"
 
 namespace {
 
@@ -668,6 +671,165 @@ TEST_F(ImageFuzzTest, LastFormatsRefuseHugeDeclaredSizesBeforeAllocating) {
   ASSERT_TRUE(image.Decode(&stream, FormatMetafile)) << image.GetLastError();
   EXPECT_EQ(image.GetWidth(), 4000u);
   EXPECT_EQ(image.GetHeight(), 4000u);
+}
+
+// --- hostile files: huge metafile bitmaps, GIF frames hidden in damaged
+// data, numbers beyond their integer types ---
+
+// A DIB header of 40 bytes with a two-entry palette and `bits` bytes of rows.
+std::string HugeDib(int32_t width, int32_t height, uint16_t bitCount, uint32_t compression, size_t rowBytes) {
+  std::string dib = Bmp(width, height, bitCount, compression, "", "").substr(14);
+  if (bitCount <= 8) dib += std::string(static_cast<size_t>(4) << bitCount, '\0');
+  return dib + std::string(rowBytes, '\x11');
+}
+
+TEST_F(ImageFuzzTest, MetafileBitmapsDeclaringHugeSidesArePassedOver) {
+  struct Case {
+    int32_t width, height;
+    uint16_t bits;
+    uint32_t compression;
+  } cases[] = {{45000, 45000, 1, 0}, {45000, -45000, 1, 0}, {30000, 30000, 24, 0}, {20000, 20000, 32, 3},
+               {46000, 46000, 8, 1}, {46000, 46000, 4, 2}, {2147483647, 1, 1, 0}, {5000, 5000, 16, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " x " + std::to_string(c.bits));
+    const std::string dib = HugeDib(c.width, c.height, c.bits, c.compression, 16);
+    // StretchDIBits of the placeable kind, then of the enhanced kind.
+    std::string blit;
+    Put32(blit, 0x00CC0020);
+    PutLe(blit, {0, 30000, 30000, 0, 0, 90, 90, 5, 5});
+    std::string stretch;
+    Put32(stretch, static_cast<uint32_t>(3 + (blit.size() + dib.size() + 1) / 2));
+    Put16(stretch, 0x0F43);
+    stretch += blit + dib;
+    if (stretch.size() & 1) stretch += '\0';
+    const std::string wmf = PlaceableWmf(stretch + WmfRecord(0x041B, {60, 60, 40, 40}), 100, 100);
+    std::string record;
+    for (int32_t v : {0, 0, 0, 0, 0, 0, 0, 0, 30000, 30000}) Put32(record, static_cast<uint32_t>(v));
+    Put32(record, 8 + 72);
+    Put32(record, 40);
+    Put32(record, static_cast<uint32_t>(8 + 72 + 40));
+    Put32(record, static_cast<uint32_t>(dib.size() - 40));
+    Put32(record, 0);
+    Put32(record, 0x00CC0020);
+    Put32(record, 90);
+    Put32(record, 90);
+    record += dib;
+    std::string emfRecord;
+    Put32(emfRecord, 81);
+    Put32(emfRecord, static_cast<uint32_t>(8 + record.size()));
+    const std::string emf = Emf(emfRecord + record + EmfRecord(43, {40, 40, 60, 60}), 99, 99);
+    for (const std::string* file : {&wmf, &emf}) {
+      ExactBlock block(*file);
+      CRasterImage image(0u);
+      CImageMemoryStream stream(block.View().data(), file->size());
+      ASSERT_TRUE(image.Decode(&stream, FormatMetafile)) << image.GetLastError();
+      // The rectangle after the bitmap record is drawn (white fill, black
+      // pen), the bitmap's place is left white.
+      const RGBQUAD corner = image.GetPixelColor(20, image.GetHeight() - 1 - 20, false);
+      EXPECT_EQ(corner.rgbRed, 255);
+      EXPECT_EQ(corner.rgbGreen, 255);
+      EXPECT_EQ(corner.rgbBlue, 255);
+      ASSERT_NO_FATAL_FAILURE(DecodeLastFormats(*file, 1));
+    }
+  }
+}
+
+TEST_F(ImageFuzzTest, GifFramesHiddenInDamagedDataAreNotReadOverAndOver) {
+  // Every frame found again after the bad codes of the one before would
+  // read the rest of the file once more; mutations move the zero bytes, the
+  // lengths and the codes about.
+  const std::vector<uint8_t> hidden = imagetest::HiddenFramesGif(200, 1024);
+  const std::string file(hidden.begin(), hidden.end());
+  fuzz::Bytes bytes(6868);
+  for (int round = 0; round < 40; ++round) {
+    const std::string input = round == 0 ? file : bytes.Mutate(file);
+    ExactBlock block(input);
+    for (int32_t pick : {0, 1, 700}) {
+      FrameImage image;
+      image.PickFrame(pick);
+      imagetest::CountingStream stream(block.View().data(), input.size());
+      image.Decode(&stream, FormatGif);
+      // Two walks through the frames, each within twice the file.
+      ASSERT_LE(stream.read, 4 * input.size() + 16384) << round << " " << pick;
+    }
+  }
+}
+
+// The CRC of a PNG chunk's type and data.
+uint32_t ChunkCrc(const std::string& typeAndData) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : typeAndData) {
+    crc ^= byte;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
+std::string Be32(uint32_t v) {
+  std::string s;
+  Put16Be(s, v >> 16);
+  Put16Be(s, v & 0xFFFF);
+  return s;
+}
+
+// An EXIF block (Intel order) of one directory whose entries each hold one
+// double after it.
+std::string DoubleExif(const std::vector<std::pair<uint16_t, double>>& values) {
+  std::string tiff = "II";
+  Put16(tiff, 42);
+  Put32(tiff, 8);
+  Put16(tiff, static_cast<uint32_t>(values.size()));
+  const uint32_t dataAt = static_cast<uint32_t>(8 + 2 + 12 * values.size() + 4);
+  for (size_t i = 0; i < values.size(); ++i) {
+    Put16(tiff, values[i].first);
+    Put16(tiff, 12);
+    Put32(tiff, 1);
+    Put32(tiff, dataAt + static_cast<uint32_t>(8 * i));
+  }
+  Put32(tiff, 0);
+  for (const auto& value : values) {
+    char raw[8];
+    std::memcpy(raw, &value.second, 8);
+    tiff.append(raw, 8);
+  }
+  std::string app1 = "\xFF\xE1";
+  Put16Be(app1, static_cast<uint32_t>(tiff.size() + 8));
+  return app1 + std::string("Exif\0\0", 6) + tiff;
+}
+
+TEST_F(ImageFuzzTest, NumbersBeyondTheirIntegerTypesAreHeldToTheirRange) {
+  CRasterImage colour(23, 11, 24, 0);
+  const std::string jpeg = Encoded(colour, FormatJpeg);
+  ASSERT_FALSE(jpeg.empty());
+  const double huge[] = {1e300, -1e300, 3e9, -3e9, 1.8446744073709552e19, 9.3e18, std::nan(""), HUGE_VAL, -HUGE_VAL};
+  const uint16_t tags[] = {0x011A, 0x011B, 0x0128, 0x0112, 0x0201, 0x0202, 0x8822, 0x8827, 0x9102, 0x9201,
+                           0x9202, 0x9207, 0x9208, 0x9209, 0xA002, 0xA003, 0xA20E, 0xA210};
+  for (double value : huge) {
+    std::vector<std::pair<uint16_t, double>> values;
+    for (uint16_t tag : tags) values.emplace_back(tag, value);
+    const std::string file = jpeg.substr(0, 2) + DoubleExif(values) + jpeg.substr(2);
+    ASSERT_NO_FATAL_FAILURE(DecodeEverything(file, 2));
+    // Each value alone too, with an ordinary resolution beside it.
+    for (uint16_t tag : tags) {
+      const std::string one = jpeg.substr(0, 2) + DoubleExif({{tag, value}, {0x011B, 72.0}}) + jpeg.substr(2);
+      ASSERT_NO_FATAL_FAILURE(DecodeEverything(one, 0));
+    }
+  }
+  // PNG pHYs of 4,294,967,295 in each unit.
+  CRasterImage grey(3, 2, 8, 0);
+  grey.SetGrayPalette();
+  const std::string png = Encoded(grey, FormatPng);
+  const size_t ihdrEnd = 8 + 8 + 13 + 4;
+  for (uint8_t unit : {0, 1}) {
+    std::string chunk = "pHYs" + Be32(0xFFFFFFFFu) + Be32(0xFFFFFFFFu) + std::string(1, static_cast<char>(unit));
+    const std::string file = png.substr(0, ihdrEnd) + Be32(9) + chunk + Be32(ChunkCrc(chunk)) + png.substr(ihdrEnd);
+    ExactBlock block(file);
+    CRasterImage image(0u);
+    CImageMemoryStream stream(block.View().data(), file.size());
+    ASSERT_TRUE(image.Decode(&stream, FormatPng)) << image.GetLastError();
+    EXPECT_EQ(image.GetHeader().biXPelsPerMeter, 2147483647);
+    ASSERT_NO_FATAL_FAILURE(DecodePngIconTga(file, unit));
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -344,6 +345,82 @@ TEST(ExifReaderTest, ThumbnailInsideTheBlockIsFound) {
   ASSERT_EQ(reader.Data().thumbnailSize, 4);
   EXPECT_EQ(reader.Data().thumbnail[1], 0xD8);
   EXPECT_EQ(reader.Data().thumbnail[3], 0xD9);
+}
+
+// The bytes of a double in the machine's order, as the reader takes them.
+Bytes DoubleBytes(double value) {
+  Bytes b(8);
+  std::memcpy(b.data(), &value, 8);
+  return b;
+}
+
+// One directory whose entries each hold one double (format 12) placed after
+// it, or, for other formats, the value in the entry.
+Tiff DoubleValues(const std::vector<std::pair<uint16_t, double>>& doubles,
+                  const std::vector<std::array<uint32_t, 4>>& others = {}) {
+  Tiff tiff;
+  std::vector<std::array<uint32_t, 4>> entries = others;
+  const uint32_t valuesAt = static_cast<uint32_t>(8 + 2 + 12 * (doubles.size() + others.size()) + 4);
+  for (size_t i = 0; i < doubles.size(); ++i)
+    entries.push_back({doubles[i].first, 12, 1, valuesAt + static_cast<uint32_t>(8 * i)});
+  tiff.Directory(entries);
+  for (const auto& d : doubles) Append(tiff.block, DoubleBytes(d.second));
+  return tiff;
+}
+
+TEST(ExifReaderTest, NumbersBeyondTheirFieldsAreHeldToTheFieldsRange) {
+  static constexpr int32_t kMax = 2147483647, kMin = -2147483647 - 1;
+  struct Case {
+    const char* what;
+    Tiff tiff;
+    std::function<void(const ExifData&)> check;
+  } cases[] = {
+      {"ISO 1e300", DoubleValues({{0x8827, 1e300}}), [](const ExifData& d) { EXPECT_EQ(d.isoEquivalent, kMax); }},
+      {"ISO -1e300", DoubleValues({{0x8827, -1e300}}), [](const ExifData& d) { EXPECT_EQ(d.isoEquivalent, kMin); }},
+      {"ISO not a number", DoubleValues({{0x8827, std::nan("")}}), [](const ExifData& d) { EXPECT_EQ(d.isoEquivalent, 0); }},
+      // Below 50, times 200: -4,000,000,000 does not fit.
+      {"ISO -20,000,000", DoubleValues({}, {{0x8827, 9, 1, static_cast<uint32_t>(-20000000)}}),
+       [](const ExifData& d) { EXPECT_EQ(d.isoEquivalent, kMin); }},
+      {"ISO 49", DoubleValues({}, {{0x8827, 9, 1, 49}}), [](const ExifData& d) { EXPECT_EQ(d.isoEquivalent, 9800); }},
+      {"metering and light source", DoubleValues({{0x9207, -1e300}, {0x9208, 3e9}}),
+       [](const ExifData& d) {
+         EXPECT_EQ(d.meteringMode, kMin);
+         EXPECT_EQ(d.lightSource, kMax);
+       }},
+      {"exposure program and compression", DoubleValues({{0x8822, 1e19}, {0x9102, -3e9}}),
+       [](const ExifData& d) {
+         EXPECT_EQ(d.exposureProgram, kMax);
+         EXPECT_EQ(d.compressionLevel, kMin);
+       }},
+      {"flash 1e300", DoubleValues({{0x9209, 1e300}}), [](const ExifData& d) { EXPECT_EQ(d.flashUsed, 1); }},
+      {"orientation 1e20", DoubleValues({{0x0112, 1e20}}), [](const ExifData& d) { EXPECT_EQ(d.orientation, 0); }},
+      {"resolution unit 1e300 leaves the factor", DoubleValues({{0x0128, 1e300}}),
+       [](const ExifData& d) { EXPECT_EQ(d.resolutionUnit, 0.0f); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Parsed p = Read(JpegOf({App1(c.tiff.Payload())}));
+    ASSERT_TRUE(p.ok);
+    ASSERT_TRUE(p.data.isExif) << p.error;
+    c.check(p.data);
+  }
+}
+
+TEST(ExifReaderTest, ThumbnailWhoseEndWrapsRoundIsNotTaken) {
+  // Offset and length whose sum passes 2^64 and wraps to 16, inside the
+  // block; and a length of 1e300 after a good offset.
+  for (auto [offset, length] : {std::pair{18446744073709549568.0, 2064.0}, std::pair{30.0, 1e300},
+                                std::pair{30.0, 18446744073709549568.0}}) {
+    SCOPED_TRACE(length);
+    Tiff tiff = DoubleValues({{0x0201, offset}, {0x0202, length}});
+    CExifReader reader;
+    Bytes jpeg = JpegOf({App1(tiff.Payload())});
+    CImageMemoryStream stream(jpeg.data(), jpeg.size());
+    ASSERT_TRUE(reader.ReadSections(&stream, CExifReader::kReadExif));
+    EXPECT_TRUE(reader.Data().isExif);
+    EXPECT_EQ(reader.Data().thumbnailSize, 0);
+    EXPECT_EQ(reader.Data().thumbnail, nullptr);
+  }
 }
 
 TEST(ExifReaderTest, WritesItsSectionsBack) {

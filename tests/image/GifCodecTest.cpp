@@ -12,6 +12,7 @@
 
 #include "image/GifCodec.h"
 #include "image/ImageStream.h"
+#include "tests/image/HiddenFramesGif.h"
 #include "tests/image/ImageTestSupport.h"
 
 namespace {
@@ -872,6 +873,28 @@ TEST(GifCodecTest, DecodingGoesOnPastABadCode) {
   EXPECT_EQ(IndexAt(image, 0, 0), 2);
   EXPECT_EQ(IndexAt(image, 1, 0), 0);
   EXPECT_EQ(IndexAt(image, 2, 0), 3);
+}
+
+TEST(GifCodecTest, DamagedDataHidingFurtherFramesIsReadAFewTimesAtMost) {
+  // About 1 MB whose every frame, found again after the bad codes of the
+  // one before, would read the rest of the file once more.
+  const Bytes file = HiddenFramesGif(1000, 4096);
+  for (int pick : {0, 1, 5000}) {
+    SCOPED_TRACE(pick);
+    Picking image;
+    image.PickFrame(pick);
+    CountingStream stream(file.data(), file.size());
+    image.Decode(&stream, FormatGif);
+    // Read through once to count the frames and once to draw the one
+    // chosen, each walk within twice the file.
+    EXPECT_LE(stream.read, 4 * file.size() + 16384) << stream.read << " bytes read of " << file.size();
+  }
+  // The first frame reads the whole file, the second all but its first unit;
+  // the third finds the walk's budget spent, and the walk ends there.
+  Picking image;
+  ASSERT_TRUE(DecodeBytes(image, file, FormatGif));
+  EXPECT_EQ(image.GetFrameCount(), 2);
+  EXPECT_EQ(image.GetWidth(), 1000u);
 }
 
 }  // namespace

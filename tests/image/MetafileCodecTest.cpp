@@ -137,6 +137,23 @@ Bytes SmallDib() {
   return dib;
 }
 
+// A StretchDIBits record of an enhanced metafile drawing `dib` (header of
+// 40 bytes, then palette and bits) over x, y, w, h from its full size.
+Bytes EmfStretch(const Bytes& dib, int32_t x, int32_t y, int32_t w, int32_t h, int32_t srcW, int32_t srcH) {
+  Bytes blit;
+  for (int32_t v : {0, 0, 0, 0, x, y, 0, 0, srcW, srcH}) Put32(blit, static_cast<uint32_t>(v));
+  Put32(blit, 8 + 72);
+  Put32(blit, 40);
+  Put32(blit, 8 + 72 + 40);
+  Put32(blit, static_cast<uint32_t>(dib.size() - 40));
+  Put32(blit, 0);
+  Put32(blit, 0x00CC0020);
+  Put32(blit, static_cast<uint32_t>(w));
+  Put32(blit, static_cast<uint32_t>(h));
+  Append(blit, dib);
+  return blit;
+}
+
 void ExpectPixel(const CRasterImage& image, int x, int yFromTop, int r, int g, int b) {
   SCOPED_TRACE(std::to_string(x) + "," + std::to_string(yFromTop));
   ExpectColour(At(image, x, yFromTop), r, g, b);
@@ -329,19 +346,7 @@ TEST(MetafileCodecTest, EnhancedMetafileRecordsArePlayed) {
   // A rounded rectangle with corners of 200 units, still green.
   emf.Record(44, {100, 720, 300, 980, 200, 200});
   // The bitmap over 400..600 x 700..900.
-  Bytes dib = SmallDib();
-  Bytes blit;
-  for (int32_t v : {0, 0, 0, 0, 400, 700, 0, 0, 2, 2}) Put32(blit, static_cast<uint32_t>(v));
-  Put32(blit, 8 + 72);
-  Put32(blit, 40);
-  Put32(blit, 8 + 72 + 40);
-  Put32(blit, static_cast<uint32_t>(dib.size() - 40));
-  Put32(blit, 0);
-  Put32(blit, 0x00CC0020);
-  Put32(blit, 200);
-  Put32(blit, 200);
-  Append(blit, dib);
-  emf.Raw(81, blit);
+  emf.Raw(81, EmfStretch(SmallDib(), 400, 700, 200, 200, 2, 2));
   CRasterImage image(0u);
   ASSERT_TRUE(DecodeBytes(image, emf.File(0, 0, 99, 99), FormatUnknown)) << image.GetLastError();
   EXPECT_EQ(image.GetType(), FormatMetafile);
@@ -382,6 +387,67 @@ TEST(MetafileCodecTest, RecordsWhoseCountsExceedTheirSizeAreRefused) {
   ASSERT_TRUE(DecodeBytes(image, emf.File(0, 0, 99, 99), FormatMetafile)) << image.GetLastError();
   ExpectPixel(image, 90, 10, 255, 255, 255);
   ExpectPixel(image, 50, 50, 255, 0, 0);
+}
+
+TEST(MetafileCodecTest, BitmapRecordsAreBoundedByTheirBytesAndThePicture) {
+  // A 45,000 x 45,000 one-bit bitmap (black) whose record carries 8 bytes of
+  // rows: passed over at once, the records after it still played.
+  Bytes huge = InfoHeader(45000, 45000, 1);
+  Append(huge, {0, 0, 0, 0, 0, 0, 0, 0});
+  Append(huge, {0, 0, 0, 0, 0, 0, 0, 0});
+  {
+    SCOPED_TRACE("enhanced");
+    Emf emf;
+    emf.Raw(81, EmfStretch(huge, 0, 0, 100, 100, 45000, 45000));
+    emf.Record(39, {1, 0, 0x0000FF, 0}).Record(37, {1}).Record(43, {40, 40, 60, 60});
+    CRasterImage image(0u);
+    ASSERT_TRUE(DecodeBytes(image, emf.File(0, 0, 99, 99), FormatMetafile)) << image.GetLastError();
+    ExpectPixel(image, 10, 10, 255, 255, 255);
+    ExpectPixel(image, 50, 50, 255, 0, 0);
+  }
+  {
+    SCOPED_TRACE("placeable");
+    Wmf wmf;
+    wmf.Record(0x020B, {0, 0}).Record(0x020C, {100, 100});
+    Bytes record;
+    for (int32_t v : {0x0020, 0x00CC, 0, 45000, 45000, 0, 0, 100, 100, 0, 0}) Put16(record, static_cast<uint32_t>(v));
+    Append(record, huge);
+    wmf.Raw(0x0F43, record);
+    auto red = Wmf::Color(255, 0, 0);
+    wmf.Record(0x02FC, {0, red[0], red[1], 0}).Record(0x012D, {0}).Record(0x041B, {60, 60, 40, 40});
+    CRasterImage image(0u);
+    ASSERT_TRUE(DecodeBytes(image, wmf.File(0, 0, 100, 100, 96), FormatMetafile)) << image.GetLastError();
+    ExpectPixel(image, 10, 10, 255, 255, 255);
+    ExpectPixel(image, 50, 50, 255, 0, 0);
+  }
+  {
+    // A whole bitmap, but with more pixels than the 20 x 20 picture it is
+    // drawn over: still drawn, each pixel from its place.  The 200 x 200
+    // bitmap is red on its left half, blue on its right, green in its top
+    // left quarter of the left half.
+    SCOPED_TRACE("larger than the picture");
+    Bytes dib = InfoHeader(200, 200, 24);
+    for (int row = 0; row < 200; ++row) {  // bottom row first
+      for (int x = 0; x < 200; ++x) {
+        const bool green = row >= 150 && x < 50;
+        if (green) Append(dib, {0, 255, 0});
+        else if (x < 100) Append(dib, {0, 0, 255});
+        else Append(dib, {255, 0, 0});
+      }
+    }
+    for (int small = 0; small < 2; ++small) {
+      Emf emf;
+      emf.Raw(81, EmfStretch(dib, 0, 0, 20, 20, 200, 200));
+      CRasterImage image(0u);
+      const int32_t side = small ? 20 : 400;
+      ASSERT_TRUE(DecodeBytes(image, emf.File(0, 0, side, side), FormatMetafile)) << image.GetLastError();
+      ExpectPixel(image, 7, 15, 255, 0, 0);
+      ExpectPixel(image, 15, 10, 0, 0, 255);
+      ExpectPixel(image, 2, 2, 0, 255, 0);
+      ExpectPixel(image, 7, 2, 255, 0, 0);
+      if (!small) ExpectPixel(image, 30, 30, 255, 255, 255);
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "image/ByteOrder.h"
@@ -326,6 +327,16 @@ TEST_F(PcxFileTest, WeReadWhatImageMagickWritesWithEqualPixels) {
   }
 }
 
+TEST(PcxCodecTest, ResolutionBeyondSixteenBitsIsWrittenAsTheLargest) {
+  CRasterImage image(4, 2, 8, 0);
+  image.SetDpiX(70000);
+  image.SetDpiY(150);
+  Bytes out = EncodeBytes(image, FormatPcx);
+  ASSERT_GT(out.size(), 128u) << image.GetLastError();
+  EXPECT_EQ(Le16(&out[12]), 65535);
+  EXPECT_EQ(Le16(&out[14]), 150);
+}
+
 // --- WBMP ---
 
 TEST(WbmpCodecTest, HeaderChecksSizesAndRows) {
@@ -346,6 +357,7 @@ TEST(WbmpCodecTest, HeaderChecksSizesAndRows) {
   }
   // 00 00 10 10: 16 x 16, rows from the top, 1 white.
   Bytes sixteen = {0, 0, 0x10, 0x10, 0x80, 0x01};
+  sixteen.resize(4 + 2 * 16, 0);
   ASSERT_TRUE(DecodeBytes(image, sixteen, FormatUnknown)) << image.GetLastError();
   EXPECT_EQ(image.GetType(), FormatWbmp);
   EXPECT_EQ(image.GetWidth(), 16u);
@@ -354,9 +366,16 @@ TEST(WbmpCodecTest, HeaderChecksSizesAndRows) {
   ExpectColour(At(image, 0, 0), 255, 255, 255);
   ExpectColour(At(image, 15, 0), 255, 255, 255);
   ExpectColour(At(image, 1, 0), 0, 0, 0);
-  // The file stops after one row: the other rows are 0, never old memory.
   for (int y = 1; y < 16; ++y)
     for (int x = 0; x < 16; ++x) ASSERT_EQ(image.GetPixelIndex(x, 15 - y), 0) << x << "," << y;
+  // A file cut short, or one with bytes beyond its rows, does not fit its
+  // sides: refused, not read as noise.
+  for (size_t length : {size_t{6}, size_t{4 + 2 * 16 - 1}, size_t{4 + 2 * 16 + 1}}) {
+    Bytes other = sixteen;
+    other.resize(length, 0);
+    EXPECT_FALSE(DecodeBytes(image, other, FormatWbmp)) << length;
+    EXPECT_STREQ(image.GetLastError(), "Corrupted WBMP");
+  }
   // 200 x 100 fits the one-byte sides.
   Bytes wide = {0, 0, 200, 100};
   wide.resize(4 + 25 * 100, 0xAA);
@@ -397,6 +416,46 @@ TEST(WbmpCodecTest, QtReadsOurFilesWhereBothSidesAreBelow128) {
     ASSERT_TRUE(DecodeBytes(back, out, FormatUnknown));
     EXPECT_EQ(back.GetType(), FormatWbmp);
     EXPECT_EQ(Bytes(back.GetDib(), back.GetDib() + back.GetSize()), Bytes(image.GetDib(), image.GetDib() + image.GetSize()));
+  }
+}
+
+class WbmpFileTest : public testsupport::TempFolderTest {};
+
+TEST_F(WbmpFileTest, ImageMagicksFilesAreReadOrRefusedByTheirSides) {
+  // ImageMagick writes sides from 128 on in several bytes: 437 x 125 starts
+  // 00 00 83 35 7D, which one-byte sides would read as 131 x 53.  Below 128
+  // its files are the ones read here.
+  struct Case {
+    int width, height;
+    bool read;
+  } cases[] = {{437, 125, false}, {100, 50, true}, {16, 200, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+    const std::string path = (folder_ / ("magick" + size + ".wbmp")).string();
+    // Black on white, a black rectangle from (3, 0) to (9, 0) and the last
+    // pixel black.
+    const std::string command = "/usr/bin/convert -size " + size + " xc:white -fill black -draw 'rectangle 3,0 9,0' " +
+                                "-draw 'point " + std::to_string(c.width - 1) + "," + std::to_string(c.height - 1) +
+                                "' 'wbmp:" + path + "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const Bytes file = ReadFile(path);
+    ASSERT_GT(file.size(), 4u);
+    CRasterImage image(0u);
+    if (!c.read) {
+      EXPECT_FALSE(DecodeBytes(image, file, FormatWbmp));
+      EXPECT_STREQ(image.GetLastError(), "Corrupted WBMP");
+      EXPECT_FALSE(DecodeBytes(image, file, FormatUnknown));
+      continue;
+    }
+    ASSERT_TRUE(DecodeBytes(image, file, FormatWbmp)) << image.GetLastError();
+    ASSERT_EQ(image.GetWidth(), static_cast<uint32_t>(c.width));
+    ASSERT_EQ(image.GetHeight(), static_cast<uint32_t>(c.height));
+    for (int x = 0; x < c.width; ++x) {
+      const bool black = x >= 3 && x <= 9;
+      ExpectColour(At(image, x, 0), black ? 0 : 255, black ? 0 : 255, black ? 0 : 255);
+    }
+    ExpectColour(At(image, c.width - 1, c.height - 1), 0, 0, 0);
   }
 }
 

@@ -168,6 +168,28 @@ TEST(PngCodecTest, ResolutionFromPhysAndBackAgain) {
   EXPECT_EQ(image.GetDpiY(), 96);
 }
 
+TEST(PngCodecTest, ResolutionsBeyondTheRangeAreHeldToIt) {
+  // 4,294,967,295 per metre is 109,092,169 per inch, whose own count per
+  // metre does not fit 32 bits; without a unit the number is taken as dots
+  // per inch and held to the largest.
+  struct Case {
+    uint32_t x;
+    int unit;
+    int32_t dpi;
+  } cases[] = {{4294967295u, PNG_RESOLUTION_METER, 109092169}, {4294967295u, PNG_RESOLUTION_UNKNOWN, 2147483647},
+               {2147483647u, PNG_RESOLUTION_UNKNOWN, 2147483647}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.x);
+    Bytes file = WritePng(1, 1, 8, PNG_COLOR_TYPE_GRAY, {{7}}, false, [&](png_structp png, png_infop info) {
+      png_set_pHYs(png, info, c.x, 1, c.unit);
+    });
+    CRasterImage image(0u);
+    ASSERT_TRUE(DecodeBytes(image, file, FormatPng)) << image.GetLastError();
+    EXPECT_EQ(image.GetDpiX(), c.dpi);
+    EXPECT_EQ(image.GetHeader().biXPelsPerMeter, 2147483647);
+  }
+}
+
 TEST(PngCodecTest, QtReadsOurFilesWithEqualPixels) {
   struct Case {
     uint32_t bpp;

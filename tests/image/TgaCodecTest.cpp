@@ -203,6 +203,28 @@ TEST(TgaCodecTest, EncoderLayout) {
   std::fclose(readOnly);
 }
 
+TEST(TgaCodecTest, SidesBeyondSixteenBitsAreRefused) {
+  struct Case {
+    uint32_t width, height, bpp;
+    bool fits;
+  } cases[] = {{65536, 1, 8, false}, {1, 65536, 24, false}, {70000, 2, 24, false}, {65535, 1, 8, true},
+               {1, 65535, 24, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    CRasterImage image(c.width, c.height, c.bpp, 0);
+    ASSERT_TRUE(image.IsValid());
+    Bytes out = EncodeBytes(image, FormatTga);
+    if (!c.fits) {
+      EXPECT_TRUE(out.empty());
+      EXPECT_STREQ(image.GetLastError(), "Can't save an image wider or taller than 65535 pixels as TGA");
+      continue;
+    }
+    ASSERT_GT(out.size(), 18u) << image.GetLastError();
+    EXPECT_EQ(out[12] | out[13] << 8, static_cast<int>(c.width));
+    EXPECT_EQ(out[14] | out[15] << 8, static_cast<int>(c.height));
+  }
+}
+
 TEST(TgaCodecTest, QtReadsOurTrueColourFilesWithEqualPixels) {
   for (bool withAlpha : {false, true}) {
     SCOPED_TRACE(withAlpha);
