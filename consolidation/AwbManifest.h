@@ -1,13 +1,16 @@
 #pragma once
 // The manifest of a master air waybill written into a copy of an "AWB导出"
-// workbook template: one sheet row per waybill, per piece, or per bag item
-// with the waybill's goods lines across column groups or in rows of their
-// own; a totals row, the template's header cells with their placeholders
-// and a signature cell.  Nothing here needs a window: the query texts, the
-// reading of the replies by column position, the derived values, package
-// numbers, blocks and placeholders, and one row writer that puts every
-// layout's rows into a cell sink.  RunManifestExport ties them to the
-// server, the office suite and the operator through ManifestServices.
+// workbook template: one sheet row per waybill (its goods lines across
+// column groups, or in rows of their own under it) or per bagged piece; a
+// totals row, the template's header cells with their placeholders and a
+// signature cell.  Nothing here needs a window.  The export's stages, each
+// testable on its own: the query stage (AwbManifestQuery.cpp: the
+// statements, read page by page, the replies judged and read by column
+// position, the two item tables merged), the values (AwbManifest.cpp: the
+// settings, derived values, package numbers, blocks and placeholders) and
+// the sheet writer (AwbManifestWriter.cpp: every layout's rows into a cell
+// sink).  RunManifestExport ties them to the server, the office suite and
+// the operator through ManifestServices.
 //
 //   manifest::ManifestForm form = ...;            // read from the form
 //   manifest::RunManifestExport(form, services);  // ask, query, write, open
@@ -35,6 +38,10 @@ inline constexpr char16_t kTemplateKind[] = u"AWB导出";
 inline constexpr int32_t kFilterQuestionText = 410104;  // "%1": the special-control number
 inline constexpr int32_t kCaptionText = 20002;
 inline constexpr int32_t kNoReplyText = 20005;
+inline constexpr int32_t kServerErrorText = 20023;      // "%1": the server's ReturnValue
+inline constexpr int32_t kIncompleteText = 410160;      // "%1": the rows that did arrive
+inline constexpr int32_t kNoWorkbookText = 410161;      // "%1": the template's name
+inline constexpr int32_t kNoTemplateText = 410162;      // "%1": the template's name
 
 enum class Layout { kStandard, kGoodsAcross, kGoodsInRows };
 
@@ -102,18 +109,57 @@ DerivedValues DeriveValues(const ManifestForm& form, bool rangePackageNumber,
 
 // Which table holds the bag items: the bags up to state 2 keep them in
 // client_rec_xbag_item, the bags past it in client_rec_xbag_item_u.  Every
-// main query is sent once for each and their rows are merged in the
-// query's order, so no waybill of a bag past state 2 is missing.
+// main query is sent for each and their rows are merged into the manifest's
+// order, so no waybill of a bag past state 2 is missing.
 enum class ItemTable { kOpen, kPast };
 
 // The main query of a layout; `special` is the special-control number
-// (used only with the filter).
+// (used only with the filter).  The server decides how many rows a reply
+// carries, so every statement is read in pages of record ids: the rows
+// past `after` (the highest a.irid read so far, 0 at first) in a.irid
+// order, the manifest's own order restored by MergeRows.  The per-waybill
+// standard statement joins each waybill's lowest position bagged on this
+// master air waybill (of either item table), so a waybill whose first
+// piece is elsewhere still has its row.
 std::string MainSql(Layout layout, const ManifestSettings& s, std::u16string_view awbNumber,
-                    bool filter, std::u16string_view special, ItemTable table);
+                    bool filter, std::u16string_view special, ItemTable table, int32_t after = 0);
 std::span<const uint32_t> MainTypes(Layout layout, bool pieceRows);
-// The goods query of the goods-across layout (both item tables).
-std::string GoodsLinesSql(std::u16string_view awbNumber, bool filter, std::u16string_view special);
+// The goods query of the goods-across layout (both item tables), the
+// lines past record id `after`.
+std::string GoodsLinesSql(std::u16string_view awbNumber, bool filter, std::u16string_view special,
+                          int32_t after = 0);
 std::span<const uint32_t> GoodsLinesTypes();
+
+// A reply judged: ReturnValue 1 with a "List" (empty or not) carries rows;
+// anything else is a failure, with the server's ReturnValue when it sent one.
+struct ReplyVerdict {
+  bool rows = false;
+  bool hasReturnValue = false;
+  int32_t returnValue = 0;
+  bool end = true;  // "bEnd" (missing: the end)
+};
+ReplyVerdict JudgeReply(std::string_view reply);
+
+// How a paged read ended.
+enum class ReadEnd {
+  kComplete,    // every page read
+  kFailed,      // a reply refused or unusable (see the verdict)
+  kIncomplete,  // "bEnd" false with no rows past the last record id
+};
+struct PagedRead {
+  ReadEnd end = ReadEnd::kComplete;
+  ReplyVerdict verdict;  // the last reply's
+  int pages = 0;
+  size_t rows = 0;
+};
+
+// Sends `sqlAfter(last)` until a reply says "bEnd" true; `read` takes each
+// reply's rows and gives the highest record id among them (0: none).
+PagedRead ReadPages(const std::function<std::string(int32_t after)>& sqlAfter,
+                    std::span<const uint32_t> types,
+                    const std::function<int(std::string_view, std::span<const uint32_t>, std::string&)>& query,
+                    const std::function<int32_t(std::string_view reply, size_t& rows)>& read,
+                    std::vector<std::string>* sent = nullptr);
 
 // ---- Rows ----
 
@@ -168,10 +214,13 @@ struct ManifestRow {
 bool ReadMainRows(std::string_view reply, Layout layout, const ManifestSettings& s,
                   std::vector<ManifestRow>& rows);
 
-// The rows of the two item tables in the query's order (bag order,
-// transfer number, piece), each table's own order kept.
+// The rows of the two item tables in the manifest's order: bag order,
+// transfer number, then waybill and piece (rows of equal keys keep their
+// order, the open table's first).  In the goods-in-rows layouts the rows
+// of a waybill then stand together under its first row, waybills in the
+// order of their first row.
 std::vector<ManifestRow> MergeRows(std::vector<ManifestRow> open, std::vector<ManifestRow> past,
-                                   bool byPiece);
+                                   Layout layout, bool pieceRows);
 
 // One goods line of the goods-across goods query.
 struct GoodsLine {
@@ -248,8 +297,6 @@ bool HasGroupColumns(const CTemplateModel& model);
 
 // ---- Smaller rules ----
 
-// Kilograms as integer grams (× 1000 plus 0.1, truncated).
-int32_t GramsOf(double kilograms);
 // The weight format of the settings.
 std::u16string WeightText(double kilograms, const ManifestSettings& s);
 // The package number of a row: P pieces before it, n its pieces.

@@ -4,7 +4,8 @@
 // number holds a quote, one with a bag on it and two numbers that share
 // their pane row id; an airline with prefix 720 and one whose short name
 // holds a quote; a flight leaving 23:10 and arriving 01:30 with its
-// shipper, suppliers and a price; two "AWB导出" templates; and two
+// shipper, suppliers and a price (its two "AWB导出" templates are among the
+// sample templates, SampleTemplates.cpp); and two
 // accounts, one with the AWB-edit right only, one with the attachment
 // right only.
 #include "localserver/Database.h"
@@ -37,10 +38,6 @@ INSERT INTO flt_main(ifid,cftno,iaid,bweek0,bweek1,bweek2,bweek3,bweek4,bweek5,b
 
 INSERT INTO flt_price(ifid,nitemtype,ibweight,ieweight,iweightper,iprice,itopprice,ntype) VALUES
  (72000,0,0,100000,1000,2000,0,3);
-
-INSERT INTO sys_model(cname,ckind,ctext,vdata,ddate) VALUES
- ('七二总单清单','AWB导出','',X'','2024-05-01 09:00:00'),
- ('七二报关清单','AWB导出','',X'','2024-05-01 09:00:00');
 
 INSERT INTO client_rec_pack(cawb,cairline,cfrom,cdes,ddate,ipcs,iweight,itweight,ffreight,cpacking,
   ctransnote,csize,cmemo,nstate,cinput,creceiver,cagent,cphone,cflightno,dfdate,cairport,cflightno2,

@@ -27,6 +27,7 @@ void LoadSampleTemplates(Database& db) {
   struct Sample {
     const char* name;
     const char* kind;
+    const char* files = nullptr;  // the pair's name when it is not `name`
   };
   static constexpr Sample kSamples[] = {
       {"默认形式发票", "形式发票"},
@@ -41,12 +42,15 @@ void LoadSampleTemplates(Database& db) {
       {"总单物品横列", "AWB导出"},
       {"总单物品分列", "AWB导出"},
       {"总单分件物品分列", "AWB导出"},
+      // The master air waybill form's own samples, a manifest each.
+      {"七二总单清单", "AWB导出", "总单清单"},
+      {"七二报关清单", "AWB导出", "总单物品分列"},
   };
   const std::string folder = std::string(BRANTLE_LANG_DIR) + "/../templates/";
   for (const Sample& s : kSamples) {
     std::string gbk, text, book;
-    if (!ReadFile(folder + s.name + ".txt", gbk) || !Utf8FromGbk(gbk, text) ||
-        !ReadFile(folder + s.name + ".xls", book))
+    const std::string files = folder + (s.files != nullptr ? s.files : s.name);
+    if (!ReadFile(files + ".txt", gbk) || !Utf8FromGbk(gbk, text) || !ReadFile(files + ".xls", book))
       continue;
     Statement st(db.Handle(),
                  "INSERT INTO sys_model(cname,ckind,ctext,vdata,ddate) VALUES(?,?,?,?,?)");

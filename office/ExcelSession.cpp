@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -255,7 +256,7 @@ struct CExcelSession::Impl {
   }
 
   // Sends the waiting writes: runs of neighbouring cells of one kind in a
-  // row, and rows with the same run one below the other, go as one block.
+  // row, and the same run of rows one below the other, go as one block.
   // Stored values go in one call per block; typed texts in one call and a
   // second pass over the cells that are not text.
   void Flush();
@@ -287,12 +288,19 @@ void CExcelSession::Impl::Flush() {
       runs.push_back({row, column, column, write.typed});
     }
   }
-  // Blocks: consecutive rows with the same run.
+  // Blocks: consecutive rows with a run of the same columns and kind, however
+  // many other runs those rows have (a sheet row of numbers, texts and typed
+  // values beside each other is several runs; rows alike go as one block
+  // per run).  The cells are distinct, so the blocks' order does not matter.
+  std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
+    if (a.first != b.first) return a.first < b.first;
+    if (a.last != b.last) return a.last < b.last;
+    if (a.typed != b.typed) return a.typed < b.typed;
+    return a.row < b.row;
+  });
   size_t i = 0;
   while (i < runs.size()) {
     size_t j = i + 1;
-    // Runs are in row order; a block takes the next row's run when it spans
-    // the same columns and is the only run of that row in the block's span.
     while (j < runs.size() && runs[j].row == runs[j - 1].row + 1 &&
            runs[j].first == runs[i].first && runs[j].last == runs[i].last &&
            runs[j].typed == runs[i].typed)

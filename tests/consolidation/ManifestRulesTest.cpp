@@ -182,6 +182,14 @@ TEST(ManifestRules, RowValuesMoneyWeightsAndAddresses) {
   EXPECT_EQ(sink.At(3, 2), u"1234");      // grams win over pounds
   EXPECT_EQ(sink.At(5, 2), u"1234");
   EXPECT_EQ(sink.At(1, 1), u"1.23/2");    // the header stays kilograms "%.2f"
+  // Grams as the project rounds kilograms to grams everywhere: 0.1 towards
+  // the sign, so a negative weight is not a gram short.
+  const struct {
+    double kg;
+    const char16_t* grams;
+  } weights[] = {{1.2345, u"1234"}, {0.0005, u"0"}, {2.9999, u"2999"}, {-0.0019, u"-2"},
+                 {-1.2345, u"-1234"}, {-0.0009, u"-1"}};
+  for (const auto& w : weights) EXPECT_EQ(WeightText(w.kg, s), w.grams) << w.kg;
   EXPECT_EQ(sink.At(1, 2), u"a1c12b17756607b155c4bfe5df8df0ba");
   EXPECT_EQ(sink.At(1, 3), u"x[数字签名]");
   EXPECT_EQ(sink.At(1, 4), u"123-45-6/2");
@@ -229,8 +237,9 @@ TEST(ManifestRules, LayoutsAndGroupClamps) {
 }
 
 // Groups 2 and shift 3 with the first group in column 10: a waybill's three
-// goods lines fill columns 10 and 13 of its first recorded row only; the
-// third line is dropped; lines of a waybill without a row are skipped.
+// goods lines fill columns 10 and 13 of its one row (written at its first
+// bag item); the third line is dropped; lines of a waybill without a row
+// are skipped.
 TEST(ManifestRules, GoodsAcrossGroups) {
   auto m = Model(
       "多件物品横列=3\n多件物品横列组数=2\n多件物品横列平移栏数=3\n"
@@ -257,9 +266,15 @@ TEST(ManifestRules, GoodsAcrossGroups) {
   EXPECT_EQ(sink.At(2, 13), u"doll");
   EXPECT_EQ(sink.At(2, 15), u"5.00");
   EXPECT_FALSE(sink.Written(2, 16));  // the third line: nowhere
-  EXPECT_FALSE(sink.Written(3, 10));  // the waybill's second row: none
-  EXPECT_EQ(sink.At(4, 10), u"lamp");
-  EXPECT_EQ(t.sheetRows, 3);
+  // The waybill's second bag item is no row of its own: the next waybill
+  // follows, and each is counted once.
+  EXPECT_EQ(sink.At(3, 1), u"MF8");
+  EXPECT_EQ(sink.At(3, 10), u"lamp");
+  EXPECT_FALSE(sink.Written(4, 1));
+  EXPECT_EQ(t.sheetRows, 2);
+  EXPECT_EQ(t.dataRows, 2);
+  EXPECT_EQ(t.pieces, 3);
+  EXPECT_EQ(t.waybills, (std::vector<int32_t>{7, 8}));
   for (const auto& w : sink.cells) EXPECT_NE(w.text, u"ghost");
   // A failed goods query leaves the groups empty.
   RecordingSink none;
@@ -391,8 +406,235 @@ TEST(ManifestRules, ExportEndsBeforeTheOffice) {
   EXPECT_TRUE(out.asked && out.filter && out.path.empty());
   ASSERT_EQ(out.queries.size(), 1u);
   const std::string& q = out.queries[0];
-  EXPECT_EQ(q.substr(q.size() - 64),
-            "cawb='123-45-6' AND d.chno='A123' ORDER BY d.corder,a.cserviceno");
+  const std::string end = "cawb='123-45-6' AND d.chno='A123' AND a.irid>0 ORDER BY a.irid,d.corder,a.cserviceno";
+  EXPECT_EQ(q.substr(q.size() - end.size()), end);
+}
+
+// A fake server of record ids 1..n in pages of `page` rows: each row
+// carries its id in columns 9 (the goods lines' irid) and 47 (the
+// goods-across statement's a.irid); `refuse` (a statement's text part) gets
+// ReturnValue -9; `stall` answers "bEnd" false without a higher id.
+struct FakePages {
+  int32_t n = 0;
+  int page = 2;
+  std::string refuse;
+  bool stall = false;
+  bool noList = false;
+  std::vector<std::string> sent;
+  int Query(std::string_view sql, std::span<const uint32_t>, std::string& reply) {
+    sent.emplace_back(sql);
+    if (!refuse.empty() && sql.find(refuse) != std::string_view::npos) {
+      reply = "{\"ReturnValue\":-9,\"cError\":\"no such table\"}";
+      return static_cast<int>(reply.size());
+    }
+    if (noList) {
+      reply = "{\"ReturnValue\":1,\"iTotal\":0}";
+      return static_cast<int>(reply.size());
+    }
+    const size_t at = sql.find("irid>");
+    int32_t after = at == std::string_view::npos ? 0 : std::atoi(std::string(sql.substr(at + 5)).c_str());
+    if (stall) after = 0;
+    std::string list;
+    int count = 0;
+    int32_t id = after + 1;
+    for (; id <= n && count < page; ++id, ++count)
+      list += (count ? ",{\"9\":" : "{\"9\":") + std::to_string(id) + ",\"47\":" + std::to_string(id) + "}";
+    const bool end = id > n;
+    reply = "{\"ReturnValue\":1,\"iTotal\":" + std::to_string(count) + ",\"bEnd\":" +
+            (end ? "true" : "false") + ",\"List\":[" + list + "]}";
+    return static_cast<int>(reply.size());
+  }
+};
+
+// A statement is read page by page on the highest record id until "bEnd";
+// a page that brings no higher id, a refusal and a reply without "List"
+// each end the read as not whole; ReturnValue 1 with an empty list is a
+// whole read of no rows.
+TEST(ManifestRules, PagedReadsAreWholeOrSaySo) {
+  auto run = [](FakePages& fake, std::vector<int32_t>& ids) {
+    return ReadPages(
+        [](int32_t after) { return "SELECT irid FROM t WHERE irid>" + std::to_string(after); }, {},
+        [&fake](std::string_view sql, std::span<const uint32_t> t, std::string& reply) {
+          return fake.Query(sql, t, reply);
+        },
+        [&ids](std::string_view reply, size_t& rows) {
+          int32_t highest = 0;
+          for (size_t at = reply.find("{\"9\":"); at != std::string_view::npos; at = reply.find("{\"9\":", at + 1)) {
+            highest = std::atoi(std::string(reply.substr(reply.find(':', at) + 1)).c_str());
+            ids.push_back(highest);
+            ++rows;
+          }
+          return highest;
+        });
+  };
+  FakePages five;
+  five.n = 5;
+  std::vector<int32_t> ids;
+  PagedRead read = run(five, ids);
+  EXPECT_EQ(read.end, ReadEnd::kComplete);
+  EXPECT_EQ(read.pages, 3);
+  EXPECT_EQ(read.rows, 5u);
+  EXPECT_EQ(ids, (std::vector<int32_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(five.sent, (std::vector<std::string>{"SELECT irid FROM t WHERE irid>0", "SELECT irid FROM t WHERE irid>2",
+                                                 "SELECT irid FROM t WHERE irid>4"}));
+  FakePages none;
+  ids.clear();
+  read = run(none, ids);
+  EXPECT_EQ(read.end, ReadEnd::kComplete);
+  EXPECT_EQ(read.rows, 0u);
+  FakePages stall;
+  stall.n = 5;
+  stall.stall = true;
+  ids.clear();
+  read = run(stall, ids);
+  EXPECT_EQ(read.end, ReadEnd::kIncomplete);
+  EXPECT_EQ(read.pages, 2);
+  FakePages refused;
+  refused.n = 5;
+  refused.refuse = "irid>2";
+  ids.clear();
+  read = run(refused, ids);
+  EXPECT_EQ(read.end, ReadEnd::kFailed);
+  EXPECT_TRUE(read.verdict.hasReturnValue);
+  EXPECT_EQ(read.verdict.returnValue, -9);
+  FakePages noList;
+  noList.noList = true;
+  read = run(noList, ids);
+  EXPECT_EQ(read.end, ReadEnd::kFailed);
+  EXPECT_EQ(read.verdict.returnValue, 1);
+  EXPECT_FALSE(JudgeReply("{}").hasReturnValue);
+  EXPECT_FALSE(JudgeReply("").rows);
+}
+
+// Through the export: the closed bags' statement refused, the goods lines
+// refused or cut, a list whose pages stop short: the operator is told (the
+// server's ReturnValue, 20005 or the rows read) and no office session is
+// made, so no manifest is written from part of its rows.
+TEST(ManifestRules, NoManifestFromPartOfItsRows) {
+  auto m = Model("多件物品横列=3\n<列表定义开始>\n内单号=A2\n①组物品描述=B2\n<列表定义结束>\n");
+  m->SetWorkbook("not a workbook");
+  struct Case {
+    const char* what;
+    std::string refuse;
+    bool stall;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"closed bags refused", "client_rec_xbag_item_u AS e", false, {"msg server error -9"}},
+      {"goods lines refused", "FROM brantle.dbo.client_rec_goods", false, {"msg server error -9"}},
+      {"pages stop short", "", true, {"msg incomplete: 2 rows"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePages fake;
+    fake.n = 3;
+    fake.refuse = c.refuse;
+    fake.stall = c.stall;
+    std::vector<std::string> log;
+    ManifestServices sv;
+    sv.findTemplate = [&](std::string_view) -> const CTemplateModel* { return m.get(); };
+    sv.query = [&](std::string_view sql, std::span<const uint32_t> t, std::string& out) {
+      return fake.Query(sql, t, out);
+    };
+    sv.makeSession = [&]() -> std::unique_ptr<CExcelSession> {
+      log.push_back("session");
+      return nullptr;
+    };
+    sv.message = [&](const std::u16string& t) { log.push_back("msg " + QString::fromStdU16String(t).toStdString()); };
+    sv.text = [](int32_t id) {
+      return id == kServerErrorText ? std::u16string(u"server error %1")
+             : id == kIncompleteText ? std::u16string(u"incomplete: %1 rows")
+                                     : QString::number(id).toStdU16String();
+    };
+    sv.programFolder = "/nonexistent/";
+    ManifestForm f;
+    f.awbNumber = u"123-45-6";
+    f.templateName = u"清单";
+    const ExportOutcome out = RunManifestExport(f, sv);
+    EXPECT_EQ(log, c.log);
+    EXPECT_TRUE(out.path.empty());
+    EXPECT_EQ(out.sessions, 0);
+  }
+  // Both statements whole (three rows over two pages each) and the goods
+  // lines too: the export goes on to the office.
+  FakePages fake;
+  fake.n = 3;
+  std::vector<std::string> log;
+  ManifestServices sv;
+  sv.findTemplate = [&](std::string_view) -> const CTemplateModel* { return m.get(); };
+  sv.query = [&](std::string_view sql, std::span<const uint32_t> t, std::string& out) {
+    return fake.Query(sql, t, out);
+  };
+  sv.makeSession = [&]() -> std::unique_ptr<CExcelSession> {
+    log.push_back("session");
+    return nullptr;
+  };
+  sv.programFolder = "/nonexistent/";
+  ManifestForm f;
+  f.awbNumber = u"123-45-6";
+  const ExportOutcome out = RunManifestExport(f, sv);
+  EXPECT_EQ(log, std::vector<std::string>{"session"});
+  EXPECT_EQ(out.queries.size(), 6u);
+}
+
+// A template without its workbook or without its text is named to the
+// operator with the reason; nothing is asked or queried.
+TEST(ManifestRules, TemplateWithoutWorkbookOrTextIsNamed) {
+  auto noBook = Model("<列表定义开始>\n内单号=A2\n<列表定义结束>\n");
+  auto noText = std::make_unique<CTemplateModel>(GbkFromWide(kTemplateKind), "rules");
+  noText->SetWorkbook("a workbook");
+  for (const auto& [model, want] : {std::pair{noBook.get(), "msg no workbook: 七二总单清单"},
+                                    std::pair{noText.get(), "msg no text: 七二总单清单"}}) {
+    std::vector<std::string> log;
+    ManifestServices sv;
+    sv.findTemplate = [&, m = model](std::string_view) -> const CTemplateModel* { return m; };
+    sv.query = [&](std::string_view, std::span<const uint32_t>, std::string&) {
+      log.push_back("query");
+      return 0;
+    };
+    sv.message = [&](const std::u16string& t) { log.push_back("msg " + QString::fromStdU16String(t).toStdString()); };
+    sv.text = [](int32_t id) {
+      return id == kNoWorkbookText ? std::u16string(u"no workbook: %1")
+             : id == kNoTemplateText ? std::u16string(u"no text: %1")
+                                     : QString::number(id).toStdU16String();
+    };
+    ManifestForm f;
+    f.awbNumber = u"123-45-6";
+    f.templateName = u"七二总单清单";
+    f.specialNumber = u"A123";
+    const ExportOutcome out = RunManifestExport(f, sv);
+    EXPECT_EQ(log, std::vector<std::string>{want});
+    EXPECT_FALSE(out.asked);
+  }
+}
+
+// In the goods-in-rows layouts a waybill's rows stand together under its
+// first, in bag, transfer number, waybill and piece order; the other
+// layouts keep that order as it is.
+TEST(ManifestRules, MergeOrdersAndGroupsByWaybill) {
+  auto row = [](int32_t irid, int32_t wpos, const char16_t* order, const char16_t* service) {
+    ManifestRow r = Waybill(irid, 3);
+    r.wpos = wpos;
+    r.corder = order;
+    r.cserviceno = service;
+    return r;
+  };
+  // Two waybills with one transfer number in bag 01 and waybill 2's third
+  // piece in bag 02 (a closed bag, the second table).
+  std::vector<ManifestRow> open = {row(2, 1, u"01", u"S"), row(1, 1, u"01", u"S"),
+                                   row(2, 2, u"01", u"S"), row(3, 1, u"02", u"R")};
+  std::vector<ManifestRow> past = {row(2, 3, u"02", u"S")};
+  auto ids = [](const std::vector<ManifestRow>& rows) {
+    std::vector<std::string> out;
+    for (const auto& r : rows) out.push_back(std::to_string(r.irid) + "/" + std::to_string(r.wpos));
+    return out;
+  };
+  EXPECT_EQ(ids(MergeRows(open, past, Layout::kGoodsInRows, true)),
+            (std::vector<std::string>{"1/1", "2/1", "2/2", "2/3", "3/1"}));
+  EXPECT_EQ(ids(MergeRows(open, past, Layout::kGoodsAcross, false)),
+            (std::vector<std::string>{"1/1", "2/1", "2/2", "3/1", "2/3"}));
+  EXPECT_EQ(ids(MergeRows(open, {}, Layout::kStandard, true)),
+            (std::vector<std::string>{"1/1", "2/1", "2/2", "3/1"}));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/MessageBox.h"
 #include "server/ServerLink.h"
@@ -30,7 +31,15 @@ class StandInLinkSuite : public ::testing::Test {
             (std::string(Suite::kRootName) + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(root_);
     server_ = std::make_unique<StandInServer>(BRANTLE_BINARY_DIR "/localserver/brantle-server",
-                                              root_ / "server");
+                                              root_ / "server", ServerOptions());
+  }
+  // The stand-in's options: the suite's `static std::vector<std::string>
+  // StandInOptions()` when it has one (e.g. a small "--page-rows").
+  static std::vector<std::string> ServerOptions() {
+    if constexpr (requires { Suite::StandInOptions(); })
+      return Suite::StandInOptions();
+    else
+      return {};
   }
   static void TearDownTestSuite() {
     server_.reset();
