@@ -387,7 +387,8 @@ void CEntryFormBase::OnCustomerEdited() {
 
 void CEntryFormBase::ResetWaybill() {
   entry_.loaded = InputWaybillRecord{};
-  saving_ = loading_ = picking_ = false;
+  // A load clears the form first and keeps its loading flag to the end.
+  saving_ = picking_ = false;
   entry_.itemCount = 1;
   entry_.pieces.clear();
   entry_.goods.clear();
@@ -441,6 +442,10 @@ void CEntryFormBase::ClearFields() {
 
 bool CEntryFormBase::LoadForEditing(int32_t id, bool switchKind) {
   loading_ = true;
+  struct LoadEnds {
+    bool& flag;
+    ~LoadEnds() { flag = false; }
+  } ends{loading_};
   const bool loaded = saver_->LoadForEditing(id, switchKind);
   if (loaded) {
     customerEdit_->setEnabled(false);

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
@@ -18,14 +17,28 @@ std::u16string ListMessage(int id, std::string_view suffix) {
   return AppLanguage().Text(id) + WideFromGbk(suffix) + u"\r\ninput_set.txt";
 }
 
-// The whole file when it can be read and is not longer than the limit.
+// The whole file when it can be read and is not longer than the limit.  A
+// longer file is refused by its size before anything is read; a file whose
+// size cannot be told (a device, a pipe) is read up to one byte past the
+// limit.
 enum class FileRead { Ok, Missing, TooLong };
 FileRead ReadSmallFile(const std::filesystem::path& path, std::string& text) {
+  text.clear();
   std::ifstream in(path, std::ios::binary);
   if (!in) return FileRead::Missing;
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size > static_cast<std::streamoff>(kSettingsFileLimit)) return FileRead::TooLong;
+  in.clear();
+  in.seekg(0, std::ios::beg);
+  in.clear();
+  text.resize(kSettingsFileLimit + 1);
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
   return text.size() > kSettingsFileLimit ? FileRead::TooLong : FileRead::Ok;
 }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The text in double quotes starting at `at` (which must be the quote);
 // `at` moves past the closing quote.
@@ -144,6 +157,7 @@ bool KeyValue(std::string_view text, std::string_view key, std::string& value) {
     size_t stop = line;
     while (stop < text.size() && !IsLineBreak(text[stop])) ++stop;
     std::string_view here = text.substr(line, stop - line);
+    while (!here.empty() && IsBlank(here.front())) here.remove_prefix(1);
     const bool disabled = !here.empty() && here[0] == '#';
     if (disabled) here.remove_prefix(1);
     if (here.substr(0, key.size()) == key) {

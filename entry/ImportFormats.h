@@ -9,8 +9,9 @@
 //   header mode), the first data row, and optionally a channel block that
 //   pairs channel names with service kind codes.
 //
-// Both files are GBK text of at most 8,192 bytes.  A key of a mapping file
-// ("name=") counts only at the start of a line, after an optional "#" that
+// Both files are GBK text of at most 8,192 bytes; a longer one is refused by
+// its size before it is read.  A key of a mapping file ("name=") counts only
+// at the start of a line, after blanks or tabs and an optional "#" that
 // disables it: the first such line of a key decides, so a disabled key stays
 // without a value even when a later line names it again.
 
@@ -74,7 +75,8 @@ struct ColumnMapping {
 int ColumnNumber(std::string_view value);
 
 // The value of `key` (GBK, with its "=") in `text`: the rest of the first
-// line that begins with the key, after an optional "#"; nothing when that
+// line that begins with the key, after blanks or tabs and an optional "#";
+// nothing when that
 // line begins with "#", when no line does, or when the value is not 1 to
 // 254 bytes long.
 bool KeyValue(std::string_view text, std::string_view key, std::string& value);

@@ -8,6 +8,7 @@
 #include "print/PagePrintPlan.h"
 #include "print/PrintDoors.h"
 #include "print/PrintText.h"
+#include "print/TemplateModel.h"
 #include "refdata/ClientListCache.h"
 #include "refdata/RecordStores.h"
 #include "shell/AppSettings.h"
@@ -38,6 +39,7 @@ constexpr Column kColumnTable[CInputRecordPage::kColumns] = {
     {0, 0, kGridAlignLeft},
 };
 constexpr int kCBy3Column = 33;
+constexpr int kAmountColumn = 9;
 
 // Invented text: the order-time column.
 constexpr int kOrderTimeText = 22006;
@@ -71,7 +73,7 @@ CBrantleClientApp* CInputRecordPage::App() const {
   return host != nullptr ? host->Application() : nullptr;
 }
 
-void CInputRecordPage::InsertInputRecordColumns(int cBy3Caption) {
+void CInputRecordPage::InsertInputRecordColumns(int cBy3Caption, bool amountHidden) {
   if (grid == nullptr) return;
   grid->EnableRowData(true);
   for (int c = 0; c < kColumns; ++c) {
@@ -79,7 +81,7 @@ void CInputRecordPage::InsertInputRecordColumns(int cBy3Caption) {
     const int captionId = c == kCBy3Column ? cBy3Caption : col.caption;
     const std::u16string caption =
         captionId != 0 ? AppLanguage().Text(captionId) : AppLanguage().Text(kOrderTimeText);
-    grid->InsertColumn(c, col.width, caption, col.align);
+    grid->InsertColumn(c, c == kAmountColumn && amountHidden ? 0 : col.width, caption, col.align);
   }
 }
 
@@ -226,6 +228,10 @@ void CInputRecordPage::OnPrintWaybill() {
 void CInputRecordPage::OnPrintInvoice(int toFile) {
   CPrintDoors* doors = PrintDoors();
   if (doors == nullptr) return;
-  if (doors->CurrentTemplate(0) == nullptr && !doors->ChooseTemplate(0)) return;
+  if (!TemplateAtHand(*doors, kInvoiceSlot)) return;
   CViewPage::OnPrintInvoice(toFile);
+}
+
+bool CInputRecordPage::TemplateAtHand(CPrintDoors& doors, int slot) {
+  return doors.CurrentTemplate(slot) != nullptr || doors.ChooseTemplate(slot) != 0;
 }

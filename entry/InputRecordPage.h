@@ -13,6 +13,7 @@
 #include "ui/ViewPage.h"
 
 class CBrantleClientApp;
+class CPrintDoors;
 struct InputWaybillRecord;
 struct WaybillRecord;
 
@@ -25,6 +26,8 @@ class CInputRecordPage : public CViewPage {
   static constexpr GridColor kFlaggedRowColor = 0xFF0000;
 
   void OnPrintLabel() override;
+  // A waybill for exactly one selected row, with the waybill template as it
+  // stands (page 0 asks for none).
   void OnPrintWaybill() override;
   void OnPrintInvoice(int toFile) override;
   void OnFilePrint() override { OnPrintLabel(); }
@@ -50,8 +53,12 @@ class CInputRecordPage : public CViewPage {
  protected:
   bool event(QEvent* e) override;
   CBrantleClientApp* App() const;
-  // The grid's columns; column 33 (cBy3) takes the caption `cBy3Caption`.
-  void InsertInputRecordColumns(int cBy3Caption);
+  // The grid's columns; column 33 (cBy3) takes the caption `cBy3Caption`,
+  // and the amount (column 9) is 0 wide when `amountHidden`.
+  void InsertInputRecordColumns(int cBy3Caption, bool amountHidden = false);
+  // The slot's current template, else the template choice for it: false
+  // when the operator chose none.
+  static bool TemplateAtHand(CPrintDoors& doors, int slot);
 
  private:
   void WriteRow(int row, const InputWaybillRecord& record, bool fromStore);

@@ -70,6 +70,24 @@ std::u16string Upper(std::u16string text) {
 
 double NotNegative(double v) { return v < 0 ? 0 : v; }
 
+// A goods item of a row as a goods line of waybill `owner`.
+GoodsLine GoodsLineOf(int32_t owner, const GoodsRecord& g) {
+  GoodsLine line{};
+  line.owner = owner;
+  SetFixedText(line.cgoods, g.cgoods);
+  SetFixedText(line.cunit, g.cunit);
+  line.iquantity = g.iquantity;
+  line.fprice = g.fprice;
+  SetFixedText(line.cgoodsa, g.cgoodsa);
+  SetFixedText(line.cgcodea, g.cgcodea);
+  SetFixedText(line.cgcodeb, g.cgcodeb);
+  SetFixedText(line.cgcodec, g.cgcodec);
+  line.fgcustom = g.fgcustom;
+  line.fgcrate = g.fgcrate;
+  line.fgweight = g.fgweight;
+  return line;
+}
+
 int DayOfYear(int year, int month, int day) {
   int days = day;
   for (int m = 1; m < month; ++m) days += DaysInMonth(year, m);
@@ -342,22 +360,56 @@ ImportReport ImportWorkbook(CExcelSession& session, std::u16string_view path,
 bool CWaybillImport::RunContinuation(CImportTable& table) {
   const int32_t owner = previousId_;
   WaybillRecord& w = previous_.waybill;
+  // The lines the server does not hold yet, the first of them at `position`.
   std::vector<GoodsLine> lines;
+  int position = 0;
+  auto keepLocally = [&](GoodsLine line) {
+    if (services_.goodsStore != nullptr) services_.goodsStore->AppendRecord(line);
+  };
   auto addLine = [&](std::string_view name, int quantity, double price) {
     GoodsLine line{};
     line.owner = owner;
     SetFixedText(line.cgoods, name);
     line.iquantity = quantity;
     line.fprice = price;
-    if (services_.goodsStore != nullptr) services_.goodsStore->AppendRecord(line);
+    keepLocally(line);
     lines.push_back(line);
   };
-  const double ownPrice = w.iPrice / 100.0;
-  addLine(FixedText(w.cGoods), w.iQuantity, ownPrice);
+  // The run starts from the waybill's own goods as they were saved: the
+  // items of its goods list (their rows are on the server and stay), or
+  // its one line (not on the server yet), or nothing when it had no goods.
   std::string names(FixedText(w.cGoods));
-  std::string quantities = std::to_string(w.iQuantity);
-  int total = w.iQuantity;
-  double amount = w.iQuantity * ownPrice;
+  std::string quantities;
+  int total = 0;
+  double amount = 0;
+  if (!previousGoods_.empty()) {
+    for (const GoodsRecord& g : previousGoods_) {
+      keepLocally(GoodsLineOf(owner, g));
+      total += g.iquantity;
+      amount += g.iquantity * g.fprice;
+    }
+    quantities = FixedText(w.cTransNote);
+    position = static_cast<int>(previousGoods_.size());
+  } else if (!names.empty()) {
+    GoodsLine own{};
+    own.owner = owner;
+    SetFixedText(own.cgoods, names);
+    SetFixedText(own.cunit, FixedText(w.cGUnit));
+    own.iquantity = w.iQuantity;
+    own.fprice = w.iPrice / 100.0;
+    SetFixedText(own.cgoodsa, FixedText(w.cGoodsA));
+    SetFixedText(own.cgcodea, FixedText(w.cGCodeA));
+    SetFixedText(own.cgcodeb, FixedText(w.cGCodeB));
+    SetFixedText(own.cgcodec, FixedText(w.cGCodeC));
+    own.fgcustom = w.fGCustom;
+    own.fgcrate = w.fGCRate;
+    own.fgweight = w.fgWeight;
+    keepLocally(own);
+    lines.push_back(own);
+    quantities = std::to_string(w.iQuantity);
+    total = w.iQuantity;
+    amount = w.iQuantity * own.fprice;
+  }
   bool have = true;
   while (true) {
     const std::u16string description = Cell(table, 23);
@@ -374,8 +426,8 @@ bool CWaybillImport::RunContinuation(CImportTable& table) {
     total += quantity;
     amount += quantity * price;
     if (names.size() < 254 && quantities.size() < 63) {
-      names += "," + name;
-      quantities += "," + std::to_string(quantity);
+      names += (names.empty() ? "" : ",") + name;
+      quantities += (quantities.empty() ? "" : ",") + std::to_string(quantity);
     }
     addLine(name, quantity, price);
     have = table.NextRow();
@@ -400,11 +452,10 @@ bool CWaybillImport::RunContinuation(CImportTable& table) {
       break;
     }
   }
-  // The server gets the same lines and totals; a waybill left without them
-  // is named and no longer counted as imported.
+  // The server gets the new lines after those it holds, and the totals; a
+  // waybill left without them is named and no longer counted as imported.
   WaybillSaveLink& link = *services_.link;
-  const bool stored = SendWaybillStatement(link, BuildGoodsDeleteStatement(owner)) &&
-                      SendWaybillStatement(link, BuildGoodsRowsStatement(owner, lines)) &&
+  const bool stored = SendWaybillStatement(link, BuildGoodsRowsStatement(owner, lines, position)) &&
                       SendWaybillStatement(link, BuildGoodsTotalsStatement(owner, w));
   if (!stored) {
     std::u16string entry = AppLanguage().Text(kTextPartlyStored);
@@ -684,22 +735,7 @@ bool CWaybillImport::SaveRow(InputWaybillRecord& record, const std::vector<Goods
     missing = AppLanguage().Text(21353);
   if (goods.size() >= 2) {
     std::vector<GoodsLine> lines;
-    for (const GoodsRecord& g : goods) {
-      GoodsLine line{};
-      line.owner = id;
-      SetFixedText(line.cgoods, g.cgoods);
-      SetFixedText(line.cunit, g.cunit);
-      line.iquantity = g.iquantity;
-      line.fprice = g.fprice;
-      SetFixedText(line.cgoodsa, g.cgoodsa);
-      SetFixedText(line.cgcodea, g.cgcodea);
-      SetFixedText(line.cgcodeb, g.cgcodeb);
-      SetFixedText(line.cgcodec, g.cgcodec);
-      line.fgcustom = g.fgcustom;
-      line.fgcrate = g.fgcrate;
-      line.fgweight = g.fgweight;
-      lines.push_back(line);
-    }
+    for (const GoodsRecord& g : goods) lines.push_back(GoodsLineOf(id, g));
     if (!SendWaybillStatement(link, BuildGoodsRowsStatement(id, lines))) {
       if (!missing.empty()) missing += u", ";
       missing += AppLanguage().Text(21352);
@@ -716,6 +752,7 @@ bool CWaybillImport::SaveRow(InputWaybillRecord& record, const std::vector<Goods
   ++report_.saved;
   previousId_ = id;
   previous_ = record;
+  previousGoods_ = goods.size() >= 2 ? goods : std::vector<GoodsRecord>{};
   return true;
 }
 

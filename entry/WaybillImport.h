@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/GoodsRecord.h"
 #include "entry/ImportFormats.h"
 #include "entry/WaybillSave.h"
 
@@ -30,7 +31,6 @@ class CDestinationTable;
 class CExcelSession;
 class CImportTable;
 class CServiceKind;
-struct GoodsRecord;
 
 namespace waybillimport {
 
@@ -133,6 +133,9 @@ class CWaybillImport {
   int row_ = 0;
   int32_t previousId_ = -1;
   InputWaybillRecord previous_{};
+  // The items of the previous waybill's goods list (empty when it had none,
+  // or one line only): their rows are on the server from position 0.
+  std::vector<GoodsRecord> previousGoods_;
   bool goodsColumns_ = false;
 };
 

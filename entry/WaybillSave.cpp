@@ -340,19 +340,20 @@ std::string BuildGoodsDeleteStatement(int32_t irid) {
   return text;
 }
 
-std::string BuildGoodsRowsStatement(int32_t irid, std::span<const GoodsLine> goods) {
+std::string BuildGoodsRowsStatement(int32_t irid, std::span<const GoodsLine> goods,
+                                    int firstPosition) {
   if (goods.empty()) return {};
   std::string sql =
       "INSERT INTO brantle.dbo.client_rec_goods(wpos,irid,cgoods,cunit,iquantity,fprice,"
       "cgoodsa,cgcodea,cgcodeb,cgcodec,fgcustom,fgcrate,fgweight) ";
-  int position = 0;
+  int position = firstPosition;
   for (const GoodsLine& g : goods) {
     SqlArgList a;
     a.Int(position).Int(irid).Text(FixedText(g.cgoods)).Text(FixedText(g.cunit)).Int(g.iquantity)
         .Fixed(g.fprice, 2).Text(FixedText(g.cgoodsa)).Text(FixedText(g.cgcodea))
         .Text(FixedText(g.cgcodeb)).Text(FixedText(g.cgcodec)).Fixed(g.fgcustom, 2)
         .Fixed(g.fgcrate, 4).Fixed(g.fgweight, 3);
-    if (position++ > 0) sql += "union all ";
+    if (position++ > firstPosition) sql += "union all ";
     sql += "select " + a.Joined() + " ";
   }
   return sql;

@@ -134,8 +134,10 @@ std::string BuildPieceRowsStatement(int32_t irid, std::span<const PieceLine> pie
 std::string BuildWaybillExtrasStatement(int32_t irid, const WaybillRecord& record);
 // "DELETE brantle.dbo.client_rec_goods WHERE irid=%d".
 std::string BuildGoodsDeleteStatement(int32_t irid);
-// The goods rows of waybill `irid` (wpos from 0); empty for no lines.
-std::string BuildGoodsRowsStatement(int32_t irid, std::span<const GoodsLine> goods);
+// The goods rows of waybill `irid` (wpos from `firstPosition`, 0 unless
+// rows are added after those the server holds); empty for no lines.
+std::string BuildGoodsRowsStatement(int32_t irid, std::span<const GoodsLine> goods,
+                                    int firstPosition = 0);
 std::string BuildWaybillDeleteCall(int32_t id, bool userHasStation);
 
 // The message of a negative procedure result; 0 for the server's own text.

@@ -311,9 +311,10 @@ ImportReport RunTransferRows(CImportTable& table, const std::vector<int>& column
     stored.number = row.number;
     stored.transfer = row.transfer;
     stored.reference = row.reference;
-    stored.dateTime = withEvent ? row.dateTime : std::u16string();
-    stored.place = withEvent ? row.place : std::u16string();
-    stored.eventText = withEvent ? row.eventText : std::u16string();
+    // The texts as they were sent, with an event or without one.
+    stored.dateTime = row.dateTime;
+    stored.place = row.place;
+    stored.eventText = row.eventText;
     report.stored.push_back(std::move(stored));
   }
   return report;

@@ -3,6 +3,9 @@
 #include "common/LanguageTable.h"
 #include "entry/SimpleEntryDlg.h"
 #include "print/PrintDoors.h"
+#include "print/TemplateModel.h"
+#include "server/ServerLink.h"
+#include "shell/BrantleClientApp.h"
 #include "ui/ViewHost.h"
 
 CSimpleEntryPage::CSimpleEntryPage() = default;
@@ -31,7 +34,8 @@ void CSimpleEntryPage::OnPageCreated() {
   };
   entryPanel = form_;
 
-  InsertInputRecordColumns(30054);
+  // The amount column is hidden by the configuration's amount-hiding flag.
+  InsertInputRecordColumns(30054, App() != nullptr && App()->Link().hideAmounts == 1);
   FillInputRecordList();
   UpdateCountLabel();
   ShowListMode(0);
@@ -65,4 +69,10 @@ void CSimpleEntryPage::OnSave() {
 
 void CSimpleEntryPage::OnDelete() {
   if (form_ != nullptr) form_->Delete();
+}
+
+void CSimpleEntryPage::OnPrintWaybill() {
+  CPrintDoors* doors = PrintDoors();
+  if (doors == nullptr || !TemplateAtHand(*doors, kWaybillSlot)) return;
+  CInputRecordPage::OnPrintWaybill();
 }

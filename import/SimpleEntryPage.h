@@ -23,6 +23,9 @@ class CSimpleEntryPage : public CInputRecordPage {
   void OnPasteAll() override;
   void OnSave() override;
   void OnDelete() override;
+  // The waybill print of the selected row; without a current waybill
+  // template the operator chooses one first.
+  void OnPrintWaybill() override;
 
   CSimpleEntryDlg* Form() const { return form_; }
 

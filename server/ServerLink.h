@@ -294,6 +294,9 @@ class CServerLink : public ServerSession {
   int32_t pickupDays = 3;
   int32_t pickupRecords0 = 200;
   int32_t pickupRecords1 = 200;
+  // The application's amount-hiding flag ("HIDEAMOUNT=1"; off by default):
+  // the streamlined entry page shows no amount column.
+  int32_t hideAmounts = 0;
 
  private:
   void ClearSession();

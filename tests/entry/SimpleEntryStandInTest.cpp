@@ -71,8 +71,17 @@ class Doors : public CPrintDoors {
     calls.push_back({'I', id, keep, 0, copies});
     return 1;
   }
-  CTemplateModel* CurrentTemplate(int slot) override { return slot == 0 ? &invoice : nullptr; }
-  int ChooseTemplate(int) override { return 0; }
+  CTemplateModel* CurrentTemplate(int slot) override {
+    return slot == 0 ? &invoice : slot == 1 ? currentWaybill : nullptr;
+  }
+  // The template choice: counted; with `chooseWaybill` the waybill
+  // template becomes current.
+  int ChooseTemplate(int slot) override {
+    choices.push_back(slot);
+    if (slot != 1 || !chooseWaybill) return 0;
+    currentWaybill = &waybill;
+    return 1;
+  }
   CLabelLayout& LabelLayout() override { return layout; }
   void ReloadLabelLayout() override {}
   void ReloadInvoiceMap() override {}
@@ -82,7 +91,11 @@ class Doors : public CPrintDoors {
   void PlayResultSound(int) override {}
 
   std::vector<Call> calls;
+  std::vector<int> choices;
+  bool chooseWaybill = false;
   CTemplateModel invoice{GbkFromWide(u"形式发票"), "PI"};
+  CTemplateModel waybill{GbkFromWide(u"渠道面单"), "TAB"};
+  CTemplateModel* currentWaybill = nullptr;
   CLabelLayout layout;
 };
 
@@ -582,6 +595,9 @@ TEST_F(SimpleEntryStandIn, DeleteOnANewWaybillEditsTheText) {
 // text 120057 for a layout with "分单序"; a waybill only for exactly one
 // row; a second print while one runs does nothing.
 TEST_F(SimpleEntryStandIn, PagePrints) {
+  Doors doors;
+  doors.currentWaybill = &doors.waybill;
+  host_.doors = &doors;
   OpenPage();
   CListGrid& grid = *page_->grid;
   for (int id = 76501; id <= 76525; ++id) {
@@ -620,6 +636,9 @@ TEST_F(SimpleEntryStandIn, PagePrints) {
   for (int row = 0; row < grid.RowCount(); ++row) grid.SetRowSelected(row, false, false);
   page_->OnPrintWaybill();
   EXPECT_EQ(AppLanguage().Text(20028), boxes_.LastText());
+  EXPECT_TRUE(doors.choices.empty()) << "a current waybill template: no choice";
+  page_.reset();
+  host_.doors = nullptr;
 }
 
 // Printing after a save, as the settings ask: the waybill on the carrier's
@@ -800,6 +819,8 @@ TEST_F(SimpleEntryStandIn, GoodsAndPieceDialogsFromTheButtons) {
 }
 
 // A waybill prints for exactly one selected row, through the print doors.
+// Without a current waybill template the template choice comes first: no
+// choice prints nothing, a choice prints and is not asked again.
 TEST_F(SimpleEntryStandIn, AWaybillPrintsForOneSelectedRow) {
   Doors doors;
   host_.doors = &doors;
@@ -814,14 +835,84 @@ TEST_F(SimpleEntryStandIn, AWaybillPrintsForOneSelectedRow) {
   grid.SetRowSelected(grid.FindRowById(76902), true, false);
   boxes_.Clear();
   page_->OnPrintWaybill();
+  EXPECT_EQ(std::vector<int>{1}, doors.choices) << "the waybill template is asked for";
+  EXPECT_TRUE(doors.calls.empty()) << "none chosen: nothing printed";
+  EXPECT_FALSE(page_->PrintBusy());
+  EXPECT_EQ(0u, boxes_.Count());
+  doors.choices.clear();
+  doors.chooseWaybill = true;
+  page_->OnPrintWaybill();
+  EXPECT_EQ(std::vector<int>{1}, doors.choices);
   EXPECT_EQ((std::vector<Doors::Call>{{'W', 76902, 0, 0, 1}}), doors.calls) << Utf8FromWide(boxes_.LastText());
   EXPECT_FALSE(page_->PrintBusy());
+  doors.calls.clear();
+  doors.choices.clear();
+  page_->OnPrintWaybill();
+  EXPECT_TRUE(doors.choices.empty()) << "the chosen template stays current";
+  EXPECT_EQ(1u, doors.calls.size());
   doors.calls.clear();
   grid.SetRowSelected(grid.FindRowById(76901), true, false);
   page_->OnPrintWaybill();
   EXPECT_TRUE(doors.calls.empty()) << "two rows: no waybill";
   page_.reset();
   host_.doors = nullptr;
+}
+
+// The amount column (9) is 70 wide, and 0 wide when the configuration file
+// holds the amount-hiding line; the other columns keep their widths.
+TEST_F(SimpleEntryStandIn, TheAmountColumnHidesByTheConfiguration) {
+  for (bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "HIDEAMOUNT=1" : "no line");
+    std::string config = shelltest::StandInConfigText(server_->Port(), "PC-STREAM");
+    if (hidden) config.insert(config.find("PORT="), "HIDEAMOUNT=1\r\n");
+    std::ofstream(folder_.Path() / "ZizTolvane.ini", std::ios::binary | std::ios::trunc) << config;
+    ASSERT_EQ(1, app_.Link().Init(folder_.Folder()));
+    ASSERT_GT(app_.Link().Login(u"admin", u"admin123", 0), 0);
+    OpenPage();
+    WaybillRecord w{};
+    w.irID = 76903;
+    std::snprintf(w.cNum, sizeof w.cNum, "SE76900003");
+    w.fAmount = 12.5;
+    w.fWeight = 1.25;
+    page_->OnRecordChanged(1, w);
+    CListGrid& grid = *page_->grid;
+    EXPECT_EQ(hidden ? 0 : 70, grid.Model().Column(9).width);
+    EXPECT_EQ(hidden ? 0 : 70, grid.columnWidth(9));
+    EXPECT_EQ(60, grid.columnWidth(8)) << "the weight beside it";
+    EXPECT_EQ(100, grid.columnWidth(10)) << "the destination beside it";
+    EXPECT_EQ(u"12.50", grid.CellText(grid.FindRowById(76903), 9)) << "the text stays, unseen";
+    entrytest::SaveScreenshot(*page_, hidden ? "streamlined_page_amount_hidden" : "streamlined_page_amount_shown");
+  }
+}
+
+// A load keeps its loading flag from its first step to its last: text
+// that reaches the destination slot while the waybill is fetched (the
+// form cleared, the reply not yet in) opens no destination popup.
+TEST_F(SimpleEntryStandIn, NoPopupOpensWhileAWaybillLoads) {
+  OpenPage();
+  CSimpleEntryDlg& form = Form();
+  WaybillRecord sample{};
+  sample.irID = 76001;
+  page_->OnRecordChanged(1, sample);
+  bool typed = false, popupDuringLoad = true;
+  QTimer::singleShot(0, [&] {
+    QLineEdit* destination = form.SlotEdit(2);
+    destination->setFocus();
+    destination->insert(QStringLiteral("美"));
+    typed = destination->hasFocus();
+    popupDuringLoad = form.DestinationPopup()->isVisible();
+  });
+  page_->OnRowDoubleClick(page_->grid->FindRowById(76001));
+  ASSERT_TRUE(typed) << "the text reached the focused slot during the load";
+  EXPECT_FALSE(popupDuringLoad);
+  EXPECT_FALSE(form.DestinationPopup()->isVisible());
+  EXPECT_TRUE(page_->deleteEnabled) << "the load ended well";
+  EXPECT_EQ(QStringLiteral("BR76000001"), form.SlotEdit(0)->text());
+  // Once loaded, typing in the destination asks the popup again.
+  form.SlotEdit(2)->setFocus();
+  form.SlotEdit(2)->selectAll();
+  Type(QStringLiteral("美"));
+  EXPECT_TRUE(form.DestinationPopup()->isVisible());
 }
 
 // A memo of quotes only, at its limit of 254 characters, reaches the

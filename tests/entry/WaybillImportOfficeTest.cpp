@@ -544,6 +544,78 @@ TEST_F(WaybillImportOffice, TheShippedSamplesImportAsTheyAre) {
   EXPECT_EQ(expected, rows);
 }
 
+// Continuation rows keep the goods lines stored before them: after a row
+// whose goods are a list, each item's row on the stand-in keeps its own
+// alias, codes, unit, customs value, rate and net weight, and the new line
+// follows them; after a row without goods the new line is the only one.
+TEST_F(WaybillImportOffice, ContinuationRowsKeepTheStoredGoodsLines) {
+  WriteGbk(folder_.Path() / "import_columns.txt",
+           "列字段识别模式=0\r\n记录数据开始行=2\r\n<列字段对应关系定义开始>\r\n"
+           "运单号=A\r\n目的地=B\r\n网络渠道=C\r\n重量=D\r\n收件人=E\r\n收件地址=F\r\n"
+           "物品描述=G\r\n物品数量=H\r\n物品单价=I\r\n物品别名=J\r\n物品甲码=K\r\n物品乙码=L\r\n"
+           "物品丙码=M\r\n物品单位=N\r\n物品关税=O\r\n物品税率=P\r\n物品净重=Q\r\n"
+           "<列字段对应关系定义结束>\r\n");
+  ASSERT_NO_FATAL_FAILURE(Start("00"));
+  OpenPage();
+  ASSERT_NO_FATAL_FAILURE(TypeCustomer());
+  auto continuation = [](std::u16string goods, std::u16string quantity, std::u16string price) {
+    SheetRow r(17);
+    r[6] = std::move(goods);
+    r[7] = std::move(quantity);
+    r[8] = std::move(price);
+    return r;
+  };
+  const std::vector<SheetRow> rows = {
+      {u"GL75000001", W("美国"), u"IMP75A", u"2.5", u"Bob", u"Main St", u"Pen,Ink", u"2,3", u"1.5,2",
+       u"Biro,Bottle", u"A1,A2", u"B1,B2", u"C1,C2", u"PCS,BTL", u"3.5,4.5", u"0.1,0.2", u"0.4,0.5"},
+      continuation(u"Cap", u"3", u"2"),
+      {u"GL75000002", W("美国"), u"IMP75A", u"1", u"Ann", u"Elm St"},
+      continuation(u"Hat", u"4", u"$1.25"),
+  };
+  ImportWithKeys(Workbook("continuation.xls", rows), 0, {});
+  std::u16string summary = AppLanguage().Text(120065);
+  summary.replace(summary.find(u"%1"), 2, u"2");
+  EXPECT_EQ(std::vector<std::u16string>{summary}, shown_);
+
+  struct Waybill {
+    const char* number;
+    const char* goods;
+    const char* quantity;
+    const char* transNote;
+    const char* price;
+    std::vector<std::vector<std::string>> lines;  // wpos, name, unit, quantity, price, alias,
+                                                  // codes A to C, customs, rate, net weight
+  };
+  const Waybill expected[] = {
+      {"GL75000001", "Pen,Ink,Cap", "8", "2,3,3", "187",
+       {{"0", "Pen", "PCS", "2", "1.5", "Biro", "A1", "B1", "C1", "3.5", "0.1", "0.4"},
+        {"1", "Ink", "BTL", "3", "2", "Bottle", "A2", "B2", "C2", "4.5", "0.2", "0.5"},
+        {"2", "Cap", "", "3", "2", "", "", "", "", "0", "0", "0"}}},
+      {"GL75000002", "Hat", "4", "4", "125",
+       {{"0", "Hat", "", "4", "1.25", "", "", "", "", "0", "0", "0"}}},
+  };
+  for (const Waybill& e : expected) {
+    SCOPED_TRACE(e.number);
+    const auto stored = Query(Db(), std::string("SELECT irid,cgoods,iquantity,ctransnote,iprice FROM "
+                                                "client_rec WHERE cnum='") + e.number + "'");
+    ASSERT_EQ(1u, stored.size());
+    EXPECT_EQ(e.goods, stored[0][1]);
+    EXPECT_EQ(e.quantity, stored[0][2]);
+    EXPECT_EQ(e.transNote, stored[0][3]);
+    EXPECT_EQ(e.price, stored[0][4]);
+    const auto lines = Query(Db(), "SELECT wpos,cgoods,cunit,iquantity,fprice,cgoodsa,cgcodea,cgcodeb,"
+                                   "cgcodec,fgcustom,fgcrate,fgweight FROM client_rec_goods WHERE irid=" +
+                                       stored[0][0] + " ORDER BY wpos");
+    ASSERT_EQ(e.lines.size(), lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      SCOPED_TRACE(i);
+      for (size_t c : {0u, 1u, 2u, 3u, 5u, 6u, 7u, 8u}) EXPECT_EQ(e.lines[i][c], lines[i][c]) << c;
+      for (size_t c : {4u, 9u, 10u, 11u})
+        EXPECT_DOUBLE_EQ(std::stod(e.lines[i][c]), std::stod(lines[i][c])) << c;
+    }
+  }
+}
+
 // The CSV entry is offered and ends the command once chosen.
 TEST_F(WaybillImportOffice, TheCsvEntryEndsTheCommand) {
   ASSERT_NO_FATAL_FAILURE(Start("00"));

@@ -7,6 +7,7 @@
 // channel block, and a stop request).
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <deque>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "refdata/DestinationTable.h"
 #include "refdata/ServiceKinds.h"
 #include "server/ServerLink.h"
+#include "tests/TempFolder.h"
 #include "tests/entry/EntryTestSupport.h"
 
 namespace {
@@ -134,6 +136,49 @@ std::string MappingText(int mode, int firstRow, const std::u16string& lines,
 
 bool KnownKind(std::string_view code) { return code == "DHL" || code == "EMS"; }
 
+// Both files are refused by their size before they are read: 8,192 bytes
+// pass, 8,193 do not, and a file of 256 MiB is not taken into memory.
+class ImportSettingsFiles : public testsupport::TempFolderTest {
+ protected:
+  // The peak memory of the process so far, in KiB.
+  static long PeakKib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+  }
+};
+
+TEST_F(ImportSettingsFiles, RefusedBySizeBeforeTheyAreRead) {
+  entrytest::LoadLanguage();
+  const std::u16string tooLong = AppLanguage().Text(120060) + u"\r\ninput_set.txt";
+  std::string list = ListText({u"XLS,\"map.txt\",\"客户甲\",936"});
+  list.resize(kSettingsFileLimit, ' ');
+  Write("input_set.txt", list);
+  FormatList read = ReadFormatList(folder_);
+  EXPECT_EQ(u"", read.message) << "8,192 bytes";
+  EXPECT_EQ(1u, read.formats.size());
+  Write("input_set.txt", list + " ");
+  EXPECT_EQ(tooLong, ReadFormatList(folder_).message) << "8,193 bytes";
+
+  std::string mapping = MappingText(0, 2, u"重量=C\r\n");
+  mapping.resize(kSettingsFileLimit, ' ');
+  Write("map.txt", mapping);
+  ColumnMapping m;
+  EXPECT_EQ(0, LoadColumnMappingFile(folder_ / "map.txt", m, KnownKind));
+  EXPECT_EQ(3, m.columns[6]);
+  Write("map.txt", mapping + " ");
+  EXPECT_EQ(-1, LoadColumnMappingFile(folder_ / "map.txt", m, KnownKind));
+
+  // Files of 256 MiB (holes, no disk taken) leave the peak memory as it was.
+  const uintmax_t huge = uintmax_t{256} << 20;
+  std::filesystem::resize_file(Write("input_set.txt", list), huge);
+  std::filesystem::resize_file(Write("map.txt", mapping), huge);
+  const long before = PeakKib();
+  EXPECT_EQ(tooLong, ReadFormatList(folder_).message);
+  EXPECT_EQ(-1, LoadColumnMappingFile(folder_ / "map.txt", m, KnownKind));
+  EXPECT_LT(PeakKib() - before, 16 * 1024) << "KiB taken by reading";
+}
+
 TEST(ImportColumnMapping, ColumnModeRules) {
   struct Case {
     const char* what;
@@ -151,6 +196,9 @@ TEST(ImportColumnMapping, ColumnModeRules) {
       {"no line: no column", u"件数=B\r\n", 0, -1},
       {"a disabled key stays without a column for good", u"#重量=C\r\n重量=D\r\n", 0, -1},
       {"an empty value is no value", u"重量=\r\n", 0, -1},
+      {"blanks and tabs before a key", u" \t 重量=C\r\n", 0, 3},
+      {"blanks before a disabled key", u"\t#重量=C\r\n重量=D\r\n", 0, -1},
+      {"a key after other text on its line is no key", u"x 重量=C\r\n", 0, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -173,6 +221,11 @@ TEST(ImportColumnMapping, FirstRowModeAndMarkers) {
   EXPECT_EQ(-1, LoadColumnMapping(Gbk(u"记录数据开始行=2\r\n<列字段对应关系定义开始>\r\n<列字段对应关系定义结束>"),
                                   m, KnownKind))
       << "no mode";
+  // The mode and first-row keys after blanks and tabs.
+  EXPECT_EQ(0, LoadColumnMapping(Gbk(u"  列字段识别模式=0\r\n\t记录数据开始行=3\r\n<列字段对应关系定义开始>\r\n"
+                                     u"<列字段对应关系定义结束>"),
+                                 m, KnownKind));
+  EXPECT_EQ(3, m.firstRow);
   // Keys after the column block's end are not read.
   EXPECT_EQ(0, LoadColumnMapping(MappingText(0, 2, u"", u"重量=C\r\n"), m, KnownKind));
   EXPECT_EQ(-1, m.columns[6]);
@@ -482,31 +535,71 @@ TEST_F(WaybillImportRows, AnEarlyEndNamesTheRowsNotRead) {
 }
 
 // Continuation rows: the goods lines and totals reach the server too, each
-// statement checked; a waybill left without them is named and not counted.
+// statement checked; the lines the server holds stay, the new ones follow
+// them; a waybill left without them is named and not counted.
 TEST_F(WaybillImportRows, ContinuationRowsReachTheServer) {
-  const ImportReport r = Run({
-      {u"BR0000001", u"美国", u"DHL", u"1", u"Shirt", u"2", u"1.5"},
-      {u"", u"", u"", u"", u"Cap", u"3", u"$2"},
-      {u"", u"", u"", u"", u"Belt", u"1", u"4"},
-      {u"BR0000002", u"美国", u"DHL", u"1", u"Book", u"1", u"9"},
-  });
-  EXPECT_EQ(2, r.saved);
-  EXPECT_EQ(0, r.Reported());
-  const std::vector<std::string> expected = {
-      "DELETE brantle.dbo.client_rec_goods WHERE irid=900",
+  const std::string insert =
       "INSERT INTO brantle.dbo.client_rec_goods(wpos,irid,cgoods,cunit,iquantity,fprice,cgoodsa,"
-      "cgcodea,cgcodeb,cgcodec,fgcustom,fgcrate,fgweight) select 0,900,'Shirt','',2,1.50,'','','',"
-      "'',0.00,0.0000,0.000 union all select 1,900,'Cap','',3,2.00,'','','','',0.00,0.0000,0.000 "
-      "union all select 2,900,'Belt','',1,4.00,'','','','',0.00,0.0000,0.000 ",
-      "UPDATE brantle.dbo.client_rec SET iquantity=6,iprice=216,cgoods='Shirt,Cap,Belt',"
-      "ctransnote='2,3,1' WHERE irid=900",
+      "cgcodea,cgcodeb,cgcodec,fgcustom,fgcrate,fgweight) ";
+  // K: alias, L: code A, M: code B, N: code C, O: unit, P: customs value,
+  // Q: customs rate, R: net weight.
+  const int goodsFields[] = {26, 27, 28, 29, 30, 31, 32, 68};
+  for (int c = 0; c < 8; ++c) setup_.mapping.columns[static_cast<size_t>(goodsFields[c])] = 11 + c;
+  auto row = [](std::u16string number, std::u16string goods, std::u16string quantity,
+                std::u16string price, std::vector<std::u16string> more = {}) {
+    std::vector<std::u16string> r = {number, number.empty() ? u"" : u"美国", number.empty() ? u"" : u"DHL",
+                                     u"1", goods, quantity, price, u"", u"", u""};
+    r.insert(r.end(), more.begin(), more.end());
+    return r;
   };
-  ASSERT_GE(link_.sent.size(), 5u);
-  EXPECT_EQ(expected[0], link_.sent[2]);
-  EXPECT_EQ(expected[1], link_.sent[3]);
-  EXPECT_EQ(expected[2], link_.sent[4]);
-  ASSERT_EQ(3u, saved_.size()) << "the page hears of the new totals";
-  EXPECT_EQ(6, saved_[1].waybill.iQuantity);
+  struct Case {
+    const char* what;
+    std::vector<std::vector<std::u16string>> rows;
+    std::vector<std::string> goodsStatements;  // after the first row's call and extras
+    int quantity;
+    const char* transNote;
+  };
+  const Case cases[] = {
+      {"one line of its own: it goes first, at position 0",
+       {row(u"BR0000001", u"Shirt", u"2", u"1.5", {u"Tee", u"A1", u"B1", u"C1", u"PCS", u"3", u"0.1", u"0.4"}),
+        row(u"", u"Cap", u"3", u"$2"), row(u"", u"Belt", u"1", u"4"),
+        row(u"BR0000002", u"Book", u"1", u"9")},
+       {insert + "select 0,900,'Shirt','PCS',2,1.50,'Tee','A1','B1','C1',3.00,0.1000,0.400 "
+                 "union all select 1,900,'Cap','',3,2.00,'','','','',0.00,0.0000,0.000 "
+                 "union all select 2,900,'Belt','',1,4.00,'','','','',0.00,0.0000,0.000 ",
+        "UPDATE brantle.dbo.client_rec SET iquantity=6,iprice=216,cgoods='Shirt,Cap,Belt',"
+        "ctransnote='2,3,1' WHERE irid=900"},
+       6, "2,3,1"},
+      {"a goods list: its rows stay as saved, the new line follows at position 2",
+       {row(u"BR0000001", u"Pen,Ink", u"2,3", u"1.5,2",
+            {u"Biro,Bottle", u"A1,A2", u"B1,B2", u"C1,C2", u"PCS,BTL", u"3.5,4.5", u"0.1,0.2", u"0.4,0.5"}),
+        row(u"", u"Cap", u"3", u"2")},
+       {insert + "select 0,900,'Pen','PCS',2,1.50,'Biro','A1','B1','C1',3.50,0.1000,0.400 "
+                 "union all select 1,900,'Ink','BTL',3,2.00,'Bottle','A2','B2','C2',4.50,0.2000,0.500 ",
+        insert + "select 2,900,'Cap','',3,2.00,'','','','',0.00,0.0000,0.000 ",
+        "UPDATE brantle.dbo.client_rec SET iquantity=8,iprice=187,cgoods='Pen,Ink,Cap',"
+        "ctransnote='2,3,3' WHERE irid=900"},
+       8, "2,3,3"},
+      {"no goods of its own: no blank line, the new line at position 0",
+       {row(u"BR0000001", u"", u"", u""), row(u"", u"Cap", u"3", u"2")},
+       {insert + "select 0,900,'Cap','',3,2.00,'','','','',0.00,0.0000,0.000 ",
+        "UPDATE brantle.dbo.client_rec SET iquantity=3,iprice=200,cgoods='Cap',ctransnote='3' "
+        "WHERE irid=900"},
+       3, "3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    link_ = RecordingLink{};
+    saved_.clear();
+    const ImportReport r = Run(c.rows);
+    EXPECT_EQ(0, r.Reported());
+    ASSERT_GE(link_.sent.size(), 2 + c.goodsStatements.size());
+    EXPECT_EQ(0u, link_.StartingWith("DELETE").size()) << "no goods row is deleted";
+    for (size_t i = 0; i < c.goodsStatements.size(); ++i) EXPECT_EQ(c.goodsStatements[i], link_.sent[2 + i]);
+    ASSERT_GE(saved_.size(), 2u) << "the page hears of the new totals";
+    EXPECT_EQ(c.quantity, saved_[1].waybill.iQuantity);
+    EXPECT_EQ(c.transNote, FixedText(saved_[1].waybill.cTransNote));
+  }
 
   // The same with the goods INSERT refused.
   link_ = RecordingLink{};

@@ -222,7 +222,7 @@ TEST_F(Rules, AFailedReplyStopsWithWhatWasStoredAndRefusedBefore) {
   RecordingLink rec;
   rec.answers = {{"B1", {0, 11}}, {"B2", {-2, 0}}};  // B3 has no answer: the reply fails
   CMemoryImportTable table(Rows{{u"B1", u"T1"}, {u"B2", u"T2"}, {u"B3", u"T3"}, {u"B4", u"T4"}}, false);
-  TransferSettings s{u"2026-12-11 10:30", u"", u"", 0, 0, false};
+  TransferSettings s{u"2026-12-11 10:30:15", u"", u"深圳", 0, 0, false};
   ImportReport r = RunTransferRows(table, {1, 2, 0, 0, 0, 0, 0}, s, rec.Link());
   EXPECT_TRUE(r.stopped);
   EXPECT_EQ(u"server error -3", r.stopText);
@@ -231,9 +231,12 @@ TEST_F(Rules, AFailedReplyStopsWithWhatWasStoredAndRefusedBefore) {
   EXPECT_EQ(1, r.refused);
   EXPECT_EQ(u"Row 3: B2, The waybill number does not exist\r\n", r.failures);
   EXPECT_EQ(3u, rec.sent.size());  // B4 never sent
-  // No event text: flag 1, and no event columns listed.
-  EXPECT_NE(std::string::npos, rec.sent[0].find("add_excel_no(?,1,'B1','T1'"));
-  EXPECT_TRUE(r.stored[0].eventText.empty());
+  // No event text: flag 1; the row is listed with the date and time (not
+  // cut), the place and the empty text it was sent with.
+  EXPECT_NE(std::string::npos, rec.sent[0].find("add_excel_no(?,1,'B1','T1','2026-12-11 10:30:15','"));
+  EXPECT_EQ(u"2026-12-11 10:30:15", r.stored[0].dateTime);
+  EXPECT_EQ(u"深圳", r.stored[0].place);
+  EXPECT_EQ(u"", r.stored[0].eventText);
 }
 
 TEST_F(Rules, AnUnknownKindLeavesTheWaybillAndAFailedKindChangeIsListed) {
