@@ -141,7 +141,7 @@ bool CServerLink::ReadConfiguration(std::string_view fileText) {
   pickupDays = GetKeyInt(keyDays, settings, 3);
   pickupRecords0 = GetKeyInt(keyRecords0, settings, 200);
   pickupRecords1 = GetKeyInt(keyRecords1, settings, 200);
-  stationText = GetKeyValue("STATION=", settings, 1, 15, true);
+  stationText = GetKeyValue("STATION=", settings, 1, 63, true);
   return true;
 }
 

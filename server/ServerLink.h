@@ -294,8 +294,9 @@ class CServerLink : public ServerSession {
   int32_t pickupDays = 3;
   int32_t pickupRecords0 = 200;
   int32_t pickupRecords1 = 200;
-  // STATION: the application's own station text (GBK, at most 15 bytes),
-  // which stands in for a login without a station.
+  // STATION: the application's own station text (GBK, up to 63 bytes
+  // read; its users take at most 15 characters), which stands in for a
+  // login without a station.
   std::string stationText;
 
  private:

@@ -569,9 +569,9 @@ TEST_F(AwbEditorPage, StationOfTheLoginElseOfTheApplication) {
   struct Case {
     std::u16string account, password, station;
   };
-  const Case cases[] = {{u"admin", u"admin123", u"宝安仓"},  // no station of its own
+  const Case cases[] = {{u"admin", u"admin123", u"宝安仓一号库二号门三号台四号位"},  // no station of its own: cut to 15
                         {u"zhang", u"zhang123", u"SZ"}};
-  extraConfig_ = "STATION=" + GbkFromWide(u"宝安仓");
+  extraConfig_ = "STATION=" + GbkFromWide(u"宝安仓一号库二号门三号台四号位五");
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.account.begin(), c.account.end()));
     page_.reset();

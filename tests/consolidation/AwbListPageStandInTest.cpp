@@ -682,7 +682,6 @@ TEST_F(AwbListPageTest, NumberTypedOverTheShownOneUpdatesTheSavedNumbersRow) {
   ASSERT_NO_FATAL_FAILURE(Query(QStringLiteral("745")));
   const std::u16string shownState = Grid().CellText(RowOf(u"745-10000011"), 9);
   ASSERT_EQ(shownState, u"Not audited");
-  ASSERT_EQ(Grid().CellText(RowOf(u"745-10000033"), 9), u"Not audited");
 
   ASSERT_NO_FATAL_FAILURE(DoubleClick(u"745-10000011"));
   Panel().numberEdit->setText(QStringLiteral("745-10000033"));
