@@ -12,6 +12,7 @@
 #include "common/Json.h"
 #include "common/TextCodec.h"
 #include "common/WideText.h"
+#include "consolidation/AwbBags.h"
 #include "refdata/AirlineTable.h"
 #include "refdata/AwbBagLists.h"
 #include "refdata/BagDefaults.h"
@@ -169,7 +170,12 @@ bool ReadHeader(std::string_view reply, AwbHeader& h) {
   auto text = [&r](int column, size_t n) { return r.GetWString(std::to_string(column), n); };
   auto integer = [&r](int column) { return r.GetInt(std::to_string(column), 0); };
   auto real = [&r](int column) { return r.GetDouble(std::to_string(column), 0); };
-  auto date = [&](int column) { return Cut(text(column, 30), 16); };
+  // A date cut to 16 characters; the server's empty date (1900-01-01)
+  // shows empty, so that the flight look-up fills it.
+  auto date = [&](int column) {
+    std::u16string value = text(column, 30);
+    return CutDateText(value, 16);
+  };
   AwbHeader n;
   n.cairline = text(0, 15);
   n.cfrom = text(1, 63);
@@ -411,6 +417,10 @@ void ApplyFlightShipper(const FlightEntry& f, AwbHeader& h) {
 
 std::u16string DateAtHalfPastTwelve(std::u16string_view date) { return std::u16string(date) + u" 12:30"; }
 
+std::u16string OperatorStation(std::u16string_view loginStation, std::u16string_view applicationStation) {
+  return Cut(std::u16string(loginStation.empty() ? applicationStation : loginStation), 15);
+}
+
 std::string TemplateListSql() {
   return GbkFromWide(u"SELECT cname FROM brantle.dbo.sys_model WHERE ckind='AWB导出' ORDER BY cname");
 }
@@ -479,7 +489,22 @@ void CAwbEditor::TakeFlightPrice() {
   header.amounts[kFreight] = Fixed(p[0] + p[1] + p[2] + p[3] + p[4] + p[5], 2);
 }
 
-int CAwbEditor::Save() {
+bool CAwbEditor::BagsBoundForDestination(std::span<const int32_t> bagIds) {
+  const BagDefaults* d = services_.defaults;
+  if (d == nullptr || !d->switch23 || header.cdes.empty() || !services_.query) return true;
+  std::u16string lines;
+  for (int32_t id : bagIds) {
+    if (lines.size() > 256) break;
+    std::string reply;
+    const int length = services_.query(DestinationSql(id, u""), DestinationTypes(), reply);
+    CheckDestinationReply(length, reply, header.cdes, lines);
+  }
+  if (lines.empty()) return true;
+  if (services_.showMessage && services_.text) services_.showMessage(services_.text(410090) + u"\r\n" + lines);
+  return false;
+}
+
+int CAwbEditor::Save(std::span<const int32_t> bagIds) {
   if (!flags.editable) return 0;
   numberEdit = Trimmed(numberEdit);
   SaveInput in;
@@ -508,6 +533,7 @@ int CAwbEditor::Save() {
       return 0;
     }
   }
+  if (!BagsBoundForDestination(bagIds)) return 0;
   if (FreightFromPriceApplies(header.marks[kFreight], d != nullptr && d->switch18,
                               services_.rights.awbEdit, Number(header.weight),
                               Number(header.amounts[kFreight])))

@@ -182,6 +182,10 @@ void ApplyFlightShipper(const FlightEntry& flight, AwbHeader& header);
 // "%Y.%m.%d 12:30" of a date.
 std::u16string DateAtHalfPastTwelve(std::u16string_view date);
 
+// The operator's station text the save sends: the login's station, else
+// the application's own (each at most 15 characters).
+std::u16string OperatorStation(std::u16string_view loginStation, std::u16string_view applicationStation);
+
 // The template list query.
 std::string TemplateListSql();
 
@@ -213,8 +217,11 @@ class CAwbEditor {
   // LoadAwb: true when the header row was found; the form is untouched
   // otherwise.
   bool Load(std::u16string_view text);
-  // SaveAwb: 1 when saved (the form is then cleared), 0 otherwise.
-  int Save();
+  // SaveAwb: 1 when saved (the form is then cleared), 0 otherwise.  With
+  // switch 23 the bags on the form (their ids) must be bound for the
+  // destination: any that is not refuses the save with text 410090 and a
+  // line per such bag (at most 256 characters of lines are collected).
+  int Save(std::span<const int32_t> bagIds = {});
   // DeleteAwb: 1 when deleted (the form is cleared), 0 otherwise.
   int Delete();
   // The airline choice: clears the form and takes the prefix of the
@@ -248,6 +255,7 @@ class CAwbEditor {
   void Show(int32_t textId);
   void ShowServerError();
   void TakeFlightPrice();
+  bool BagsBoundForDestination(std::span<const int32_t> bagIds);
 
   EditorServices services_;
 };

@@ -35,6 +35,8 @@ namespace {
 
 // The caption of the parcel-number input (内单).
 constexpr int32_t kParcelNoCaption = 709000;
+// The bag list's reply was cut by the server (%1: the bags that arrived).
+constexpr int32_t kBagListCutText = 410130;
 
 QString Q(std::u16string_view text) { return platform::ToQString(text); }
 std::u16string U(const QString& text) { return platform::FromQString(text); }
@@ -186,6 +188,12 @@ int CAwbEditorDlg::BagQuery(std::string_view sql, std::span<const uint32_t> type
   return query ? query(sql, types, reply) : 0;
 }
 
+awb::ParcelQuery CAwbEditorDlg::BagQueryFunction() {
+  return [this](std::string_view sql, std::span<const uint32_t> types, std::string& reply) {
+    return BagQuery(sql, types, reply);
+  };
+}
+
 int CAwbEditorDlg::BagExecute(std::string_view sql, std::span<const uint32_t> types, std::string& reply) {
   if (bagServices.execute) return bagServices.execute(sql, types, reply);
   const auto& execute = editor_.Services().execute;
@@ -221,6 +229,7 @@ void CAwbEditorDlg::ClearBagLists() {
   parcelRows_.clear();
   parcelSums_ = awb::ParcelSums{};
   bagCounts_ = {};
+  bagListRead_ = false;
   renameSelection_ = 0;
   pullWaybill_ = pullPosition_ = pullBag_ = -1;
   renameButton->setEnabled(false);
@@ -229,14 +238,13 @@ void CAwbEditorDlg::ClearBagLists() {
   parcelNoEdit->clear();
   if (HasBagRight(0x80)) pullCaption->hide();
   weightSummary->setText(QStringLiteral("-- ??? --"));
-  StoreParcelSums();
-  editor_.parcelListLoaded = false;
+  StoreParcelSums(false);
   UpdateBagHeading();
   UpdateParcelHeading();
 }
 
-void CAwbEditorDlg::StoreParcelSums() {
-  editor_.parcelListLoaded = true;
+void CAwbEditorDlg::StoreParcelSums(bool listRead) {
+  editor_.parcelListLoaded = listRead;
   editor_.parcelRows = parcelSums_.rows;
   editor_.chargeableGrams = parcelSums_.ChargeableGrams();
 }
@@ -267,12 +275,21 @@ void CAwbEditorDlg::UpdateWeightSummary() {
 }
 
 void CAwbEditorDlg::LoadBags() {
-  // An AWB without bags sends no parcels and no chargeable weight.
-  StoreParcelSums();
   std::string reply;
   const int length = BagQuery(awb::BagListSql(editor_.loadedNumber), awb::BagListTypes(), reply);
   std::vector<awb::BagRow> rows;
-  if (length <= 9 || !awb::ReadBagRows(reply, rows) || rows.empty()) return;
+  // Until the bag list is read the save sends the stored sums.
+  if (length <= 9 || !awb::ReadBagRows(reply, rows)) return;
+  // A cut reply: the bags that arrived are listed and the operator is told;
+  // the save then sends the stored sums.
+  bagListRead_ = JsonGetBool("bEnd", reply, 1) != 0;
+  if (!bagListRead_)
+    ShowText(FillArgsW(Text(kBagListCutText), {awb::UnsignedText(static_cast<uint64_t>(rows.size()))}));
+  if (rows.empty()) {
+    // An AWB without bags sends no parcels and no chargeable weight.
+    StoreParcelSums(true);
+    return;
+  }
   for (const awb::BagRow& bag : rows) {
     const int row = bagList->InsertRow(bagList->RowCount(), bag.cells[0]);
     bagList->SetRowId(row, bag.id);
@@ -307,38 +324,46 @@ void CAwbEditorDlg::LoadParcels(std::u16string_view awbNumber) {
   parcelList->DeleteAllRows();
   parcelRows_.clear();
   parcelSums_ = awb::ParcelSums{};
+  // The sums count as read only when every query answered with its list.
+  bool read = true;
+  const std::u16string number(awbNumber);
   for (bool past : {false, true}) {
     if (bagCounts_[past ? 1 : 0] == 0) continue;
-    std::string reply;
-    const int length = BagQuery(awb::AwbParcelSql(awbNumber, past), awb::AwbParcelTypes(past), reply);
-    if (length <= 9) break;
-    if (JsonFindKey("List", reply) == kJsonNone) {
+    std::vector<awb::ParcelRow> rows;
+    const awb::ParcelListRead outcome = awb::ReadParcelList(
+        BagQueryFunction(), [&number, past](int32_t after) { return awb::AwbParcelSql(number, past, after); },
+        awb::AwbParcelTypes(past), !past, bagServices.dimensions, rows);
+    AppendParcelRows(rows);
+    if (outcome == awb::ParcelListRead::kWhole) continue;
+    read = false;
+    if (outcome == awb::ParcelListRead::kNoList) {
       Sound(1);
       ShowText(Text(20005));
-      break;
     }
-    std::vector<awb::ParcelRow> rows;
-    awb::ReadParcelRows(reply, !past, bagServices.dimensions, rows);
-    AppendParcelRows(rows);
+    break;
   }
-  StoreParcelSums();
+  StoreParcelSums(read && bagListRead_);
   UpdateWeightSummary();
   UpdateParcelHeading();
 }
 
 int CAwbEditorDlg::AppendBagParcels(int32_t bagId) {
-  std::string reply;
-  const int length = BagQuery(awb::BagParcelSql(bagId), awb::BagParcelTypes(), reply);
-  if (length <= 9) return -9;
-  if (JsonFindKey("List", reply) == kJsonNone) {
-    Sound(1);
-    ShowText(Text(20005));
+  std::vector<awb::ParcelRow> rows;
+  const awb::ParcelListRead outcome = awb::ReadParcelList(
+      BagQueryFunction(), [bagId](int32_t after) { return awb::BagParcelSql(bagId, after); }, awb::BagParcelTypes(),
+      false, bagServices.dimensions, rows);
+  if (outcome != awb::ParcelListRead::kWhole) {
+    // A bag whose parcels are not all listed leaves the sums short: the
+    // save sends the stored ones until the list is read again.
+    editor_.parcelListLoaded = false;
+    if (outcome == awb::ParcelListRead::kNoList) {
+      Sound(1);
+      ShowText(Text(20005));
+    }
     return -9;
   }
-  std::vector<awb::ParcelRow> rows;
-  awb::ReadParcelRows(reply, false, bagServices.dimensions, rows);
   AppendParcelRows(rows);
-  StoreParcelSums();
+  StoreParcelSums(editor_.parcelListLoaded);
   UpdateWeightSummary();
   UpdateParcelHeading();
   UpdateBagHeading();
@@ -725,7 +750,7 @@ void CAwbEditorDlg::PullParcel() {
     for (int r = first; r < parcelList->RowCount(); ++r)
       parcelList->SetCellText(r, 0, awb::UnsignedText(static_cast<uint64_t>(r + 1)));
   if (HasBagRight(0x40)) renameButton->setEnabled(false);
-  StoreParcelSums();
+  StoreParcelSums(editor_.parcelListLoaded);
   UpdateWeightSummary();
   UpdateParcelHeading();
 }
@@ -734,9 +759,18 @@ void CAwbEditorDlg::CheckMultiPiece() {
   if (bagList->RowCount() == 0) return;
   std::vector<std::string> replies;
   for (bool past : {false, true}) {
-    std::string reply;
-    if (BagQuery(awb::MultiPieceSql(editor_.loadedNumber, past), awb::MultiPieceTypes(), reply) > 9)
+    // A reply the server cut goes on after its last record (a waybill's
+    // rows stay in one reply).
+    int32_t after = 0;
+    for (;;) {
+      std::string reply;
+      if (BagQuery(awb::MultiPieceSql(editor_.loadedNumber, past, after), awb::MultiPieceTypes(), reply) <= 9) break;
+      const bool end = JsonGetBool("bEnd", reply, 1) != 0;
+      const int32_t last = awb::LastReplyIrid(reply);
       replies.push_back(std::move(reply));
+      if (end || last <= after) break;
+      after = last;
+    }
   }
   awb::MultiPieceReport report;
   const bool any = awb::BuildMultiPieceReport(

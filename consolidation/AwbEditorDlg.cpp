@@ -79,7 +79,12 @@ void CAwbEditorDlg::Build() {
 
   stateLabel = new QLabel(this);
   grid->addWidget(stateLabel, row, 0, 1, 2);
+  // A text combo of 15 characters: an airline that is empty or not in the
+  // list (a disabled one) shows as stored and a save keeps it.
   airlineCombo = new QComboBox(this);
+  airlineCombo->setEditable(true);
+  airlineCombo->setInsertPolicy(QComboBox::NoInsert);
+  airlineCombo->lineEdit()->setMaxLength(15);
   airlineCombo->setMinimumContentsLength(8);
   pair(caption(kCaptionAirline), airlineCombo, 1);
   prefixLabel = new QLabel(QStringLiteral("888-"), this);
@@ -388,8 +393,9 @@ void CAwbEditorDlg::ReadFields() {
 void CAwbEditorDlg::ShowFields() {
   filling_ = true;
   const awb::AwbHeader& h = editor_.header;
-  airlineCombo->setCurrentText(Q(h.cairline));
-  if (airlineCombo->currentText() != Q(h.cairline)) airlineCombo->setEditText(Q(h.cairline));
+  const int airline = airlineCombo->findText(Q(h.cairline));
+  if (airline >= 0) airlineCombo->setCurrentIndex(airline);
+  airlineCombo->setEditText(Q(h.cairline));
   prefixLabel->setText(Q(editor_.prefix));
   numberEdit->setText(Q(editor_.numberEdit));
   (h.ntype == 1 ? exportRadio : importRadio)->setChecked(true);
@@ -484,7 +490,9 @@ bool CAwbEditorDlg::LoadAwb(std::u16string_view text) {
 int CAwbEditorDlg::SaveAwb() {
   if (!editor_.flags.editable) return 0;
   ReadFields();
-  const int saved = editor_.Save();
+  std::vector<int32_t> bagIds;
+  for (int r = 0; r < bagList->RowCount(); ++r) bagIds.push_back(bagList->GetRowId(r));
+  const int saved = editor_.Save(bagIds);
   if (saved == 1) {
     ShowFields();
     ApplyFlags();
@@ -602,19 +610,28 @@ bool CAwbEditorDlg::eventFilter(QObject* watched, QEvent* event) {
                               (k >= Qt::Key_1 && k <= Qt::Key_9))) ||
                     enter || k == Qt::Key_Up || k == Qt::Key_Down;
   if (type == QEvent::ShortcutOverride) {
-    // The form's own keys win over the frame's shortcuts (F2 and F3 go on).
-    if (ours && k != Qt::Key_F2 && k != Qt::Key_F3) {
+    // The form's own keys win over the frame's shortcuts: F2 saves here
+    // even while the frame's save command follows a read-only load, and
+    // the frame does not save a second time.
+    if (ours) {
       event->accept();
       return true;
     }
     return false;
   }
-  if (type == QEvent::KeyRelease) {
-    if (k == Qt::Key_F2) SaveAwb();
-    if (k == Qt::Key_F3) Clear();
-    return false;
-  }
+  // One press does its work once (the press reaches the filter of the
+  // focused field and is taken there); releases do nothing.
+  if (type == QEvent::KeyRelease) return false;
   auto next = [this] { focusNextChild(); };
+  if (k == Qt::Key_F2 || k == Qt::Key_F3) {
+    if (!key->isAutoRepeat()) {
+      if (k == Qt::Key_F2)
+        SaveAwb();
+      else
+        Clear();
+    }
+    return true;
+  }
   if (k == Qt::Key_Delete || (ctrl && k == Qt::Key_G)) {
     DeleteAwb();
     return true;

@@ -9,7 +9,8 @@
 // the multi-line notes keep Enter, Up and Down.  F2 and Ctrl+S save, F3 and
 // Ctrl+D clear, Delete and Ctrl+G delete (with the question), Esc does
 // nothing.  These keys win over the main frame's shortcuts while the form
-// has the focus.
+// has the focus (the frame's F2 does not save a second time), and each
+// works once per press.
 
 #include <QWidget>
 
@@ -189,15 +190,19 @@ class CAwbEditorDlg : public QWidget {
   void UpdateParcelHeading();
   void UpdateWeightSummary();
   void AppendParcelRows(const std::vector<awb::ParcelRow>& rows);
-  void StoreParcelSums();
+  // Hands the list's sums to the editor; `listRead` marks them as what the
+  // save sends (else it sends the stored sums).
+  void StoreParcelSums(bool listRead);
   int BagQuery(std::string_view sql, std::span<const uint32_t> types, std::string& reply);
   int BagExecute(std::string_view sql, std::span<const uint32_t> types, std::string& reply);
+  awb::ParcelQuery BagQueryFunction();
   bool Ask(int32_t textId, const std::u16string& first = {}, const std::u16string& second = {},
            int32_t captionId = 20002);
   void ShowText(const std::u16string& text, int32_t captionId = 20002);
   void Sound(int index);
   bool HasBagRight(unsigned mask) const;
   std::array<int, 2> bagCounts_{};  // bags up to state 2, past it
+  bool bagListRead_ = false;        // the bag query answered with its whole list
   int32_t renameSelection_ = 0;
   int32_t pullWaybill_ = -1, pullPosition_ = -1, pullBag_ = -1;
   awb::ParcelSums parcelSums_;

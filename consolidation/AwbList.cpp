@@ -96,7 +96,10 @@ LoadResult Load(const Request& request, const std::u16string& sql) {
   LoadResult result;
   std::string reply;
   const int sent = request(GbkFromWide(sql), reply);
-  if (sent > 9 && ReadRows(reply, result.rows) && !result.rows.empty()) return result;
+  if (sent > 9 && ReadRows(reply, result.rows) && !result.rows.empty()) {
+    result.cut = JsonGetBool("bEnd", reply, 1) == 0;
+    return result;
+  }
   result.rows.clear();
   result.failure = RequestFailureText(sent, reply);
   return result;
@@ -119,6 +122,11 @@ serverlink::ProcedureSender KeepingSender(const serverlink::ProcedureSender& sen
 std::string StatusSql(int state, std::u16string_view number) {
   return "{?=CALL brantle.dbo.cp_client_rec_pack_status(" + std::to_string(state) + ",'" +
          NarrowFieldFromWide(number, 30, true) + "')}";
+}
+
+void PointRecordAt(AwbStatusRecord& record, std::u16string_view savedNumber) {
+  record.number = std::u16string(savedNumber);
+  record.rowKey = static_cast<int32_t>(HashText30(record.number));
 }
 
 SaveResult SaveStatus(const serverlink::ProcedureSender& send, int32_t rowKey, int state,

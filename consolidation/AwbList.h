@@ -41,12 +41,17 @@ inline constexpr int kAwbNoticeTransitSaved = 2;
 
 namespace awblist {
 
+// After a save: the record names the number the save sent (typed over the
+// one shown, perhaps), so that the page updates that number's row.
+void PointRecordAt(AwbStatusRecord& record, std::u16string_view savedNumber);
+
 // Text ids of the page and its panel.
 inline constexpr int32_t kTitleText = 460000;
 inline constexpr int32_t kExportTitleText = 460001;
 inline constexpr int32_t kNothingFoundText = 20005;
 inline constexpr int32_t kNoRowsToApportionText = 460200;
 inline constexpr int32_t kApportionedText = 460201;  // %1 count, %2 total
+inline constexpr int32_t kListCutText = 460202;     // after the count line
 inline constexpr int32_t kUnknownAwbText = 410096;
 inline constexpr int32_t kServerErrorText = 20023;    // %1 the ReturnValue
 
@@ -78,6 +83,9 @@ bool ReadRows(std::string_view reply, std::vector<Row>& rows);
 struct LoadResult {
   std::vector<Row> rows;
   std::u16string failure;
+  // The one reply said "bEnd" false: the server cut the list (it is read
+  // once, not followed), and the count line says so.
+  bool cut = false;
 };
 
 // One request and its reply: the link's result (the reply's length, or a

@@ -17,6 +17,7 @@
 #include "server/ServerLink.h"
 #include "ui/AttachmentDlg.h"
 #include "ui/AwbQueryDlg.h"
+#include "ui/LinkLabel.h"
 #include "ui/QuickSearchQueries.h"
 #include "ui/ViewHost.h"
 
@@ -127,6 +128,13 @@ void CAwbListPage::OnPageCreated() {
 
 void CAwbListPage::OnQuery() { BuildQuery(); }
 
+void CAwbListPage::UpdateCountLabel() {
+  CViewPage::UpdateCountLabel();
+  if (!listCut_ || countLabel == nullptr) return;
+  countLabel->setText(countLabel->text() + QStringLiteral("  ") +
+                      platform::ToQString(AppLanguage().Text(awblist::kListCutText)));
+}
+
 void CAwbListPage::BuildQuery() {
   if (Busy() || host == nullptr) return;
   CAwbQueryDlg* dialog = host->AwbQueryDialog();
@@ -143,6 +151,7 @@ bool CAwbListPage::StartQuery(const std::u16string& sql) {
   busy_ = 1;
   if (worker_.joinable()) worker_.join();  // a worker that already handed its rows over
   sql_ = sql;
+  listCut_ = false;
   if (grid != nullptr) grid->DeleteAllRows();
   mailbox_ = std::make_shared<Mailbox>();
   mailbox_->page = this;
@@ -177,6 +186,7 @@ void CAwbListPage::Loaded(awblist::LoadResult& result) {
     }
     grid->setUpdatesEnabled(true);
   }
+  listCut_ = result.cut;
   UpdateCountLabel();
   busy_ = 0;
   if (!result.rows.empty()) return;

@@ -37,6 +37,9 @@ class CAwbListPage : public CViewPage {
   void OnRowDoubleClick(int row) override;
   qintptr OnGridMenuCommand(quintptr wParam, qintptr lParam) override;
   qintptr OnRecordSaved(quintptr wParam, qintptr lParam) override;
+  // The page base's count line, and text 460202 after it when the server
+  // cut the last query's reply.
+  void UpdateCountLabel() override;
 
   // Asks for the conditions and starts the query (nothing while one runs,
   // or when the dialog is not closed with OK).
@@ -78,6 +81,7 @@ class CAwbListPage : public CViewPage {
 
   std::u16string sql_;          // the query text; the worker has its own copy
   std::atomic<int> busy_{0};    // 1 from the start of a query until its rows are listed
+  bool listCut_ = false;        // the last query's reply was cut by the server
   std::shared_ptr<Mailbox> mailbox_;
   std::thread worker_;
 };

@@ -38,9 +38,7 @@ awb::EditorServices MakeServices(CServerLink& link, CAirlineTable* airlines) {
   s.rights.stateText = link.HasRight(16 + 2, 0x10) != 0;
   const ServerSession session = link.Session();
   s.userName = session.userNameW.empty() ? WideFromGbk(session.userName) : session.userNameW;
-  std::u16string station = WideFromGbk(session.station);
-  if (station.size() > 15) station.resize(15);
-  s.station = station;
+  s.station = awb::OperatorStation(WideFromGbk(session.station), WideFromGbk(link.stationText));
   return s;
 }
 

@@ -96,13 +96,15 @@ int32_t ParcelSums::ChargeableGrams() const {
   return static_cast<int32_t>(std::llround(chargeable * 1000));
 }
 
-std::string AwbParcelSql(std::u16string_view awbNumber, bool pastLoading) {
+std::string AwbParcelSql(std::u16string_view awbNumber, bool pastLoading, int32_t afterIrid) {
   std::string sql = kParcelColumnsSql;
   if (!pastLoading) sql += ",c.cnum";
   sql += ",d.daddawb FROM brantle.dbo.client_rec AS a INNER JOIN brantle.dbo.";
   sql += pastLoading ? "client_rec_xbag_item_u" : "client_rec_xbag_item";
   sql += kParcelJoinSql;
-  return sql + " WHERE d.cawb='" + Number(awbNumber) + "' ORDER BY d.daddawb,b.ddate";
+  sql += " WHERE d.cawb='" + Number(awbNumber) + "'";
+  if (afterIrid >= 0) return sql + " AND a.irid>" + std::to_string(afterIrid) + " ORDER BY a.irid,b.wpos";
+  return sql + " ORDER BY d.daddawb,b.ddate";
 }
 
 std::span<const uint32_t> AwbParcelTypes(bool pastLoading) {
@@ -110,9 +112,62 @@ std::span<const uint32_t> AwbParcelTypes(bool pastLoading) {
   return kParcelTypes;
 }
 
-std::string BagParcelSql(int32_t bagId) {
-  return std::string(kParcelColumnsSql) + " FROM brantle.dbo.client_rec AS a INNER JOIN brantle.dbo.client_rec_xbag_item" +
-         kParcelJoinSql + " WHERE d.ixid=" + std::to_string(bagId) + " ORDER BY b.ddate";
+std::string BagParcelSql(int32_t bagId, int32_t afterIrid) {
+  std::string sql = kParcelColumnsSql;
+  sql += " FROM brantle.dbo.client_rec AS a INNER JOIN brantle.dbo.client_rec_xbag_item";
+  sql += kParcelJoinSql;
+  sql += " WHERE d.ixid=";
+  sql += std::to_string(bagId);
+  if (afterIrid >= 0) {
+    sql += " AND a.irid>";
+    sql += std::to_string(afterIrid);
+    sql += " ORDER BY a.irid,b.wpos";
+    return sql;
+  }
+  sql += " ORDER BY b.ddate";
+  return sql;
+}
+
+ParcelListRead ReadParcelList(const ParcelQuery& query, const std::function<std::string(int32_t afterIrid)>& sqlOf,
+                              std::span<const uint32_t> types, bool withPieceNumber, const DimensionRules& rules,
+                              std::vector<ParcelRow>& rows) {
+  auto ask = [&](int32_t after, std::string& reply) {
+    const int length = query ? query(sqlOf(after), types, reply) : 0;
+    if (length <= 9) return ParcelListRead::kNoAnswer;
+    if (JsonFindKey("List", reply) == kJsonNone) return ParcelListRead::kNoList;
+    return ParcelListRead::kWhole;
+  };
+  std::string reply;
+  ParcelListRead read = ask(-1, reply);
+  if (read != ParcelListRead::kWhole) return read;
+  if (JsonGetBool("bEnd", reply, 1) != 0) {
+    ReadParcelRows(reply, withPieceNumber, rules, rows);
+    return read;
+  }
+  // Cut: the whole list again, page by page of record ids (the server cuts
+  // a reply only between two records).
+  std::vector<ParcelRow> paged;
+  int32_t after = 0;
+  for (;;) {
+    // A page without a list ends the list, as the paging rule has it.
+    read = ask(after, reply);
+    if (read == ParcelListRead::kNoList) read = ParcelListRead::kWhole;
+    if (read != ParcelListRead::kWhole || JsonFindKey("List", reply) == kJsonNone) break;
+    const size_t before = paged.size();
+    ReadParcelRows(reply, withPieceNumber, rules, paged);
+    if (JsonGetBool("bEnd", reply, 1) != 0) break;
+    if (paged.size() == before || paged.back().waybillId <= after) {
+      read = ParcelListRead::kNoAnswer;  // no progress: not the whole list
+      break;
+    }
+    after = paged.back().waybillId;
+  }
+  std::stable_sort(paged.begin(), paged.end(), [](const ParcelRow& a, const ParcelRow& b) {
+    if (a.bagLoadedAt != b.bagLoadedAt) return a.bagLoadedAt < b.bagLoadedAt;
+    return a.itemBaggedAt < b.itemBaggedAt;
+  });
+  rows.insert(rows.end(), std::make_move_iterator(paged.begin()), std::make_move_iterator(paged.end()));
+  return read;
 }
 
 std::span<const uint32_t> BagParcelTypes() { return std::span<const uint32_t>(kParcelTypes.data(), 32); }
@@ -208,6 +263,8 @@ void ReadParcelRows(std::string_view reply, bool withPieceNumber, const Dimensio
     c[kParcelBagNo] = text(29, 31);
     c[24] = Cut(text(17, 30), 16);
     c[25] = text(16, 31);
+    row.itemBaggedAt = text(17, 30);
+    row.bagLoadedAt = text(withPieceNumber ? 33 : 32, 30);
     c[kParcelBagId] = Printf("%d", row.bagId);
     ApplyParcelRules(v, rules, row);
     rows.push_back(std::move(row));
@@ -234,12 +291,19 @@ int32_t PullRefusalText(int32_t code) {
   }
 }
 
-std::string MultiPieceSql(std::u16string_view awbNumber, bool pastLoading) {
+std::string MultiPieceSql(std::u16string_view awbNumber, bool pastLoading, int32_t afterIrid) {
   return std::string("SELECT a.irid,a.cnum,a.cserviceno,a.iitem,b.wpos,d.cxno FROM brantle.dbo.client_rec AS a "
                      "INNER JOIN brantle.dbo.") +
          (pastLoading ? "client_rec_xbag_item_u" : "client_rec_xbag_item") +
          " AS b ON(a.irid=b.irid) INNER JOIN brantle.dbo.client_rec_xbag AS d ON(d.ixid=b.ixid) WHERE d.cawb='" +
-         Number(awbNumber) + "' AND a.iitem>1 ORDER BY a.irid,b.wpos";
+         Number(awbNumber) + "' AND a.iitem>1" +
+         (afterIrid > 0 ? " AND a.irid>" + std::to_string(afterIrid) : std::string()) + " ORDER BY a.irid,b.wpos";
+}
+
+int32_t LastReplyIrid(std::string_view reply) {
+  int32_t last = 0;
+  ForEachReplyRow(reply, [&last](std::string_view object) { last = JsonRowIndex(object).GetInt("0", 0); });
+  return last;
 }
 
 std::span<const uint32_t> MultiPieceTypes() { return kMultiPieceTypes; }

@@ -49,6 +49,9 @@ struct ParcelRow {
   double actual = 0;       // kg
   double volumetricPart = 0;
   double actualPart = 0;
+  // The statement's order: when the bag went on the master air waybill
+  // (empty for one bag's parcels) and when the item entered the bag.
+  std::u16string bagLoadedAt, itemBaggedAt;
 };
 
 // The sums of the list.
@@ -70,11 +73,24 @@ struct ParcelSums {
 // The parcels of a master air waybill: `pastLoading` false reads the bags
 // up to state 2 (34 columns, with the piece's number), true the bags past
 // it (33 columns).
-std::string AwbParcelSql(std::u16string_view awbNumber, bool pastLoading);
+// With `afterIrid` 0 or above, the same rows in pages of record ids: those
+// above `afterIrid`, ordered by record id and piece position.
+std::string AwbParcelSql(std::u16string_view awbNumber, bool pastLoading, int32_t afterIrid = -1);
 std::span<const uint32_t> AwbParcelTypes(bool pastLoading);
-// The parcels of one bag just put on (32 columns).
-std::string BagParcelSql(int32_t bagId);
+// The parcels of one bag just put on (32 columns); `afterIrid` as above.
+std::string BagParcelSql(int32_t bagId, int32_t afterIrid = -1);
 std::span<const uint32_t> BagParcelTypes();
+
+// Reads a parcel list whole: the statement (`sqlOf(-1)`) first; when the
+// server cut its reply ("bEnd" false) the list is read again in pages of
+// record ids (`sqlOf(after)`) and put back in the statement's order (bag
+// loaded, item bagged).  The rows read are appended to `rows` whatever the
+// outcome.
+enum class ParcelListRead { kWhole, kNoAnswer, kNoList };
+using ParcelQuery = std::function<int(std::string_view sql, std::span<const uint32_t> types, std::string& reply)>;
+ParcelListRead ReadParcelList(const ParcelQuery& query, const std::function<std::string(int32_t afterIrid)>& sqlOf,
+                              std::span<const uint32_t> types, bool withPieceNumber, const DimensionRules& rules,
+                              std::vector<ParcelRow>& rows);
 
 // The rows of a parcel reply; `withPieceNumber` when column 32 is the
 // piece line's number.
@@ -99,7 +115,11 @@ int32_t PullRefusalText(int32_t code);
 
 // The multi-piece check, run over both item tables (`pastLoading` reads
 // client_rec_xbag_item_u), the number with its quotes doubled.
-std::string MultiPieceSql(std::u16string_view awbNumber, bool pastLoading);
+// It is ordered by record id: a cut reply goes on with the ids above the
+// last one read (`afterIrid`, 0 for the first page).
+std::string MultiPieceSql(std::u16string_view awbNumber, bool pastLoading, int32_t afterIrid = 0);
+// The record id (column "0") of a reply's last row; 0 without rows.
+int32_t LastReplyIrid(std::string_view reply);
 std::span<const uint32_t> MultiPieceTypes();
 struct MultiPieceReport {
   uint32_t groups = 0;

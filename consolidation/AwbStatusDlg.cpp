@@ -119,6 +119,7 @@ void CAwbStatusDlg::SaveStatus() {
     case awblist::SaveOutcome::kNothingSent:
       return;
     case awblist::SaveOutcome::kSaved:
+      awblist::PointRecordAt(record, number);
       record.state = state;
       Notify(kAwbNoticeStateSaved, &record);
       ClearPanel();
@@ -141,6 +142,7 @@ void CAwbStatusDlg::EditTransit() {
   runningTransit = nullptr;
   if (answer != platform::kIdOk) return;
   const awbtransit::TransitFields& fields = dlg.Fields();
+  awblist::PointRecordAt(record, fields.number);
   record.state = fields.state;
   record.flight = fields.flight;
   record.takeOffTime = fields.takeOffTime;

@@ -194,6 +194,10 @@ bool Compress(std::string_view bytes, std::string& out) {
 }
 
 bool Uncompress(std::string_view compressed, size_t length, std::string& out) {
+  // A stated length above what an add can store is a damaged (or forged)
+  // row: no buffer of that size is made.
+  out.clear();
+  if (length > static_cast<size_t>(kAddLimit)) return false;
   out.assign(length, '\0');
   uLongf size = static_cast<uLongf>(length);
   const int result = uncompress(reinterpret_cast<Bytef*>(out.data()), &size,

@@ -84,7 +84,8 @@ std::string DataGetSql(int kind, int32_t iid);
 // fails.
 bool Compress(std::string_view bytes, std::string& out);
 // zlib uncompress of exactly `length` bytes; false when the data is damaged
-// or gives another length.
+// or gives another length, or when `length` is above kAddLimit (no add
+// stores more: such a row is damaged, and nothing is allocated for it).
 bool Uncompress(std::string_view compressed, size_t length, std::string& out);
 
 // ---- files ----

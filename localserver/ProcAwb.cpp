@@ -81,7 +81,8 @@ DbValue PackValue(const ProcArg& arg, char kind) {
 // {?=CALL cp_client_rec_x_pack_set(new,'cawb','airline',...)} (68 arguments).
 // Results: 0 saved; -1 a new AWB whose number is taken; -2 the AWB to change
 // is not there; -4 past state 0 and the account lacks the AWB-edit right;
-// -5 the AWB is closed (state 2).
+// -5 the AWB is closed (state 2).  A change keeps the stored amounts that a
+// fee mark fixes, and all five when the account lacks the AWB-edit right.
 ProcResult RecXPackSet(ProcContext& ctx, const std::vector<ProcArg>& a) {
   const bool isNew = a[0].AsInt() == 1;
   const std::string& number = a[1].AsText();
@@ -117,11 +118,14 @@ ProcResult RecXPackSet(ProcContext& ctx, const std::vector<ProcArg>& a) {
     st.Step();
     return Result(0);
   }
-  // An amount whose fee mark is set stays as stored.
+  // An amount whose fee mark is set stays as stored, and so do all five
+  // when the account lacks the AWB-edit right (its client sends 0.00 for
+  // amounts it may neither see changed nor enter).
+  const bool mayEditAmounts = MayEditAnyState(ctx);
   for (const LockedAmount& l : kLockedAmounts) {
     const DbValue mark = ctx.db.Scalar(std::string("SELECT ") + l.mark + " FROM client_rec_pack WHERE cawb=?",
                                        {DbValue::OfText(number)});
-    if (mark.AsInt() == 0) continue;
+    if (mayEditAmounts && mark.AsInt() == 0) continue;
     for (size_t k = 0; k < names.size(); ++k) {
       if (names[k] == l.amount) {
         names.erase(names.begin() + static_cast<std::ptrdiff_t>(k));

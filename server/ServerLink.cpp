@@ -142,6 +142,7 @@ bool CServerLink::ReadConfiguration(std::string_view fileText) {
   pickupRecords0 = GetKeyInt(keyRecords0, settings, 200);
   pickupRecords1 = GetKeyInt(keyRecords1, settings, 200);
   hideAmounts = GetKeyInt("HIDEAMOUNT=", settings, 0) == 1 ? 1 : 0;
+  stationText = GetKeyValue("STATION=", settings, 1, 63, true);
   return true;
 }
 

@@ -297,6 +297,10 @@ class CServerLink : public ServerSession {
   // The application's amount-hiding flag ("HIDEAMOUNT=1"; off by default):
   // the streamlined entry page shows no amount column.
   int32_t hideAmounts = 0;
+  // STATION: the application's own station text (GBK, up to 63 bytes
+  // read; its users take at most 15 characters), which stands in for a
+  // login without a station.
+  std::string stationText;
 
  private:
   void ClearSession();

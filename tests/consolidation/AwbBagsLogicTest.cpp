@@ -188,6 +188,12 @@ TEST(AwbParcelQueries, NumbersQuotedBothItemTablesRead) {
   EXPECT_EQ(33u, awb::AwbParcelTypes(true).size());
   EXPECT_EQ(32u, awb::BagParcelTypes().size());
   EXPECT_NE(std::string::npos, awb::BagParcelSql(12).find("WHERE d.ixid=12 ORDER BY b.ddate"));
+  // The pages of a cut list: record ids above the last one read.
+  const std::string paged = awb::AwbParcelSql(u"7'4", true, 74003);
+  EXPECT_EQ(past.substr(0, past.find(" WHERE ")), paged.substr(0, paged.find(" WHERE ")));
+  EXPECT_EQ(" WHERE d.cawb='7''4' AND a.irid>74003 ORDER BY a.irid,b.wpos", paged.substr(paged.find(" WHERE ")));
+  const std::string bagPage = awb::BagParcelSql(12, 0);
+  EXPECT_EQ(" WHERE d.ixid=12 AND a.irid>0 ORDER BY a.irid,b.wpos", bagPage.substr(bagPage.find(" WHERE ")));
   EXPECT_EQ("{?=CALL brantle.dbo.cp_client_rec_xbag_item_del(3,4,2,'O''N',1)}", awb::PullSql(false, 3, 4, 2, u"O'N"));
   EXPECT_EQ("{?=CALL brantle.dbo.cp_client_rec_xbag_itemm_del(3,4,'u',1)}", awb::PullSql(true, 3, 4, 2, u"u"));
 }

@@ -781,4 +781,132 @@ TEST_F(AwbBagsPage, ChineseScreens) {
   Shot(Form(), "awb_bag_list_sealed_zh", Form().bagListDlg);
 }
 
+// With switch 23 a save checks every bag on the form against the
+// destination: a bag bound elsewhere refuses the save with text 410090 and
+// its line, and nothing is sent; without the switch the same save goes.
+TEST_F(AwbBagsPage, SaveChecksTheBagsDestinationsWithSwitchTwentyThree) {
+  ASSERT_NO_FATAL_FAILURE(Start("01"));
+  ASSERT_TRUE(ExecOnDatabase(Db(), "UPDATE client_rec_xbag SET cdes='NRT' WHERE ixid=74003"));
+  struct Case {
+    bool switch23;
+    int saved;
+    std::u16string text;
+    int64_t stored;
+  };
+  const Case cases[] = {{true, 0, T(410090) + u"\r\nBA74000003,NRT\r\n", 0},
+                        {false, 1, u"", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.switch23 ? "switch 23 on" : "switch 23 off");
+    ASSERT_NO_FATAL_FAILURE(Load(u"740-74000001"));
+    ASSERT_EQ(3, Form().bagList->RowCount());
+    Defaults().switch23 = c.switch23 ? 1 : 0;
+    Form().memoEdit->setPlainText(QStringLiteral("checked bags"));
+    Form().agentEdit->setFocus();
+    QTest::keyClick(Form().agentEdit, Qt::Key_S, Qt::ControlModifier);
+    Defaults().switch23 = 0;
+    if (c.text.empty()) {
+      EXPECT_EQ(0u, boxes_.Count());
+    } else {
+      ASSERT_EQ(1u, boxes_.Count());
+      EXPECT_EQ(c.text, boxes_.LastText());
+      EXPECT_EQ(u"checked bags", U(Form().memoEdit->toPlainText())) << "the form keeps what was keyed";
+    }
+    EXPECT_EQ(c.stored, Count("SELECT count(*) FROM client_rec_pack WHERE cawb='740-74000001' AND "
+                              "cmemo='checked bags'"));
+  }
+}
+
+// The sums the save sends are the list's only once the bag list and every
+// parcel query answered with their lists; otherwise the stored ones go back.
+TEST_F(AwbBagsPage, SaveSendsTheStoredSumsUntilTheListsAreRead) {
+  ASSERT_NO_FATAL_FAILURE(Start("01"));
+  ASSERT_TRUE(ExecOnDatabase(Db(), "UPDATE client_rec_pack SET ipcs=5,iweight=4321 WHERE cawb='740-74000001'"));
+  struct Case {
+    const char* name;
+    const char* fails;  // the statement that gets no answer
+    int parcels;        // rows listed
+  };
+  const Case cases[] = {{"bag list", "FROM brantle.dbo.client_rec_xbag WHERE cawb=", 0},
+                        {"parcels past loading", "client_rec_xbag_item_u", 7},
+                        {"parcels up to loading", "INNER JOIN brantle.dbo.client_rec_xbag_item AS b", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Form().bagServices.query = [&](std::string_view sql, std::span<const uint32_t> types, std::string& reply) {
+      if (sql.find(c.fails) != std::string_view::npos) {
+        reply = "{}";
+        return 2;
+      }
+      return app_.Link().SqlQuery(sql, types, &reply);
+    };
+    ASSERT_NO_FATAL_FAILURE(Load(u"740-74000001"));
+    Form().bagServices.query = nullptr;
+    EXPECT_EQ(c.parcels, Form().parcelList->RowCount());
+    // The weight caption has no read sum to take.
+    Form().weightEdit->setText(QStringLiteral("30.000"));
+    QTest::mouseClick(Form().weightCaption, Qt::LeftButton);
+    EXPECT_EQ(u"30.000", U(Form().weightEdit->text()));
+    ASSERT_EQ(1, Form().SaveAwb());
+    EXPECT_EQ(1, Count("SELECT count(*) FROM client_rec_pack WHERE cawb='740-74000001' AND ipcs=5 AND iweight=4321"));
+  }
+  // Read whole, the list's sums go.
+  ASSERT_NO_FATAL_FAILURE(Load(u"740-74000001"));
+  ASSERT_EQ(1, Form().SaveAwb());
+  EXPECT_EQ(1, Count("SELECT count(*) FROM client_rec_pack WHERE cawb='740-74000001' AND ipcs=9 AND iweight=25260"));
+}
+
+// A server that cuts its replies after a few rows: the parcel lists and
+// the multi-piece check are paged by record id and come whole, the parcels
+// in the statement's order; a bag list cut short is said to be incomplete,
+// and the save sends the stored sums.
+TEST_F(AwbBagsPage, RepliesCutByTheServerArePagedOrSaidIncomplete) {
+  const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  server_ = std::make_unique<StandInServer>(BRANTLE_BINARY_DIR "/localserver/brantle-server",
+                                            root_ / ("server-" + name + "-3"), std::vector<std::string>{"--page-rows", "3"});
+  ASSERT_NO_FATAL_FAILURE(Start("01"));
+  ASSERT_NO_FATAL_FAILURE(Load(u"740-74000001"));
+  CAwbEditorDlg& form = Form();
+  EXPECT_EQ(0u, boxes_.Count());
+  ASSERT_EQ(3, form.bagList->RowCount());
+  const std::vector<std::pair<int32_t, int>> order = {{74001, 1}, {74002, 1}, {74003, 1}, {74003, 2}, {74004, 1},
+                                                      {74004, 2}, {74005, 1}, {74003, 3}, {74006, 1}};
+  ASSERT_EQ(9, form.parcelList->RowCount());
+  for (int r = 0; r < 9; ++r) {
+    EXPECT_EQ(order[static_cast<size_t>(r)].first, form.parcelList->GetRowId(r)) << r;
+    EXPECT_EQ(Ascii(order[static_cast<size_t>(r)].second), form.parcelList->CellText(r, 9)) << r;
+    EXPECT_EQ(Ascii(r + 1), form.parcelList->CellText(r, 0)) << r;
+  }
+  EXPECT_EQ(25260, form.ParcelSumsOf().ChargeableGrams());
+  // A bag put on with more parcels than a reply holds: all of them.
+  ASSERT_TRUE(ExecOnDatabase(Db(), "INSERT INTO client_rec_xbag_item(ixid,irid,wpos,cinput,ddate) SELECT "
+                                   "1000074004,irid,wpos,'admin',ddate FROM client_rec_xbag_item WHERE "
+                                   "ixid=74001;UPDATE client_rec_xbag SET iitem=7 WHERE ixid=1000074004"));
+  ASSERT_NO_FATAL_FAILURE(Load(u"740-74000002"));
+  Scan(QStringLiteral("BA74100004"));
+  EXPECT_EQ(0u, boxes_.Count()) << std::string(boxes_.LastText().begin(), boxes_.LastText().end());
+  EXPECT_EQ(7, form.parcelList->RowCount());
+  ASSERT_EQ(1, form.SaveAwb());
+  EXPECT_EQ(1, Count("SELECT count(*) FROM client_rec_pack WHERE cawb='740-74000002' AND ipcs=7"));
+
+  // Two rows a reply: the bag list of three is cut.
+  page_.reset();
+  server_ = std::make_unique<StandInServer>(BRANTLE_BINARY_DIR "/localserver/brantle-server",
+                                            root_ / ("server-" + name + "-2"), std::vector<std::string>{"--page-rows", "2"});
+  ASSERT_NO_FATAL_FAILURE(Start("01"));
+  ASSERT_TRUE(ExecOnDatabase(Db(), "UPDATE client_rec_pack SET ipcs=5,iweight=4321 WHERE cawb='740-74000001'"));
+  boxes_.Clear();
+  ASSERT_TRUE(Form().LoadAwb(u"740-74000001"));
+  EXPECT_EQ(2, Form().bagList->RowCount());
+  ASSERT_GE(boxes_.Count(), 1u);
+  EXPECT_EQ(FillArgsW(T(410130), {u"2"}), boxes_.Messages().front().text);
+  Shot(*page_, "awb_bags_cut_en");
+  // The multi-piece check goes on past a cut reply: both waybills counted.
+  boxes_.Clear();
+  clipboard_.clear();
+  QTest::mouseClick(Form().multiPieceButton, Qt::LeftButton);
+  EXPECT_EQ(FillArgsW(T(410121), {u"AW74000004", u"  3", u"  2", u"  1"}) + u"\r\n", clipboard_);
+  EXPECT_EQ(FillArgsW(T(410123), {u"  2", u"  1"}) + u"\r\n" + T(410124), boxes_.LastText());
+  ASSERT_EQ(1, Form().SaveAwb());
+  EXPECT_EQ(1, Count("SELECT count(*) FROM client_rec_pack WHERE cawb='740-74000001' AND ipcs=5 AND iweight=4321"));
+}
+
 }  // namespace

@@ -20,12 +20,14 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/LanguageTable.h"
+#include "common/TextCodec.h"
 #include "consolidation/AwbEditorDlg.h"
 #include "consolidation/AwbLoadingPage.h"
 #include "platform/QtText.h"
@@ -95,6 +97,14 @@ class AwbEditorPage : public testsupport::StandInLinkSuite<AwbEditorPage> {
   void Open(const std::string& language, const std::u16string& account, const std::u16string& password) {
     ASSERT_TRUE(refdatatest::LoadRepositoryLanguage(AppLanguage(), language));
     ASSERT_NO_FATAL_FAILURE(OpenLink(language, "PC-AWB"));
+    if (!extraConfig_.empty()) {
+      // A setting of the application's own inside the configuration's markers.
+      std::string text = testsupport::StandInConfigText(server_->Port(), language, "PC-AWB");
+      const std::string end = GbkFromWide(u"<配置结束>");
+      text.insert(text.find(end), extraConfig_ + "\r\n");
+      std::ofstream(folder_ / "ZizTolvane.ini", std::ios::binary | std::ios::trunc) << text;
+      ASSERT_EQ(1, link_.Init(folder_.string() + "/"));
+    }
     ASSERT_GT(link_.Login(account, password, 0), 0);
     host_.link = &link_;
     host_.SetQueryDialogs(nullptr, nullptr, &queryDlg_);
@@ -171,6 +181,7 @@ class AwbEditorPage : public testsupport::StandInLinkSuite<AwbEditorPage> {
   TestHost host_;
   CAwbQueryDlg queryDlg_;
   std::unique_ptr<CAwbLoadingPage> page_;
+  std::string extraConfig_;  // GBK, a line added to the configuration
 };
 
 TEST_F(AwbEditorPage, MainRoadNewSaveReloadEditDelete) {
@@ -470,6 +481,103 @@ TEST_F(AwbEditorPage, CaptionsFillTheirFields) {
   QTest::keyClicks(form.numberEdit, QStringLiteral("72000098"));
   Key(form.numberEdit, Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(TextOnDatabase(Db(), "SELECT cairline FROM client_rec_pack WHERE cawb LIKE '721-72000098'"), "O'Air");
+}
+
+// The airline combo takes the stored airline as text: an airline not in the
+// list (a disabled one) or none at all shows as stored after a waybill of a
+// listed airline, and a save keeps it; the combo holds 15 characters.
+TEST_F(AwbEditorPage, UnlistedOrEmptyAirlineShowsAndIsKept) {
+  ASSERT_NO_FATAL_FAILURE(Open("01", u"admin", u"admin123"));
+  ASSERT_TRUE(ExecOnDatabase(Db(), "UPDATE client_rec_pack SET cairline='停用航空' WHERE cawb LIKE '720-72000004';"
+                                   "UPDATE client_rec_pack SET cairline='' WHERE cawb LIKE '720-7200051'"));
+  CAwbEditorDlg& form = Form();
+  ASSERT_LT(form.airlineCombo->findText(QString::fromUtf16(u"停用航空")), 0);
+  EXPECT_TRUE(form.airlineCombo->isEditable());
+  EXPECT_EQ(form.airlineCombo->lineEdit()->maxLength(), 15);
+  struct Case {
+    std::u16string number;
+    std::u16string airline;
+    std::string stored;
+  };
+  const Case cases[] = {{u"720-72000004", u"停用航空", "停用航空"}, {u"720-7200051", u"", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.number.begin(), c.number.end()));
+    ASSERT_TRUE(form.LoadAwb(u"720-72000001"));
+    EXPECT_EQ(U(form.airlineCombo->currentText()), u"航线七二");
+    ASSERT_TRUE(form.LoadAwb(c.number));
+    EXPECT_EQ(U(form.airlineCombo->currentText()), c.airline);
+    form.memoEdit->setPlainText(QStringLiteral("memo changed"));
+    Key(form.agentEdit, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(boxes_.Count(), 0u);
+    EXPECT_EQ(TextOnDatabase(Db(), "SELECT cairline||'|'||cmemo FROM client_rec_pack WHERE cawb LIKE '" +
+                                       std::string(c.number.begin(), c.number.end()) + "'"),
+              c.stored + "|memo changed");
+  }
+  // A listed airline chosen from the list still clears to a new waybill of it.
+  ChooseAirline(QStringLiteral("O'Air"));
+  EXPECT_EQ(U(form.prefixLabel->text()), u"721-");
+  EXPECT_EQ(U(form.airlineCombo->currentText()), u"O'Air");
+  ASSERT_TRUE(ExecOnDatabase(Db(), "UPDATE client_rec_pack SET cairline='航线七二' WHERE cawb LIKE '720-72000004' "
+                                   "OR cawb LIKE '720-7200051'"));
+}
+
+// An operator without the AWB-edit right changes the memo of a state-0
+// waybill: its client sends 0.00 for the five amounts, and the stand-in
+// keeps the stored fees.
+TEST_F(AwbEditorPage, SaveWithoutTheFeeRightKeepsTheFees) {
+  ASSERT_NO_FATAL_FAILURE(Open("01", u"zhang", u"zhang123"));
+  const std::string fees = "SELECT ffreight||'|'||fcustin||'|'||fcustout||'|'||fdelivery||'|'||fother FROM "
+                           "client_rec_pack WHERE cawb LIKE '720-72000001'";
+  ASSERT_EQ(TextOnDatabase(Db(), fees), "300.0|120.5|80.25|10.0|5.0");
+  ASSERT_TRUE(Form().LoadAwb(u"720-72000001"));
+  for (QLineEdit* amount : Form().amountEdits) EXPECT_FALSE(amount->isEnabled());
+  Form().memoEdit->setPlainText(QStringLiteral("张三改备注"));
+  Key(Form().agentEdit, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(boxes_.Count(), 0u);
+  EXPECT_EQ(TextOnDatabase(Db(), "SELECT cmemo FROM client_rec_pack WHERE cawb LIKE '720-72000001'"), "张三改备注");
+  EXPECT_EQ(TextOnDatabase(Db(), fees), "300.0|120.5|80.25|10.0|5.0");
+  ASSERT_TRUE(ExecOnDatabase(Db(), "UPDATE client_rec_pack SET cmemo='七二操作备注' WHERE cawb LIKE '720-72000001'"));
+}
+
+// The server's empty date (1900-01-01) shows empty, and the flight look-up
+// fills the dates it left empty.
+TEST_F(AwbEditorPage, EmptyDatesShowEmptyAndTheFlightFillsThem) {
+  ASSERT_NO_FATAL_FAILURE(Open("01", u"admin", u"admin123"));
+  ASSERT_TRUE(ExecOnDatabase(Db(), "UPDATE client_rec_pack SET dfdate='1900-01-01 00:00:00',detd='1900-01-01 "
+                                   "00:00:00',deta='1900-01-01 00:00:00',dcdate='1900-01-01 00:00:00' WHERE "
+                                   "cawb LIKE '720-7200051'"));
+  CAwbEditorDlg& form = Form();
+  ASSERT_TRUE(form.LoadAwb(u"720-7200051"));
+  for (QLineEdit* date : {form.flightDateEdit, form.flightDate2Edit, form.etdEdit, form.etaEdit, form.declDateEdit})
+    EXPECT_EQ(date->text(), QString()) << date->objectName().toStdString();
+  form.flightEdit->setText(QStringLiteral("QS720"));
+  form.flightEdit->setFocus();
+  QTest::keyClick(form.flightEdit, Qt::Key_Return);
+  EXPECT_EQ(form.etdEdit->text().toStdString(), Day(0) + " 23:10");
+  EXPECT_EQ(form.flightDateEdit->text().toStdString(), Day(0) + " 23:10");
+  EXPECT_EQ(form.etaEdit->text().toStdString(), Day(1) + " 01:30");
+  EXPECT_EQ(form.declDateEdit->text(), QString());
+  // A stored date keeps showing.
+  ASSERT_TRUE(form.LoadAwb(u"720-72000001"));
+  EXPECT_EQ(form.etdEdit->text().left(10), QStringLiteral("2024-05-06"));
+  EXPECT_EQ(U(form.flightDate2Edit->text()), u"");
+}
+
+// The station the save sends: the login's, else the application's own
+// station text of the configuration ("STATION=").
+TEST_F(AwbEditorPage, StationOfTheLoginElseOfTheApplication) {
+  struct Case {
+    std::u16string account, password, station;
+  };
+  const Case cases[] = {{u"admin", u"admin123", u"宝安仓一号库二号门三号台四号位"},  // no station of its own: cut to 15
+                        {u"zhang", u"zhang123", u"SZ"}};
+  extraConfig_ = "STATION=" + GbkFromWide(u"宝安仓一号库二号门三号台四号位五");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.account.begin(), c.account.end()));
+    page_.reset();
+    ASSERT_NO_FATAL_FAILURE(Open("01", c.account, c.password));
+    EXPECT_EQ(Form().Editor().Services().station, c.station);
+  }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,6 +45,7 @@
 #include "tests/refdata/RepositoryLanguage.h"
 #include "tests/server/StandInDatabase.h"
 #include "tests/server/StandInLinkSuite.h"
+#include "tests/server/StandInServer.h"
 #include "ui/AttachmentDlg.h"
 #include "ui/AwbQueryDlg.h"
 #include "ui/ListGrid.h"
@@ -651,6 +653,86 @@ TEST_F(AwbListPageTest, NoticesFindTheirNumberAmongRowsSharingAnId) {
   EXPECT_EQ(Grid().CellText(RowOf(u"745-20000088"), 6), u"QS888");
   EXPECT_EQ(Grid().CellText(RowOf(u"745-20123185"), 6), u"QS745");
   EXPECT_EQ(Column("cflightno", "745-20123185"), "QS745");
+}
+
+// A number typed over the shown one in the panel or the transit editor:
+// the save goes to the typed number, and so does the list's update (the
+// row that was shown keeps its state and flight).
+// Runs statements on the stand-in's database with the server's text
+// collation, which its indexes name.
+bool ExecWithCollation(const std::string& database, const std::string& sql) {
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open(database.c_str(), &db) == SQLITE_OK;
+  if (ok) {
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_create_collation(db, "TSQL", SQLITE_UTF8, nullptr, [](void*, int n1, const void* a, int n2, const void* b) {
+      const int c = std::memcmp(a, b, static_cast<size_t>(std::min(n1, n2)));
+      return c ? c : n1 - n2;
+    });
+    ok = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  sqlite3_close(db);
+  return ok;
+}
+
+TEST_F(AwbListPageTest, NumberTypedOverTheShownOneUpdatesTheSavedNumbersRow) {
+  ASSERT_NO_FATAL_FAILURE(Open("01"));
+  ASSERT_TRUE(ExecWithCollation(Db(), "CREATE TABLE kept_pack AS SELECT * FROM client_rec_pack WHERE cawb "
+                                      "IN('745-10000033','745-10000011')"));
+  ASSERT_NO_FATAL_FAILURE(Query(QStringLiteral("745")));
+  const std::u16string shownState = Grid().CellText(RowOf(u"745-10000011"), 9);
+  ASSERT_EQ(shownState, u"Not audited");
+
+  ASSERT_NO_FATAL_FAILURE(DoubleClick(u"745-10000011"));
+  Panel().numberEdit->setText(QStringLiteral("745-10000033"));
+  Panel().stateBox->setCurrentIndex(1);
+  QTest::mouseClick(Panel().saveStateButton, Qt::LeftButton);
+  EXPECT_EQ(boxes_.Count(), 0u) << U8(boxes_.LastText());
+  EXPECT_EQ(Column("nstate", "745-10000033"), "1");
+  EXPECT_EQ(Column("nstate", "745-10000011"), "0");
+  EXPECT_EQ(Grid().CellText(RowOf(u"745-10000033"), 9), u"Audited");
+  EXPECT_EQ(Grid().CellText(RowOf(u"745-10000011"), 9), shownState);
+
+  ASSERT_NO_FATAL_FAILURE(DoubleClick(u"745-10000011"));
+  WhenModal<CAwbTransitDlg>([](CAwbTransitDlg& dlg) {
+    dlg.numberEdit->setText(QStringLiteral("745-10000033"));
+    dlg.flightEdit->setText(QStringLiteral("QS733"));
+    dlg.stateBox->setCurrentIndex(2);
+    QTest::keyClick(dlg.flightEdit, Qt::Key_S, Qt::ControlModifier);
+  });
+  QTest::mouseClick(Panel().transitButton, Qt::LeftButton);
+  EXPECT_EQ(boxes_.Count(), 0u) << U8(boxes_.LastText());
+  EXPECT_EQ(Column("cflightno", "745-10000033"), "QS733");
+  EXPECT_EQ(Column("cflightno", "745-10000011"), "QS745");
+  EXPECT_EQ(Grid().CellText(RowOf(u"745-10000033"), 6), u"QS733");
+  EXPECT_EQ(Grid().CellText(RowOf(u"745-10000033"), 9), u"Dispatched");
+  EXPECT_EQ(Grid().CellText(RowOf(u"745-10000011"), 6), u"QS745");
+  EXPECT_EQ(Grid().CellText(RowOf(u"745-10000011"), 9), shownState);
+
+  EXPECT_TRUE(ExecWithCollation(Db(), "DELETE FROM client_rec_pack WHERE cawb IN('745-10000033','745-10000011');"
+                                      "INSERT INTO client_rec_pack SELECT * FROM kept_pack; DROP TABLE kept_pack;"));
+}
+
+// Page 14 reads one reply and does not follow "bEnd": a server that cuts
+// the list after four rows leaves four rows, and the count line says the
+// list is incomplete.
+TEST_F(AwbListPageTest, ACutReplyIsSaidInTheCountLine) {
+  ASSERT_NO_FATAL_FAILURE(Open("01"));
+  StandInServer paged(BRANTLE_BINARY_DIR "/localserver/brantle-server", root_ / "paged",
+                      {"--page-rows", "4"});
+  ASSERT_TRUE(paged.Ready()) << paged.Log();
+  const std::filesystem::path program = folder_ / "paged-program";
+  std::filesystem::create_directories(program);
+  testsupport::WriteStandInConfig(program, paged.Port(), "01", "PC-PAGED");
+  ASSERT_EQ(1, link_.Init(program.string() + "/"));
+  ASSERT_GT(link_.Login(u"admin", u"admin123", 0), 0);
+  ASSERT_NO_FATAL_FAILURE(Query(QStringLiteral("745")));
+  EXPECT_EQ(Numbers(), std::vector<std::u16string>(kAllListed.begin(), kAllListed.begin() + 4));
+  EXPECT_EQ(U(page_->countLabel->text()),
+            u"Master AWB audit  4 records  (incomplete: the server sent only part of the list)");
+  EXPECT_EQ(boxes_.Count(), 0u);
+  Save(*page_, QStringLiteral("awb_list_page_cut_en"));
+  page_.reset();
 }
 
 }  // namespace

@@ -242,6 +242,50 @@ TEST_F(AttachmentStandIn, DesktopOpenerHandsTheHostAFileAddress) {
   EXPECT_EQ(host.opened, std::vector<std::string>{"file://" + (desktop_ / "O'Brien.pdf").string()});
 }
 
+// A row whose stated length is above what an add can store is refused as
+// damaged before any buffer of that length is made, whatever its bytes
+// hold; a row of exactly the most an add stores downloads.
+TEST_F(AttachmentStandIn, RowLongerThanAnAddCanStoreIsRefusedAsDamaged) {
+  struct Case {
+    int32_t iid;
+    int64_t length;
+    const char* name;
+    bool downloads;
+  };
+  const Case cases[] = {{73091, attachment::kAddLimit, "most.txt", true},
+                        {73092, attachment::kAddLimit + 1, "forged.txt", false}};
+  for (const Case& c : cases) {
+    const std::string bytes(static_cast<size_t>(c.length), 'a');
+    std::string z;
+    ASSERT_TRUE(attachment::Compress(bytes, z));
+    std::string hex;
+    static const char kDigits[] = "0123456789ABCDEF";
+    for (unsigned char b : z) {
+      hex += kDigits[b >> 4];
+      hex += kDigits[b & 15];
+    }
+    ASSERT_TRUE(ExecOnDatabase(
+        Database(), "INSERT INTO client_rec_pack_file(iid,cawb,ilen,izlen,cfile,coper,ddate,vdata) VALUES(" +
+                        std::to_string(c.iid) + ",'999-73000001'," + std::to_string(c.length) + "," +
+                        std::to_string(z.size()) + ",'" + c.name + "','att73001','2023-01-07 10:00:00',X'" + hex +
+                        "')"));
+  }
+  AttachmentSession s = Make(RecordKey{attachment::kKindAwb, 0, u"999-73000001"});
+  ASSERT_TRUE(s.Load());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes_.Clear();
+    ASSERT_TRUE(s.Pick(c.iid));
+    EXPECT_EQ(s.Act(), c.downloads);
+    EXPECT_EQ(fs::exists(desktop_ / c.name), c.downloads);
+    if (c.downloads)
+      EXPECT_EQ(fs::file_size(desktop_ / c.name), static_cast<uintmax_t>(c.length));
+    else
+      EXPECT_EQ(boxes_.LastText(), AppLanguage().Text(340035));
+  }
+  ExecOnDatabase(Database(), "DELETE FROM client_rec_pack_file WHERE iid IN(73091,73092)");
+}
+
 TEST_F(AttachmentStandIn, RefusedByteUploadRemovesItsRowAndSaysWhy) {
   ASSERT_TRUE(ExecOnDatabase(Database(),
                              "CREATE TRIGGER att_refuse BEFORE UPDATE OF vdata ON client_fee_file "

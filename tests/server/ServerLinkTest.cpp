@@ -214,6 +214,12 @@ TEST(ServerLinkConfig, PickupSettingsAndWorkstationId) {
   EXPECT_EQ(5, link.pickupDays);
   EXPECT_EQ(200, link.pickupRecords0);
   EXPECT_EQ(50, link.pickupRecords1);
+  EXPECT_EQ("", link.stationText);
+  // The application's station text, as written (its users cut it).
+  ASSERT_TRUE(link.ReadConfiguration(ConfigText("STATION=" + Gbk(u"深圳宝安") + "\r\n")));
+  EXPECT_EQ(Gbk(u"深圳宝安"), link.stationText);
+  ASSERT_TRUE(link.ReadConfiguration(ConfigText("STATION=SZ-STATION-0123456789\r\n")));
+  EXPECT_EQ("SZ-STATION-0123456789", link.stationText);
 }
 
 TEST(ServerLinkConfig, InitWithoutFileOrMarkersFails) {

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintDialog>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +26,8 @@
 #include <vector>
 
 #include "app/ViewPages.h"
+#include "consolidation/AwbEditorDlg.h"
+#include "consolidation/AwbLoadingPage.h"
 #include "entry/QuickEntryPage.h"
 #include "entry/WaybillPage.h"
 #include "platform/MessageBox.h"
@@ -255,6 +258,50 @@ TEST_F(PageWindowTest, RecordQueryPageIsQueriedFromTheMenuAndTheToolbar) {
   QTest::keyClick(frame, Qt::Key_F4);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return answered && !page->Busy(); }));
   EXPECT_LT(page->grid->RowCount(), march);
+}
+
+// Page 12 in the main window: F2 on an edited master air waybill saves it
+// once (the frame's own F2 does not save again, nor does the key's release
+// save the emptied form); F3 empties the form, with no message either.
+TEST_F(PageWindowTest, MasterAirWaybillFormSavesOnceOnF2) {
+  CMainFrame* frame = OpenMainWindow();
+  ASSERT_NE(nullptr, frame);
+  CBrantleClientView* view = View();
+  ASSERT_NE(nullptr, view);
+  frame->ExecuteCommand(kPageCommands[12]);
+  ASSERT_EQ(12, view->CurrentIndex());
+  auto* page = dynamic_cast<CAwbLoadingPage*>(view->CurrentPage());
+  ASSERT_NE(nullptr, page);
+  ASSERT_NE(nullptr, page->form);
+  CAwbEditorDlg& form = *page->form;
+  for (const char* memo : {"saved once by F2", "七二操作备注"}) {
+    SCOPED_TRACE(memo);
+    ASSERT_TRUE(form.LoadAwb(u"720-72000001"));
+    frame->UpdateCommandUi();
+    ASSERT_TRUE(page->saveEnabled);
+    form.memoEdit->setPlainText(QString::fromUtf8(memo));
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    form.agentEdit->setFocus();
+    ASSERT_TRUE(testsupport::WaitUntil([&form] { return form.agentEdit->hasFocus(); }));
+    boxes_.Clear();
+    QTest::keyClick(form.agentEdit, Qt::Key_F2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(0u, boxes_.Count()) << std::string(boxes_.LastText().begin(), boxes_.LastText().end());
+    EXPECT_TRUE(form.numberEdit->text().isEmpty()) << "the save empties the form";
+    ASSERT_TRUE(form.LoadAwb(u"720-72000001"));
+    EXPECT_EQ(form.memoEdit->toPlainText(), QString::fromUtf8(memo));
+  }
+  SaveScreenshot(*frame, QStringLiteral("frame_keys_page_12"));
+  // F3 empties the loaded form, quietly.
+  form.agentEdit->setFocus();
+  ASSERT_TRUE(testsupport::WaitUntil([&form] { return form.agentEdit->hasFocus(); }));
+  boxes_.Clear();
+  QTest::keyClick(form.agentEdit, Qt::Key_F3);
+  EXPECT_EQ(0u, boxes_.Count());
+  EXPECT_TRUE(form.numberEdit->text().isEmpty());
+  EXPECT_FALSE(form.numberEdit->isReadOnly());
+  EXPECT_TRUE(form.agentEdit->text().isEmpty());
 }
 
 }  // namespace
