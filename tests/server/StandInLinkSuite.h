@@ -5,7 +5,9 @@
 // the stand-in, and a server link opened on it.
 //
 // Suite is the suite's own class (one stand-in per suite); it names its
-// temporary root with `static constexpr const char* kRootName`.
+// temporary root with `static constexpr const char* kRootName`, and may
+// give the stand-in options with `static std::vector<std::string>
+// ServerArguments()`.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/MessageBox.h"
 #include "server/ServerLink.h"
@@ -30,8 +33,10 @@ class StandInLinkSuite : public ::testing::Test {
             (std::string(Suite::kRootName) + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(root_);
     server_ = std::make_unique<StandInServer>(BRANTLE_BINARY_DIR "/localserver/brantle-server",
-                                              root_ / "server");
+                                              root_ / "server", Suite::ServerArguments());
   }
+  // The stand-in's own options; a suite hides this to give some.
+  static std::vector<std::string> ServerArguments() { return {}; }
   static void TearDownTestSuite() {
     server_.reset();
     std::filesystem::remove_all(root_);
