@@ -184,7 +184,7 @@ bool CSettlementPage::RunStatement(const ClientDetail& customer,
   }
   // The server holds more rows than its reply: the statement is read again
   // in pages of ascending record ids and put back in its own order.
-  std::vector<settlement::StatementRow> rows;
+  std::vector<settlement::StatementRow> read;
   const CLanguageTable& language = AppLanguage();
   const pagedlist::Outcome outcome = pagedlist::ReadPages(
       [&](uint32_t after, std::string& page) {
@@ -192,17 +192,17 @@ bool CSettlementPage::RunStatement(const ClientDetail& customer,
         return platform::WaitForWork([&] { return link->SqlQuery(text, types, &page); });
       },
       [&](std::string_view page) {
-        return settlement::ReadStatementRows(*columns, JsonListBody(page, "List"), language, 1, rows);
+        return settlement::ReadStatementRows(*columns, JsonListBody(page, "List"), language, 1, read);
       },
-      [&] { return rows.size() >= static_cast<size_t>(settlement::kStatementRowLimit); });
-  if (rows.size() > static_cast<size_t>(settlement::kStatementRowLimit))
-    rows.resize(settlement::kStatementRowLimit);
-  settlement::SortStatementRows(rows);
+      [&] { return read.size() >= static_cast<size_t>(settlement::kStatementRowLimit); });
+  if (read.size() > static_cast<size_t>(settlement::kStatementRowLimit))
+    read.resize(settlement::kStatementRowLimit);
+  settlement::SortStatementRows(read);
   if (grid != nullptr) grid->DeleteAllRows();
-  FillGrid(rows);
+  FillGrid(read);
   UpdateCountLabel();
   if (outcome.failed || outcome.cut) {
-    platform::ShowMessageBox(AppLanguage().TextWithNumber(kListIncompleteText, static_cast<int>(rows.size())),
+    platform::ShowMessageBox(AppLanguage().TextWithNumber(kListIncompleteText, static_cast<int>(read.size())),
                              {}, platform::kMbOk | platform::kMbIconWarning);
   }
   return true;

@@ -161,7 +161,7 @@ class BagListStandIn : public BagListFixture<BagListStandIn> {
 class BagListPagedStandIn : public BagListFixture<BagListPagedStandIn> {
  public:
   static constexpr const char* kRootName = "brantle-bag-list-paged";
-  static std::vector<std::string> ServerArguments() { return {"--page-rows", "2"}; }
+  static std::vector<std::string> StandInOptions() { return {"--page-rows", "2"}; }
 };
 
 // Every bag of the last 180 days, asked for reply after reply: each once,

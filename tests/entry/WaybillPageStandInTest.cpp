@@ -95,7 +95,7 @@ class WaybillPageStandIn : public WaybillPageFixture<WaybillPageStandIn> {
 class WaybillPagePagedStandIn : public WaybillPageFixture<WaybillPagePagedStandIn> {
  public:
   static constexpr const char* kRootName = "brantle-waybill-page-paged";
-  static std::vector<std::string> ServerArguments() { return {"--page-rows", "7"}; }
+  static std::vector<std::string> StandInOptions() { return {"--page-rows", "7"}; }
 };
 
 // A list longer than one reply is read whole: every waybill of the sample

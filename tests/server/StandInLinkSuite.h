@@ -5,9 +5,7 @@
 // the stand-in, and a server link opened on it.
 //
 // Suite is the suite's own class (one stand-in per suite); it names its
-// temporary root with `static constexpr const char* kRootName`, and may
-// give the stand-in options with `static std::vector<std::string>
-// ServerArguments()`.
+// temporary root with `static constexpr const char* kRootName`.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,7 +14,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/MessageBox.h"
 #include "server/ServerLink.h"
@@ -33,10 +30,8 @@ class StandInLinkSuite : public ::testing::Test {
             (std::string(Suite::kRootName) + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(root_);
     server_ = std::make_unique<StandInServer>(BRANTLE_BINARY_DIR "/localserver/brantle-server",
-                                              root_ / "server", Suite::ServerArguments());
+                                              root_ / "server");
   }
-  // The stand-in's own options; a suite hides this to give some.
-  static std::vector<std::string> ServerArguments() { return {}; }
   static void TearDownTestSuite() {
     server_.reset();
     std::filesystem::remove_all(root_);

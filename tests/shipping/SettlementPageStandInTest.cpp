@@ -154,7 +154,7 @@ class SettlementPageStandIn : public SettlementPageFixture<SettlementPageStandIn
 class SettlementPagePagedStandIn : public SettlementPageFixture<SettlementPagePagedStandIn> {
  public:
   static constexpr const char* kRootName = "brantle-settlement-paged";
-  static std::vector<std::string> ServerArguments() { return {"--page-rows", "5"}; }
+  static std::vector<std::string> StandInOptions() { return {"--page-rows", "5"}; }
 };
 
 // A statement longer than one reply is read whole and listed in its own
