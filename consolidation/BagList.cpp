@@ -1,5 +1,6 @@
 #include "consolidation/BagList.h"
 
+#include <algorithm>
 #include <span>
 
 #include "common/FieldCheck.h"
@@ -7,6 +8,7 @@
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
 #include "print/PrintText.h"
+#include "server/PagedList.h"
 #include "server/ServerLink.h"
 #include "server/ServerLinkSupport.h"
 
@@ -59,38 +61,51 @@ std::u16string BagListQuery(int mode, const BagListFilter& filter, QDate today) 
 BagListResult LoadBagList(CServerLink& link, const std::u16string& query,
                           const CLanguageTable& language, std::vector<BagListRow>& rows) {
   rows.clear();
-  std::string reply;
-  if (link.SqlQuery(GbkFromWide(query), kTypes, &reply) <= 9 || reply.size() <= 9)
-    return BagListResult::kNoAnswer;
-  if (JsonFindKey("List", reply) == kJsonNone) return BagListResult::kNoList;
-  const std::string_view list = JsonListBody(reply, "List");
-  size_t pos = 0;
-  std::string_view object;
-  JsonRowIndex row;
-  while (JsonNextObject(list, pos, object)) {
-    row.Reset(object);
-    BagListRow bag;
-    bag.id = row.GetInt("16", 0);
-    if (bag.id <= 0) continue;
-    auto& c = bag.cells;
-    c[0] = row.GetWString("0", 31);
-    c[1] = row.GetWString("1", 63);
-    c[2] = row.GetWString("2", 63);
-    c[3] = Printf16("%d", row.GetInt("10", 0));
-    c[4] = Printf16("%.3f", row.GetDouble("11", 0));
-    const int l = row.GetInt("12", 0), w = row.GetInt("13", 0), h = row.GetInt("14", 0);
-    if (l > 0 && w > 0 && h > 0) c[5] = Printf16("%d*%d*%d", l, w, h);
-    c[6] = row.GetWString("17", 15);
-    c[7] = row.GetWString("3", 15);
-    c[8] = row.GetWString("4", 15);
-    c[9] = row.GetWString("15", 31);
-    c[10] = row.GetWString("8", 31);
-    c[11] = row.GetWString("9", 31);
-    c[12] = language.BagStateText(row.GetInt("7", 0));
-    c[13] = row.GetWString("5", 15);
-    c[14] = row.GetWString("6", 63);
-    c[15] = row.GetWString("18", 255);
-    rows.push_back(std::move(bag));
+  auto take = [&](std::string_view reply) {
+    const std::string_view list = JsonListBody(reply, "List");
+    size_t pos = 0;
+    std::string_view object;
+    JsonRowIndex row;
+    uint32_t highest = 0;
+    while (JsonNextObject(list, pos, object)) {
+      row.Reset(object);
+      BagListRow bag;
+      bag.id = row.GetInt("16", 0);
+      if (bag.id <= 0) continue;
+      highest = std::max(highest, static_cast<uint32_t>(bag.id));
+      auto& c = bag.cells;
+      c[0] = row.GetWString("0", 31);
+      c[1] = row.GetWString("1", 63);
+      c[2] = row.GetWString("2", 63);
+      c[3] = Printf16("%d", row.GetInt("10", 0));
+      c[4] = Printf16("%.3f", row.GetDouble("11", 0));
+      const int l = row.GetInt("12", 0), w = row.GetInt("13", 0), h = row.GetInt("14", 0);
+      if (l > 0 && w > 0 && h > 0) c[5] = Printf16("%d*%d*%d", l, w, h);
+      c[6] = row.GetWString("17", 15);
+      c[7] = row.GetWString("3", 15);
+      c[8] = row.GetWString("4", 15);
+      c[9] = row.GetWString("15", 31);
+      c[10] = row.GetWString("8", 31);
+      c[11] = row.GetWString("9", 31);
+      c[12] = language.BagStateText(row.GetInt("7", 0));
+      c[13] = row.GetWString("5", 15);
+      c[14] = row.GetWString("6", 63);
+      c[15] = row.GetWString("18", 255);
+      rows.push_back(std::move(bag));
+    }
+    return highest;
+  };
+  const pagedlist::Outcome outcome = pagedlist::ReadPages(
+      [&](uint32_t after, std::string& reply) {
+        const std::u16string sql =
+            after == 0 ? query : pagedlist::WithCondition(query, Printf16("ixid>%u", after));
+        return link.SqlQuery(GbkFromWide(sql), kTypes, &reply);
+      },
+      take, [&] { return rows.size() >= kBagListRowLimit; });
+  if (outcome.replies == 0) {
+    if (outcome.failedLength <= 9 || outcome.failedReply.size() <= 9) return BagListResult::kNoAnswer;
+    return BagListResult::kNoList;
   }
-  return BagListResult::kLoaded;
+  if (rows.size() > kBagListRowLimit) rows.resize(kBagListRowLimit);
+  return outcome.failed || outcome.cut ? BagListResult::kCut : BagListResult::kLoaded;
 }

@@ -42,11 +42,18 @@ std::u16string BagListQuery(int mode, const BagListFilter& filter, QDate today);
 enum class BagListResult {
   kNoAnswer,  // the server sent nothing usable: the list stays as it is
   kNoList,    // the reply held no list (message 20005): the list stays
-  kLoaded,    // `rows` holds the bags, in the reply's order
+  kLoaded,    // `rows` holds the bags, in the replies' order
+  kCut,       // `rows` holds the bags read, but more stand behind them: a
+              // later reply failed or brought nothing new
 };
+
+// The most bags one list holds.
+inline constexpr size_t kBagListRowLimit = 5000;
 
 // Runs the query through the link (the caller waits for it off the
 // window's thread) and reads the rows; rows with an id below 1 are
-// skipped.  State texts come from `language`.
+// skipped.  A reply that says more rows remain is followed by the query
+// for the bags above the highest id read, until the end or the list's
+// limit.  State texts come from `language`.
 BagListResult LoadBagList(CServerLink& link, const std::u16string& query,
                           const CLanguageTable& language, std::vector<BagListRow>& rows);

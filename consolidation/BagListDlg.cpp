@@ -14,6 +14,7 @@
 #include "platform/MessageBox.h"
 #include "platform/QtText.h"
 #include "platform/QtWaitForWork.h"
+#include "server/PagedList.h"
 #include "ui/ListGrid.h"
 
 using platform::FromQString;
@@ -124,6 +125,8 @@ void CBagListDlg::RunQuery() {
     for (int c = 1; c < kBagListColumns; ++c) list->SetCellText(row, c, bag.cells[c]);
   }
   ShowCount();
+  if (result == BagListResult::kCut)
+    platform::ShowMessageBox(AppLanguage().TextWithNumber(kListIncompleteText, list->RowCount()));
 }
 
 void CBagListDlg::Send(int32_t id, int row) {

@@ -15,6 +15,7 @@
 #include "platform/QtWaitForWork.h"
 #include "refdata/ClientListCache.h"
 #include "refdata/RecordStores.h"
+#include "server/PagedList.h"
 #include "server/ServerLink.h"
 #include "shell/BrantleClientApp.h"
 #include "ui/RecordFilter.h"
@@ -26,6 +27,9 @@ namespace {
 std::u16string RowNumber(int n) { return WideFromGbk(std::to_string(n)); }
 
 constexpr int kWeightColumn = 8;
+
+// The most rows one list holds.
+constexpr int kWaybillListRowLimit = 1000;
 
 }  // namespace
 
@@ -75,7 +79,7 @@ void CWaybillPage::OnQuery() {
   RecordFilterTexts texts;
   texts.select = WaybillListSelect();
   texts.dateHead = WaybillListDateHead();
-  texts.rowLimit = 1000;
+  texts.rowLimit = kWaybillListRowLimit;
   texts.dateOrder = u" ORDER BY a.irid";
   texts.bagHead = std::u16string(recordfilter::kBagHead);
   texts.awbHead = std::u16string(recordfilter::kAwbHead);
@@ -86,30 +90,44 @@ void CWaybillPage::OnQuery() {
 
 int CWaybillPage::RunListQuery(std::u16string_view sql) {
   CServerLink* link = Link();
-  std::string reply;
-  if (link != nullptr) {
-    const std::string narrow = GbkFromWide(sql);
-    const std::vector<uint32_t> types = WaybillListTypes();
-    platform::WaitForWork([&] { return link->SqlQuery(narrow, types, &reply); });
-  }
-  const int32_t total = JsonGetInt("iTotal", reply, 0);
   // The rows are read into one buffer of the grid's texts and go in at once.
   GridTextRows rows(kWaybillListColumns);
-  if (total > 0) {
-    // About a fifth of the reply's bytes end up as text units.
-    rows.Reserve(std::min(static_cast<size_t>(total), reply.size() / 16), reply.size() / 5);
-    JsonListReader list(reply, "List");
-    WaybillReplyReader reader;
-    char16_t number[16];
-    for (;;) {
-      const std::string digits = std::to_string(rows.RowCount() + 1);
-      std::copy(digits.begin(), digits.end(), number);
-      if (!reader.Next(list, rows, QStringView(number, static_cast<qsizetype>(digits.size())))) break;
-    }
+  pagedlist::Outcome outcome;
+  if (link != nullptr) {
+    const std::vector<uint32_t> types = WaybillListTypes();
+    // A reply that says more rows remain is followed by the rows above the
+    // highest record id read, up to the list's limit.
+    outcome = pagedlist::ReadPages(
+        [&](uint32_t after, std::string& reply) {
+          const std::string narrow = GbkFromWide(
+              after == 0 ? std::u16string(sql)
+                         : pagedlist::WithCondition(sql, u"a.irid>" + RowNumber(static_cast<int>(after))));
+          return platform::WaitForWork([&] { return link->SqlQuery(narrow, types, &reply); });
+        },
+        [&](std::string_view reply) -> uint32_t {
+          const int32_t total = JsonGetInt("iTotal", reply, 0);
+          if (total <= 0) return 0;
+          // About a fifth of the reply's bytes end up as text units; later
+          // replies' rows find room as they come.
+          if (rows.RowCount() == 0)
+            rows.Reserve(std::min(static_cast<size_t>(total), reply.size() / 16), reply.size() / 5);
+          JsonListReader list(reply, "List");
+          WaybillReplyReader reader;
+          char16_t number[16];
+          uint32_t highest = 0;
+          while (rows.RowCount() < static_cast<size_t>(kWaybillListRowLimit)) {
+            const std::string digits = std::to_string(rows.RowCount() + 1);
+            std::copy(digits.begin(), digits.end(), number);
+            if (!reader.Next(list, rows, QStringView(number, static_cast<qsizetype>(digits.size()))))
+              break;
+            highest = std::max(highest, static_cast<uint32_t>(rows.Id(rows.RowCount() - 1)));
+          }
+          return highest;
+        },
+        [&] { return rows.RowCount() >= static_cast<size_t>(kWaybillListRowLimit); });
   }
-  // No rows counted, or no list in the reply (a list without rows still
-  // empties the grid).
-  if (total <= 0 || (rows.RowCount() == 0 && JsonListBody(reply, "List").empty())) {
+  // No rows read: nothing found, or no answer.
+  if (rows.RowCount() == 0) {
     UpdateCountLabel();
     platform::ShowMessageBox(AppLanguage().Text(20005), AppLanguage().Text(20002),
                              platform::kMbOk | platform::kMbIconInformation);
@@ -120,6 +138,12 @@ int CWaybillPage::RunListQuery(std::u16string_view sql) {
   grid->AppendRows(std::move(rows));
   grid->setUpdatesEnabled(true);
   UpdateCountLabel();
+  // Rows stand behind the last reply read: a later request failed, or a
+  // reply brought nothing new.
+  if (outcome.failed || outcome.cut) {
+    platform::ShowMessageBox(AppLanguage().TextWithNumber(kListIncompleteText, grid->RowCount()),
+                             AppLanguage().Text(20002), platform::kMbOk | platform::kMbIconWarning);
+  }
   return grid->RowCount();
 }
 

@@ -6,6 +6,9 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <algorithm>
+#include <functional>
+#include <limits>
 #include <memory>
 
 #include "common/Json.h"
@@ -15,6 +18,7 @@
 #include "platform/MessageBox.h"
 #include "platform/QtText.h"
 #include "platform/QtWaitForWork.h"
+#include "server/PagedList.h"
 #include "server/ServerLink.h"
 #include "shell/BrantleClientApp.h"
 #include "shipping/HandOverForm.h"
@@ -48,6 +52,46 @@ bool Query(CServerLink& link, const std::string& sql, const std::vector<uint32_t
            std::string& reply) {
   platform::WaitForWork([&] { return link.SqlQuery(sql, types, &reply); });
   return reply.size() >= 10 && JsonFindKey("List", reply) != kJsonNone;
+}
+
+// Runs a statement ordered by its first column, the record id (`idColumn`
+// in the statement): `start` runs once the first reply has brought a list,
+// and `take` gets each row.  While a reply says more rows remain, the rows
+// above the highest id read are asked for, up to `limit` rows; when rows
+// still stand behind the last reply read, the operator is told.  False
+// when the first request brought no list.
+bool QueryAll(CServerLink& link, const std::string& sql, const std::vector<uint32_t>& types,
+              std::string_view idColumn, size_t limit, const std::function<void()>& start,
+              const std::function<void(JsonRowIndex&)>& take) {
+  size_t rows = 0, pagesRead = 0;
+  const pagedlist::Outcome outcome = pagedlist::ReadPages(
+      [&](uint32_t after, std::string& reply) {
+        const std::string text =
+            after == 0 ? sql
+                       : pagedlist::WithCondition(sql, std::string(idColumn) + ">" + std::to_string(after));
+        return platform::WaitForWork([&] { return link.SqlQuery(text, types, &reply); });
+      },
+      [&](std::string_view reply) {
+        if (pagesRead++ == 0) start();
+        const std::string_view list = JsonListBody(reply, "List");
+        size_t pos = 0;
+        std::string_view object;
+        JsonRowIndex row;
+        uint32_t highest = 0;
+        while (rows < limit && JsonNextObject(list, pos, object)) {
+          row.Reset(object);
+          highest = std::max(highest, static_cast<uint32_t>(std::max(row.GetInt("0", 0), 0)));
+          ++rows;
+          take(row);
+        }
+        return highest;
+      },
+      [&] { return rows >= limit; });
+  if (outcome.replies == 0) return false;
+  if (outcome.failed || outcome.cut)
+    platform::ShowMessageBox(AppLanguage().TextWithNumber(kListIncompleteText, static_cast<int>(rows)),
+                             Text(20002), platform::kMbOk | platform::kMbIconWarning);
+  return true;
 }
 
 }  // namespace
@@ -120,29 +164,24 @@ void CSendMasterPickDlg::OnPickAwb() {
   QListWidgetItem* item = awbList_->currentItem();
   if (item == nullptr || app_ == nullptr) return;
   chosen_ = ToU16(item->text());
-  std::string reply;
-  if (!Query(app_->Link(), MasterAwbRecordsSql(chosen_), MasterAwbRecordsTypes(), reply)) return;
-  grid_->DeleteAllRows();
-  std::string_view rows = JsonListBody(reply, "List");
-  size_t pos = 0;
-  std::string_view object;
   int total = 0;
-  JsonRowIndex row;
-  while (JsonNextObject(rows, pos, object)) {
-    ++total;
-    row.Reset(object);
-    const int32_t id = row.GetInt("0", 0);
-    if (id <= 0 || row.GetInt("7", 0) > 0) continue;
-    const int r = grid_->InsertRow(grid_->RowCount(), Int(id));
-    grid_->SetRowId(r, id);
-    grid_->SetCellText(r, 1, row.GetWString("4", 30));
-    grid_->SetCellText(r, 2, Fixed(row.GetDouble("2", 0), 3));
-    grid_->SetCellText(r, 3, row.GetWString("1", 63));
-    grid_->SetCellText(r, 4, row.GetWString("3", 10));
-    grid_->SetCellText(r, 5, row.GetWString("5", 63));
-    grid_->SetCellText(r, 6, Int(row.GetInt("6", 0)));
-    grid_->SetCellText(r, 7, row.GetWString("8", 30));
-  }
+  const bool listed = QueryAll(
+      app_->Link(), MasterAwbRecordsSql(chosen_), MasterAwbRecordsTypes(), "irid",
+      std::numeric_limits<size_t>::max(), [this] { grid_->DeleteAllRows(); }, [&](JsonRowIndex& row) {
+        ++total;
+        const int32_t id = row.GetInt("0", 0);
+        if (id <= 0 || row.GetInt("7", 0) > 0) return;
+        const int r = grid_->InsertRow(grid_->RowCount(), Int(id));
+        grid_->SetRowId(r, id);
+        grid_->SetCellText(r, 1, row.GetWString("4", 30));
+        grid_->SetCellText(r, 2, Fixed(row.GetDouble("2", 0), 3));
+        grid_->SetCellText(r, 3, row.GetWString("1", 63));
+        grid_->SetCellText(r, 4, row.GetWString("3", 10));
+        grid_->SetCellText(r, 5, row.GetWString("5", 63));
+        grid_->SetCellText(r, 6, Int(row.GetInt("6", 0)));
+        grid_->SetCellText(r, 7, row.GetWString("8", 30));
+      });
+  if (!listed) return;
   std::u16string label = Text(210004);
   ReplaceAllW(label, u"%1", chosen_);
   ReplaceAllW(label, u"%2", Int(total));
@@ -239,28 +278,23 @@ void CSendRecordQueryDlg::OnQuery() {
   c.dateTo = Trimmed(ToU16(dateToEdit_->text()));
   c.destination = ToU16(destinationEdit_->text());
   c.serviceKind = ToU16(kindEdit_->text());
-  std::string reply;
-  if (!Query(app_->Link(), GbkFromWide(SendRecordQuerySql(c)), SendRecordQueryTypes(), reply)) return;
-  grid_->DeleteAllRows();
-  std::string_view rows = JsonListBody(reply, "List");
-  size_t pos = 0;
-  std::string_view object;
-  JsonRowIndex row;
-  while (JsonNextObject(rows, pos, object)) {
-    row.Reset(object);
-    const int32_t id = row.GetInt("0", 0);
-    if (id <= 0) continue;
-    const int r = grid_->InsertRow(grid_->RowCount(), row.GetWString("8", 30));
-    grid_->SetRowId(r, id);
-    grid_->SetCellText(r, 1, row.GetWString("4", 30));
-    grid_->SetCellText(r, 2, Fixed(row.GetDouble("2", 0), 3));
-    grid_->SetCellText(r, 3, row.GetWString("1", 63));
-    grid_->SetCellText(r, 4, row.GetWString("3", 10));
-    grid_->SetCellText(r, 5, row.GetWString("5", 63));
-    grid_->SetCellText(r, 6, Int(row.GetInt("6", 0)));
-    grid_->SetCellText(r, 7, AppLanguage().WaybillStateText(row.GetInt("7", 0)));
-    grid_->SetCellText(r, 8, row.GetWString("9", 15));
-  }
+  const bool listed = QueryAll(
+      app_->Link(), GbkFromWide(SendRecordQuerySql(c)), SendRecordQueryTypes(), "a.irid",
+      kSendRecordQueryRowLimit, [this] { grid_->DeleteAllRows(); }, [&](JsonRowIndex& row) {
+        const int32_t id = row.GetInt("0", 0);
+        if (id <= 0) return;
+        const int r = grid_->InsertRow(grid_->RowCount(), row.GetWString("8", 30));
+        grid_->SetRowId(r, id);
+        grid_->SetCellText(r, 1, row.GetWString("4", 30));
+        grid_->SetCellText(r, 2, Fixed(row.GetDouble("2", 0), 3));
+        grid_->SetCellText(r, 3, row.GetWString("1", 63));
+        grid_->SetCellText(r, 4, row.GetWString("3", 10));
+        grid_->SetCellText(r, 5, row.GetWString("5", 63));
+        grid_->SetCellText(r, 6, Int(row.GetInt("6", 0)));
+        grid_->SetCellText(r, 7, AppLanguage().WaybillStateText(row.GetInt("7", 0)));
+        grid_->SetCellText(r, 8, row.GetWString("9", 15));
+      });
+  if (!listed) return;
   UpdateCountLabel();
 }
 

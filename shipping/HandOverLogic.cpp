@@ -146,7 +146,8 @@ std::string SendPageRecordSql(int32_t recordId) {
 
 std::string SendPageBatchSql(int32_t batchId) {
   return Format("SELECT %s FROM brantle.dbo.client_rec a WITH (NOLOCK) INNER JOIN "
-                "brantle.dbo.client_arc b ON(a.icid=b.icid) WHERE a.isid>0 AND a.ibatch=%d",
+                "brantle.dbo.client_arc b ON(a.icid=b.icid) WHERE a.isid>0 AND a.ibatch=%d "
+                "ORDER BY a.irid",
                 kSendPageColumns, batchId);
 }
 
@@ -183,7 +184,8 @@ std::vector<uint32_t> MasterAwbRecordsTypes() {
 
 std::u16string SendRecordQuerySql(const SendRecordQueryConditions& c) {
   std::u16string sql =
-      u"SELECT TOP 1000 a.irid,a.cdes,a.fweights,a.ddate,a.cserviceno,a.cemskind,a.iitem,a.nstate,"
+      u"SELECT TOP " + WideFromGbk(std::to_string(kSendRecordQueryRowLimit)) +
+      u" a.irid,a.cdes,a.fweights,a.ddate,a.cserviceno,a.cemskind,a.iitem,a.nstate,"
       u"a.cnum,a.cmark FROM brantle.dbo.client_rec a WITH (NOLOCK) INNER JOIN "
       u"brantle.dbo.client_arc b ON(a.icid=b.icid) WHERE a.nstate";
   sql += c.listFlag == 0 ? u"=0" : u">=0";

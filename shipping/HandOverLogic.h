@@ -11,6 +11,7 @@
 // text into the hand-over call.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -109,6 +110,9 @@ std::string MasterAwbListSql(int year, int month, int day);
 std::vector<uint32_t> MasterAwbListTypes();
 std::string MasterAwbRecordsSql(std::u16string_view awb);
 std::vector<uint32_t> MasterAwbRecordsTypes();
+
+// The most rows the hand-over record query lists.
+inline constexpr size_t kSendRecordQueryRowLimit = 1000;
 
 // The sent-record query dialog's statement.
 struct SendRecordQueryConditions {

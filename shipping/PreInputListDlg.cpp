@@ -12,6 +12,7 @@
 #include "platform/QtMessages.h"
 #include "platform/QtText.h"
 #include "platform/QtWaitForWork.h"
+#include "server/PagedList.h"
 #include "server/ServerLink.h"
 #include "ui/LinkLabel.h"
 #include "ui/ListGrid.h"
@@ -136,9 +137,14 @@ void CPreInputListDlg::Fill(CListGrid* list, bool assigned, const std::string& s
     for (size_t c = 1; c < row.cells.size(); ++c)
       list->SetCellText(at, static_cast<int>(c), row.cells[c]);
   }
-  if (!rows.empty() && listCount != nullptr)
-    listCount->setText(platform::ToQString(
-        AppLanguage().TextWithNumber(510000, unassignedList->RowCount())));
+  // These lists are in date order and cannot be asked on from an id: a
+  // reply that stops short is said after the count.
+  (assigned ? assignedCut : unassignedCut) = pagedlist::MoreRows(reply);
+  if (!rows.empty() && listCount != nullptr) {
+    std::u16string text = AppLanguage().TextWithNumber(510000, unassignedList->RowCount());
+    if (assignedCut || unassignedCut) text += u" " + AppLanguage().Text(kListCutMarkText);
+    listCount->setText(platform::ToQString(text));
+  }
 }
 
 void CPreInputListDlg::LoadUnassigned() {

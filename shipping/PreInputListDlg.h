@@ -56,6 +56,9 @@ class CPreInputListDlg : public QWidget {
   int ticks = 0;
   bool paused = true;
   bool loading = false;
+  // The last reply of each list said more rows remain.
+  bool unassignedCut = false;
+  bool assignedCut = false;
 
  private:
   std::string DateLimitText() const;

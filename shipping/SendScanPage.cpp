@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "common/FieldCheck.h"
 #include "common/Json.h"
@@ -13,6 +14,7 @@
 #include "platform/MessageBox.h"
 #include "platform/QtText.h"
 #include "platform/QtWaitForWork.h"
+#include "server/PagedList.h"
 #include "server/ServerLink.h"
 #include "shell/BrantleClientApp.h"
 #include "shipping/HandOverForm.h"
@@ -160,16 +162,41 @@ void CSendScanPage::QuerySentRecords(const WaybillQueryConditions& conditions) {
   if (sql.size() < order.size() || sql.compare(sql.size() - order.size(), order.size(), order) != 0)
     sql += order;
   std::string reply;
-  if (!RunQuery(GbkFromWide(sql), reply) || JsonGetInt("iTotal", reply, 0) <= 0) {
+  const std::string narrow = GbkFromWide(sql);
+  if (!RunQuery(narrow, reply) || JsonGetInt("iTotal", reply, 0) <= 0) {
     UpdateCountLabel();
     // A failed request is named as one, never as an empty list.
     platform::ShowMessageBox(lastQueryFailure_.empty() ? Text(20005) : lastQueryFailure_);
     return;
   }
   grid->DeleteAllRows();
-  AddRows(reply);
   ShowCancelButton(0);
   UpdateCountLabel();
+  AddAllRows(narrow, std::move(reply), texts.rowLimit);
+}
+
+void CSendScanPage::AddAllRows(const std::string& sql, std::string first, int limit) {
+  const pagedlist::Outcome outcome = pagedlist::ReadPages(
+      [&](uint32_t after, std::string& reply) {
+        if (after == 0) {
+          reply = std::move(first);
+          return static_cast<int>(reply.size());
+        }
+        RunQuery(pagedlist::WithCondition(sql, "a.irid>" + std::to_string(after)), reply);
+        return static_cast<int>(reply.size());
+      },
+      [&](std::string_view reply) -> uint32_t {
+        AddRows(reply);
+        const int rows = grid->RowCount();
+        return rows > 0 ? static_cast<uint32_t>(std::max(grid->GetRowId(rows - 1), 0)) : 0;
+      },
+      [&] { return grid->RowCount() >= limit; });
+  // Each request asks for the list's whole limit: what a later one brought
+  // past it goes.
+  while (grid->RowCount() > limit) grid->DeleteRow(grid->RowCount() - 1);
+  UpdateCountLabel();
+  if (outcome.failed || outcome.cut)
+    platform::ShowMessageBox(AppLanguage().TextWithNumber(kListIncompleteText, grid->RowCount()));
 }
 
 bool CSendScanPage::RunQuery(const std::string& sql, std::string& reply) {
@@ -194,7 +221,7 @@ bool CSendScanPage::RunExecute(const std::string& sql, std::string& reply, int& 
   return true;
 }
 
-int CSendScanPage::AddRows(const std::string& reply) {
+int CSendScanPage::AddRows(std::string_view reply) {
   if (grid == nullptr) return 0;
   std::string_view list = JsonListBody(reply, "List");
   size_t pos = 0;
@@ -253,11 +280,11 @@ void CSendScanPage::RefreshRow(int flag, int32_t recordId) {
 
 void CSendScanPage::ListBatch(int32_t batchId) {
   std::string reply;
-  if (!RunQuery(SendPageBatchSql(batchId), reply) || JsonGetInt("iTotal", reply, 0) <= 0) return;
+  const std::string sql = SendPageBatchSql(batchId);
+  if (!RunQuery(sql, reply) || JsonGetInt("iTotal", reply, 0) <= 0) return;
   grid->DeleteAllRows();
-  AddRows(reply);
-  UpdateCountLabel();
   ShowCancelButton(batchId);
+  AddAllRows(sql, std::move(reply), std::numeric_limits<int>::max());
 }
 
 void CSendScanPage::ShowCancelButton(int32_t batchId) {

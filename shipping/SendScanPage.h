@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/ViewPage.h"
@@ -49,7 +50,11 @@ class CSendScanPage : public CViewPage {
  private:
   CBrantleClientApp* App() const;
   // Appends the rows of a reply; the number appended.
-  int AddRows(const std::string& reply);
+  int AddRows(std::string_view reply);
+  // Adds the rows of `first`, the reply to `sql`, and while a reply says
+  // more rows remain those above the highest record id listed, up to
+  // `limit` rows in all; the operator is told when rows stand behind.
+  void AddAllRows(const std::string& sql, std::string first, int limit);
   void RenumberRows(int from);
   bool RunQuery(const std::string& sql, std::string& reply);
   bool RunExecute(const std::string& sql, std::string& reply, int& code);

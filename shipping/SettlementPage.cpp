@@ -15,6 +15,7 @@
 #include "office/ExcelSession.h"
 #include "print/TemplateModel.h"
 #include "refdata/ColumnCatalog.h"
+#include "server/PagedList.h"
 #include "server/ServerLink.h"
 #include "shell/BrantleClientApp.h"
 #include "shipping/SettlementWorkbook.h"
@@ -175,18 +176,48 @@ bool CSettlementPage::RunStatement(const ClientDetail& customer,
                              platform::kMbOk | platform::kMbIconInformation);
     return false;
   }
+  if (!pagedlist::MoreRows(reply)) {
+    if (grid != nullptr) grid->DeleteAllRows();
+    FillRows(JsonListBody(reply, "List"));
+    UpdateCountLabel();
+    return true;
+  }
+  // The server holds more rows than its reply: the statement is read again
+  // in pages of ascending record ids and put back in its own order.
+  std::vector<settlement::StatementRow> read;
+  const CLanguageTable& language = AppLanguage();
+  const pagedlist::Outcome outcome = pagedlist::ReadPages(
+      [&](uint32_t after, std::string& page) {
+        const std::string text = GbkFromWide(settlement::StatementPageSql(statementSql, after));
+        return platform::WaitForWork([&] { return link->SqlQuery(text, types, &page); });
+      },
+      [&](std::string_view page) {
+        return settlement::ReadStatementRows(*columns, JsonListBody(page, "List"), language, 1, read);
+      },
+      [&] { return read.size() >= static_cast<size_t>(settlement::kStatementRowLimit); });
+  if (read.size() > static_cast<size_t>(settlement::kStatementRowLimit))
+    read.resize(settlement::kStatementRowLimit);
+  settlement::SortStatementRows(read);
   if (grid != nullptr) grid->DeleteAllRows();
-  FillRows(JsonListBody(reply, "List"));
+  FillGrid(read);
   UpdateCountLabel();
+  if (outcome.failed || outcome.cut) {
+    platform::ShowMessageBox(AppLanguage().TextWithNumber(kListIncompleteText, static_cast<int>(read.size())),
+                             {}, platform::kMbOk | platform::kMbIconWarning);
+  }
   return true;
 }
 
 uint32_t CSettlementPage::FillRows(std::string_view list) {
   if (grid == nullptr || !columns) return 0;
   std::vector<settlement::StatementRow> rows;
-  const CLanguageTable& language = AppLanguage();
-  const uint32_t highest =
-      settlement::ReadStatementRows(*columns, list, language, 1, rows);
+  const uint32_t highest = settlement::ReadStatementRows(*columns, list, AppLanguage(), 1, rows);
+  FillGrid(rows);
+  return highest;
+}
+
+void CSettlementPage::FillGrid(const std::vector<settlement::StatementRow>& rows) {
+  if (grid == nullptr || !columns) return;
   grid->setUpdatesEnabled(false);
   auto add = [this](const settlement::StatementRow& row, bool withId) {
     const int at = grid->InsertRow(grid->RowCount(), row.cells[0]);
@@ -195,9 +226,8 @@ uint32_t CSettlementPage::FillRows(std::string_view list) {
       if (!row.cells[c].empty()) grid->SetCellText(at, static_cast<int>(c), row.cells[c]);
   };
   for (const settlement::StatementRow& row : rows) add(row, true);
-  if (grid->RowCount() > 0) add(settlement::TotalsRow(*columns, rows, language), false);
+  if (grid->RowCount() > 0) add(settlement::TotalsRow(*columns, rows, AppLanguage()), false);
   grid->setUpdatesEnabled(true);
-  return highest;
 }
 
 qintptr CSettlementPage::OnGridMenuCommand(quintptr wParam, qintptr) {

@@ -52,6 +52,8 @@ class CSettlementPage : public CViewPage {
   bool RunStatement(const ClientDetail& customer, const settlement::StatementConditions& conditions);
   // Appends the rows of a reply's list and the totals row; the highest irid.
   uint32_t FillRows(std::string_view list);
+  // Adds the rows and their totals row to the grid.
+  void FillGrid(const std::vector<settlement::StatementRow>& rows);
   void ExportList();
   // The customer's statement workbook from the template "客户结算".
   void ExportStatement();

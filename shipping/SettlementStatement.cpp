@@ -1,5 +1,6 @@
 #include "shipping/SettlementStatement.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -215,6 +216,30 @@ std::u16string StatementSql(const CStatementColumns& columns, const StatementCon
   return sql;
 }
 
+std::u16string StatementPageSql(std::u16string_view statement, uint32_t afterIrid) {
+  static constexpr std::u16string_view kIrid = u",a.irid FROM ";
+  static constexpr std::u16string_view kOrder = u" ORDER BY a.ddate,a.irid";
+  std::u16string sql(statement);
+  const size_t from = sql.find(kIrid);
+  if (from != std::u16string::npos) sql.replace(from, kIrid.size(), u",a.irid,a.ddate FROM ");
+  if (sql.size() >= kOrder.size() && sql.compare(sql.size() - kOrder.size(), kOrder.size(), kOrder) == 0)
+    sql.resize(sql.size() - kOrder.size());
+  sql += u" AND a.irid>" + Int(static_cast<int64_t>(afterIrid)) + u" ORDER BY a.irid";
+  return sql;
+}
+
+void SortStatementRows(std::vector<StatementRow>& rows) {
+  std::stable_sort(rows.begin(), rows.end(), [](const StatementRow& a, const StatementRow& b) {
+    if (a.date != b.date) return a.date < b.date;
+    return a.irid < b.irid;
+  });
+  int number = 1;
+  for (StatementRow& row : rows) {
+    if (row.cells.empty()) row.cells.resize(1);
+    row.cells[0] = Int(number++);
+  }
+}
+
 std::u16string PeriodText(std::u16string_view from, std::u16string_view to) {
   return std::u16string(from.substr(0, 10)) + u" - " + std::u16string(to.substr(0, 10));
 }
@@ -231,8 +256,8 @@ uint32_t ReadStatementRows(const CStatementColumns& columns, std::string_view li
                            const CLanguageTable& language, int firstNumber,
                            std::vector<StatementRow>& rows) {
   const size_t n = columns.Count();
-  std::vector<std::string> keys(n + 1);
-  for (size_t i = 0; i <= n; ++i) keys[i] = std::to_string(i);
+  std::vector<std::string> keys(n + 2);
+  for (size_t i = 0; i <= n + 1; ++i) keys[i] = std::to_string(i);
   uint32_t highest = 0;
   size_t pos = 0;
   std::string_view object;
@@ -242,6 +267,7 @@ uint32_t ReadStatementRows(const CStatementColumns& columns, std::string_view li
     index.Reset(object);
     StatementRow row;
     row.irid = index.GetInt(keys[n], 0);
+    row.date = index.GetString(keys[n + 1], 31);
     if (static_cast<uint32_t>(row.irid) > highest) highest = static_cast<uint32_t>(row.irid);
     row.cells.resize(n + 1);
     row.cells[0] = Int(number++);

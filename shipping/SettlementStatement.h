@@ -106,12 +106,23 @@ std::u16string StatementSql(const CStatementColumns& columns, const StatementCon
 // "yyyy-mm-dd - yyyy-mm-dd" from the first 10 characters of each bound.
 std::u16string PeriodText(std::u16string_view from, std::u16string_view to);
 
+// A statement whose first reply said more rows remain is read again in
+// pages of ascending record ids: the statement for the rows above
+// `afterIrid`, which also selects each waybill's date after its id.
+std::u16string StatementPageSql(std::u16string_view statement, uint32_t afterIrid);
+
 // One row of the statement list: its record id and its cells, column 0 the
-// row number.
+// row number; `date` the waybill's date where a page of the statement
+// selected it.
 struct StatementRow {
   int32_t irid = 0;
   std::vector<std::u16string> cells;
+  std::string date;
 };
+
+// The rows of a paged read in the statement's own order (by date, then
+// record id), numbered from 1.
+void SortStatementRows(std::vector<StatementRow>& rows);
 
 // Reads the rows of a reply's "List" text, numbered from `firstNumber`;
 // returns the highest irid read (0 when none).

@@ -17,6 +17,7 @@
 #include "platform/QtText.h"
 #include "platform/QtWaitForWork.h"
 #include "refdata/AwbBagLists.h"
+#include "server/PagedList.h"
 #include "server/ServerLink.h"
 #include "ui/AwbQueryDlg.h"
 #include "ui/BagQueryDlg.h"
@@ -123,7 +124,9 @@ void CQuickSearchList::Layout() {
 }
 
 void CQuickSearchList::UpdateCount(int rows) {
-  countLabel->setText(ToQString(AppLanguage().TextWithNumber(kQuickCountTextId + mode, rows)));
+  std::u16string text = AppLanguage().TextWithNumber(kQuickCountTextId + mode, rows);
+  if (cut_) text += u" " + AppLanguage().Text(kListCutMarkText);
+  countLabel->setText(ToQString(text));
 }
 
 void CQuickSearchList::Reload() {
@@ -160,6 +163,9 @@ bool CQuickSearchList::Fill(int kind, const std::u16string& sql, bool query) {
     const int at = grid->InsertRow(grid->RowCount(), row.text);
     grid->SetRowId(at, row.id);
   }
+  // Most of these lists are in an order that cannot be asked on from a
+  // record id: a reply that stops short is said in the count.
+  cut_ = pagedlist::MoreRows(reply);
   UpdateCount(static_cast<int>(rows.size()));
   return true;
 }
@@ -214,6 +220,7 @@ bool CQuickSearchList::LoadBags(int reload) {
 
 void CQuickSearchList::LoadStaffNames() {
   grid->DeleteAllRows();
+  cut_ = false;
   const std::vector<std::u16string> names =
       host != nullptr ? host->StaffNames() : std::vector<std::u16string>();
   for (const std::u16string& name : names) grid->InsertRow(grid->RowCount(), name);

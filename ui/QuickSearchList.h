@@ -102,4 +102,6 @@ class CQuickSearchList : public QWidget {
   bool Fill(int kind, const std::u16string& sql, bool query);
 
   QLabel* searchLabel_ = nullptr;
+  // The last list read stops short of what the server holds.
+  bool cut_ = false;
 };

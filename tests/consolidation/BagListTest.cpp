@@ -4,9 +4,11 @@
 // as the seal form and the master air waybill editor do.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -101,16 +103,15 @@ class Receiver : public QObject {
   CBagListDlg*& list_;
 };
 
-class BagListStandIn : public testsupport::StandInLinkSuite<BagListStandIn> {
- public:
-  static constexpr const char* kRootName = "brantle-bag-list";
-
+// The dialog on a stand-in of the suite's own (Suite gives its options).
+template <typename Suite>
+class BagListFixture : public testsupport::StandInLinkSuite<Suite> {
  protected:
   void Open(const char* language, int mode) {
     ASSERT_TRUE(refdatatest::LoadRepositoryLanguage(AppLanguage(), language));
-    ASSERT_NO_FATAL_FAILURE(OpenLink(language, "PC-BAGLIST"));
-    ASSERT_GT(link_.Login(u"zhang", u"zhang123", 0), 0);
-    dlg_ = std::make_unique<CBagListDlg>(mode, link_);
+    ASSERT_NO_FATAL_FAILURE(this->OpenLink(language, "PC-BAGLIST"));
+    ASSERT_GT(this->link_.Login(u"zhang", u"zhang123", 0), 0);
+    dlg_ = std::make_unique<CBagListDlg>(mode, this->link_);
     raw_ = dlg_.get();
     dlg_->SetNotifyWnd(&receiver_);
     dlg_->RunQuery();
@@ -150,6 +151,42 @@ class BagListStandIn : public testsupport::StandInLinkSuite<BagListStandIn> {
   CBagListDlg* raw_ = nullptr;
   Receiver receiver_{raw_};
 };
+
+class BagListStandIn : public BagListFixture<BagListStandIn> {
+ public:
+  static constexpr const char* kRootName = "brantle-bag-list";
+};
+
+// A stand-in that sends at most two rows a reply.
+class BagListPagedStandIn : public BagListFixture<BagListPagedStandIn> {
+ public:
+  static constexpr const char* kRootName = "brantle-bag-list-paged";
+  static std::vector<std::string> StandInOptions() { return {"--page-rows", "2"}; }
+};
+
+// Every bag of the last 180 days, asked for reply after reply: each once,
+// in ascending ids, as the database holds them.
+TEST_F(BagListPagedStandIn, AListLongerThanAReplyIsListedWhole) {
+  ASSERT_NO_FATAL_FAILURE(Open("01", 4));  // every state
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(server_->Database().c_str(), &db, SQLITE_OPEN_READONLY, nullptr));
+  const std::string since =
+      QDate::currentDate().addDays(-180).toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db,
+                                          ("SELECT ixid FROM client_rec_xbag WHERE ixid>0 AND dsysdate>='" +
+                                           since + "' ORDER BY ixid").c_str(),
+                                          -1, &st, nullptr));
+  std::vector<int32_t> expected;
+  while (sqlite3_step(st) == SQLITE_ROW) expected.push_back(sqlite3_column_int(st, 0));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  ASSERT_GT(expected.size(), 4u) << "more bags than two replies hold";
+  std::vector<int32_t> listed;
+  for (int r = 0; r < dlg_->list->RowCount(); ++r) listed.push_back(dlg_->list->GetRowId(r));
+  EXPECT_EQ(expected, listed);
+  EXPECT_EQ(boxes_.Count(), 0u) << Utf8(boxes_.LastText());
+}
 
 // Mode 0: open bags with items of the last 180 days; the bag without
 // items, the sealed bag and the old bag are never listed.  Its columns as

@@ -4,6 +4,7 @@
 // languages.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
@@ -46,19 +48,18 @@ std::u16string AllWaybillsSql() {
   return sql + u" ORDER BY a.irid";
 }
 
-class WaybillPageStandIn : public testsupport::StandInLinkSuite<WaybillPageStandIn> {
- public:
-  static constexpr const char* kRootName = "brantle-waybill-page";
-
+// The page on a stand-in of the suite's own (Suite gives its options).
+template <typename Suite>
+class WaybillPageFixture : public testsupport::StandInLinkSuite<Suite> {
  protected:
   void Build(const std::string& language) {
     ASSERT_TRUE(refdatatest::LoadRepositoryLanguage(AppLanguage(), language));
-    ASSERT_NO_FATAL_FAILURE(OpenLink(language, "PC-PAGE1"));
-    ASSERT_GT(link_.Login(u"admin", u"admin123", 0), 0);
+    ASSERT_NO_FATAL_FAILURE(this->OpenLink(language, "PC-PAGE1"));
+    ASSERT_GT(this->link_.Login(u"admin", u"admin123", 0), 0);
     page_ = std::make_unique<CWaybillPage>();
     page_->index = 1;
     page_->host = &host_;
-    page_->SetLink(&link_);
+    page_->SetLink(&this->link_);
     page_->CreatePageWindow(nullptr, QSize(1600, 900));
     page_->OnPageCreated();
     page_->show();
@@ -84,6 +85,47 @@ class WaybillPageStandIn : public testsupport::StandInLinkSuite<WaybillPageStand
   ScreenHost host_;
   std::unique_ptr<CWaybillPage> page_;
 };
+
+class WaybillPageStandIn : public WaybillPageFixture<WaybillPageStandIn> {
+ public:
+  static constexpr const char* kRootName = "brantle-waybill-page";
+};
+
+// A stand-in that sends at most seven rows a reply.
+class WaybillPagePagedStandIn : public WaybillPageFixture<WaybillPagePagedStandIn> {
+ public:
+  static constexpr const char* kRootName = "brantle-waybill-page-paged";
+  static std::vector<std::string> StandInOptions() { return {"--page-rows", "7"}; }
+};
+
+// A list longer than one reply is read whole: every waybill of the sample
+// once, in ascending record ids, numbered on from reply to reply.
+TEST_F(WaybillPagePagedStandIn, AListLongerThanAReplyIsListedWhole) {
+  ASSERT_NO_FATAL_FAILURE(Build("01"));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(server_->Database().c_str(), &db, SQLITE_OPEN_READONLY, nullptr));
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db,
+                                          "SELECT a.irid FROM client_rec a JOIN client_arc b ON a.icid=b.icid "
+                                          "WHERE a.ddate BETWEEN '2000-01-01' AND '2030-12-31 23:59:59' "
+                                          "ORDER BY a.irid",
+                                          -1, &st, nullptr));
+  std::vector<int32_t> expected;
+  while (sqlite3_step(st) == SQLITE_ROW) expected.push_back(sqlite3_column_int(st, 0));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  ASSERT_GT(expected.size(), 21u) << "more rows than three replies hold";
+
+  ASSERT_EQ(static_cast<int>(expected.size()), page_->RunListQuery(AllWaybillsSql()))
+      << Utf8FromWide(boxes_.LastText());
+  std::vector<int32_t> listed;
+  for (int r = 0; r < page_->grid->RowCount(); ++r) {
+    listed.push_back(page_->grid->GetRowId(r));
+    EXPECT_EQ(WideFromGbk(std::to_string(r + 1)), page_->grid->CellText(r, 0));
+  }
+  EXPECT_EQ(expected, listed);
+  EXPECT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
+}
 
 TEST_F(WaybillPageStandIn, ListOpenSaveDeleteAndPrintMarks) {
   ASSERT_NO_FATAL_FAILURE(Build("00"));

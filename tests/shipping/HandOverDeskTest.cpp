@@ -4,6 +4,7 @@
 // single cancellations.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fstream>
 
@@ -20,6 +21,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -113,9 +116,11 @@ class HandOverDesk : public ::testing::Test {
   void SetUp() override {
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     server_ = std::make_unique<StandInServer>(BRANTLE_BINARY_DIR "/localserver/brantle-server",
-                                              root_ / ("server-" + name));
+                                              root_ / ("server-" + name), ServerOptions());
     Start("00");
   }
+  // The stand-in's own options.
+  virtual std::vector<std::string> ServerOptions() const { return {}; }
 
   void Start(const std::string& language) {
     ASSERT_TRUE(server_->Ready()) << server_->Log();
@@ -517,6 +522,77 @@ TEST_F(HandOverDesk, CameraAndQueryBySendDate) {
   page_.QuerySentRecords(conditions);
   EXPECT_EQ(AppLanguage().Text(20005), boxes_.LastText());
   EXPECT_EQ(2, page_.grid->RowCount());
+}
+
+// The desk on a stand-in that sends one row a reply: every list the desk
+// reads in one request comes whole all the same.
+class HandOverDeskPaged : public HandOverDesk {
+ protected:
+  std::vector<std::string> ServerOptions() const override { return {"--page-rows", "1"}; }
+};
+
+TEST_F(HandOverDeskPaged, ListsLongerThanAReplyAreListedWhole) {
+  // The waybills of a master air waybill.
+  std::vector<std::u16string> list{u"999-13572468"};
+  CSendMasterPickDlg pick(&app_, list, form_);
+  pick.InitDialog();
+  pick.AwbList()->setCurrentRow(0);
+  pick.OnPickAwb();
+  ASSERT_EQ(3, pick.Grid()->RowCount());
+  for (int r = 0; r < 3; ++r)
+    EXPECT_EQ(IdOf("BR1300000" + std::to_string(r + 1)), pick.Grid()->GetRowId(r));
+
+  // The unsent records of the query dialog: each once, in ascending ids.
+  CSendRecordQueryDlg dlg(&app_, 0, form_);
+  dlg.InitDialog();
+  dlg.DateFromEdit()->clear();
+  dlg.DateToEdit()->clear();
+  QTest::mouseClick(dlg.QueryButton(), Qt::LeftButton);
+  const int unsent = dlg.Grid()->RowCount();
+  ASSERT_GE(unsent, 8);
+  for (int r = 1; r < unsent; ++r) EXPECT_LT(dlg.Grid()->GetRowId(r - 1), dlg.Grid()->GetRowId(r));
+  const ServerSession session = app_.Link().Session();
+  std::string count =
+      "SELECT COUNT(1) FROM brantle.dbo.client_rec a INNER JOIN brantle.dbo.client_arc b "
+      "ON(a.icid=b.icid) WHERE a.nstate=0";
+  if (!session.station.empty()) count += " AND b.cstation='" + session.station + "'";
+  if (!session.clientKind.empty()) count += " AND b.ckind LIKE '" + session.clientKind + "'";
+  EXPECT_EQ(static_cast<int64_t>(unsent), Number(count));
+
+  // The page's query by send date: three waybills handed over today (as
+  // the hand-over stores them, written straight into the database).
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(server_->Database().c_str(), &db));
+    sqlite3_busy_timeout(db, 5000);
+    // The server's text collation, stood in by a byte comparison.
+    sqlite3_create_collation(db, "TSQL", SQLITE_UTF8, nullptr,
+                             [](void*, int n1, const void* a, int n2, const void* b) {
+                               const int c = std::memcmp(a, b, static_cast<size_t>(std::min(n1, n2)));
+                               return c != 0 ? c : n1 - n2;
+                             });
+    const std::string now = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString();
+    EXPECT_EQ(SQLITE_OK,
+              sqlite3_exec(db,
+                           ("UPDATE client_rec SET isid=1,nstate=1,dsenddate='" + now +
+                            "' WHERE cnum IN('BR10000024','BR10000028','BR10000040')")
+                               .c_str(),
+                           nullptr, nullptr, nullptr))
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+  const QString today = QDate::currentDate().toString("yyyy.MM.dd");
+  WaybillQueryConditions conditions;
+  conditions.Reset();
+  conditions.dateKind = 2;
+  conditions.dateFromBound = platform::FromQString(today + " 00:00:00.0");
+  conditions.dateToBound = platform::FromQString(today + " 23:59:59.998");
+  page_.grid->DeleteAllRows();
+  page_.QuerySentRecords(conditions);
+  ASSERT_EQ(3, page_.grid->RowCount());
+  EXPECT_EQ(u"BR10000040", page_.grid->CellText(2, 2));
+  EXPECT_EQ(u"3", page_.grid->CellText(2, 0));
+  EXPECT_EQ(0u, boxes_.Count()) << platform::ToQString(boxes_.LastText()).toStdString();
 }
 
 // Keys of the form: Enter and Down move on, Up moves back, Esc does nothing.

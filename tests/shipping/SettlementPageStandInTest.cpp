@@ -69,17 +69,16 @@ void Type(QLineEdit* box, const QString& text) {
 
 }  // namespace
 
-class SettlementPageStandIn : public testsupport::StandInLinkSuite<SettlementPageStandIn> {
- public:
-  static constexpr const char* kRootName = "brantle-settlement";
-
+// The page on a stand-in of the suite's own (Suite gives its options).
+template <typename Suite>
+class SettlementPageFixture : public testsupport::StandInLinkSuite<Suite> {
  protected:
   void SetUp() override {
     shelltest::LoadProgramLanguage("00");
-    ASSERT_NO_FATAL_FAILURE(OpenLink("00", "PC-SET"));
-    ASSERT_GT(link_.Login(u"admin", u"admin123", 0), 0);
+    ASSERT_NO_FATAL_FAILURE(this->OpenLink("00", "PC-SET"));
+    ASSERT_GT(this->link_.Login(u"admin", u"admin123", 0), 0);
     catalog_.Build(AppLanguage());
-    host_.link = &link_;
+    host_.link = &this->link_;
     customer_.id = 1;
     customer_.unitName = GbkFromWide(u"深圳华南贸易有限公司");
     customer_.account = "C001";
@@ -98,7 +97,8 @@ class SettlementPageStandIn : public testsupport::StandInLinkSuite<SettlementPag
   // waybills straight from SQLite, in the statement's order.
   std::vector<std::tuple<int, std::string, double>> Expected(const std::string& where) {
     sqlite3* db = nullptr;
-    EXPECT_EQ(SQLITE_OK, sqlite3_open_v2(server_->Database().c_str(), &db, SQLITE_OPEN_READONLY, nullptr));
+    EXPECT_EQ(SQLITE_OK,
+              sqlite3_open_v2(this->server_->Database().c_str(), &db, SQLITE_OPEN_READONLY, nullptr));
     const std::string sql =
         "SELECT irid,cnum,famount FROM client_rec WHERE icid=1 AND ddate BETWEEN '2024-03-01' AND "
         "'2024-03-31 23:59:59' " + where + " ORDER BY ddate,irid";
@@ -115,7 +115,7 @@ class SettlementPageStandIn : public testsupport::StandInLinkSuite<SettlementPag
 
   void Exec(const std::string& sql) {
     sqlite3* db = nullptr;
-    ASSERT_EQ(SQLITE_OK, sqlite3_open(server_->Database().c_str(), &db));
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(this->server_->Database().c_str(), &db));
     sqlite3_busy_timeout(db, 5000);
     // The server's text collation, stood in by a byte comparison.
     sqlite3_create_collation(db, "TSQL", SQLITE_UTF8, nullptr,
@@ -144,6 +144,54 @@ class SettlementPageStandIn : public testsupport::StandInLinkSuite<SettlementPag
   ClientDetail customer_;
   std::unique_ptr<CSettlementPage> page_;
 };
+
+class SettlementPageStandIn : public SettlementPageFixture<SettlementPageStandIn> {
+ public:
+  static constexpr const char* kRootName = "brantle-settlement";
+};
+
+// A stand-in that sends at most five rows a reply.
+class SettlementPagePagedStandIn : public SettlementPageFixture<SettlementPagePagedStandIn> {
+ public:
+  static constexpr const char* kRootName = "brantle-settlement-paged";
+  static std::vector<std::string> StandInOptions() { return {"--page-rows", "5"}; }
+};
+
+// A statement longer than one reply is read whole and listed in its own
+// order (by date, then record id), even where the waybills' ids do not
+// follow their dates.
+TEST_F(SettlementPagePagedStandIn, AStatementLongerThanAReplyIsListedWholeInDateOrder) {
+  Exec("INSERT INTO client_rec(icid,cnum,ddate,cemskind,npayway,famount) VALUES"
+       "(1,'BR-EARLY-1','2024-03-01 00:00:01','EMS',0,1.25),"
+       "(1,'BR-EARLY-2','2024-03-01 00:00:01','EMS',0,2.5),"
+       "(1,'BR-LATE','2024-03-31 23:59:00','EMS',0,4)");
+  const auto expected = Expected("AND npayway=0");
+  ASSERT_GE(expected.size(), 12u) << "more rows than two replies hold";
+  settlement::StatementConditions c;
+  c.customerId = 1;
+  c.dateFrom = u"2024.03.01 0:0:0.0";
+  c.dateTo = u"2024.03.31 23:59:59.998";
+  c.payMonthly = true;
+  ASSERT_TRUE(page_->RunStatement(customer_, c)) << Utf8FromWide(boxes_.LastText());
+  CListGrid& grid = *page_->grid;
+  ASSERT_EQ(grid.RowCount(), static_cast<int>(expected.size()) + 1) << "rows and the totals row";
+  double total = 0;
+  for (size_t r = 0; r < expected.size(); ++r) {
+    const int row = static_cast<int>(r);
+    EXPECT_EQ(grid.GetRowId(row), std::get<0>(expected[r])) << r;
+    EXPECT_EQ(Utf8FromWide(grid.CellText(row, 0)), std::to_string(r + 1));
+    EXPECT_EQ(Utf8FromWide(grid.CellText(row, 2)), std::get<1>(expected[r]));
+    total += std::get<2>(expected[r]);
+  }
+  EXPECT_EQ(Utf8FromWide(grid.CellText(0, 2)), "BR-EARLY-1");
+  EXPECT_EQ(Utf8FromWide(grid.CellText(1, 2)), "BR-EARLY-2");
+  EXPECT_EQ(Utf8FromWide(grid.CellText(static_cast<int>(expected.size()) - 1, 2)), "BR-LATE");
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", total);
+  EXPECT_EQ(Utf8FromWide(grid.CellText(grid.RowCount() - 1, 8)), text);
+  EXPECT_EQ(boxes_.Count(), 0u) << Utf8FromWide(boxes_.LastText());
+  Exec("DELETE FROM client_rec WHERE cnum IN('BR-EARLY-1','BR-EARLY-2','BR-LATE')");
+}
 
 TEST_F(SettlementPageStandIn, TheUsersLayoutGivesTheColumnsTheLastOneIncluded) {
   ASSERT_TRUE(page_->columns);

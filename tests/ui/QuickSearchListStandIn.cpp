@@ -28,6 +28,7 @@
 #include "common/TextCodec.h"
 #include "platform/QtText.h"
 #include "refdata/AirlineTable.h"
+#include "server/PagedList.h"
 #include "server/ServerLink.h"
 #include "shell/BrantleClientView.h"
 #include "tests/QtTestSupport.h"
@@ -377,6 +378,28 @@ TEST_F(QuickSearchStandIn, AReplyCutShortIsNoList) {
   EXPECT_FALSE(list_->LoadAwbs(1));
   EXPECT_FALSE(list_->LoadAwbs(1));
   EXPECT_EQ(Rows(*list_), before);
+  link_.port = port;
+}
+
+// A reply that says more rows remain: its rows are listed and the count
+// says the list is incomplete, until a whole list comes.
+TEST_F(QuickSearchStandIn, AListThatStopsShortSaysSoInItsCount) {
+  Page(kQuickAwbs);
+  ScriptedServer scripted;
+  const int port = link_.port;
+  link_.port = scripted.Port();
+  const std::string rows =
+      R"([{"0":"999-1","1":"LAX","2":"","3":"","4":0},{"0":"999-2","1":"NRT","2":"","3":"","4":0}]})";
+  scripted.QueueJson(R"({"ReturnValue":1,"iTotal":2,"bEnd":false,"List":)" + rows);
+  scripted.QueueJson(R"({"ReturnValue":1,"iTotal":2,"bEnd":true,"List":)" + rows);
+  ASSERT_TRUE(list_->LoadAwbs(1));
+  EXPECT_EQ(Rows(*list_).size(), 2u);
+  EXPECT_EQ(platform::FromQString(list_->countLabel->text()),
+            AppLanguage().TextWithNumber(kQuickCountTextId + kQuickAwbs, 2) + u" " +
+                AppLanguage().Text(kListCutMarkText));
+  ASSERT_TRUE(list_->LoadAwbs(1));
+  EXPECT_EQ(platform::FromQString(list_->countLabel->text()),
+            AppLanguage().TextWithNumber(kQuickCountTextId + kQuickAwbs, 2));
   link_.port = port;
 }
 

@@ -1,0 +1,51 @@
+#pragma once
+// Lists read across replies.  The server decides how many rows one reply
+// carries: a reply whose "bEnd" is false has more rows behind it (a reply
+// without the key is the end).  A statement that selects a record id and is
+// ordered by it is asked again for the rows above the highest id seen until a
+// reply says the end; a statement that cannot be asked so is read once, and
+// its caller tells the operator that the list stops short.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// The operator's word for a list that stops short: "%1" the rows it holds.
+inline constexpr int32_t kListIncompleteText = 20970;
+// The same said after a list's row count.
+inline constexpr int32_t kListCutMarkText = 20971;
+
+namespace pagedlist {
+
+// True when the reply says that more rows stand behind it.
+bool MoreRows(std::string_view reply);
+
+// The statement with " AND " + `condition` put in front of its last
+// " ORDER BY " (appended when it has none), e.g. "ixid>4711".
+std::string WithCondition(std::string_view sql, std::string_view condition);
+std::u16string WithCondition(std::u16string_view sql, std::u16string_view condition);
+
+// How a paged read ended.
+struct Outcome {
+  bool failed = false;      // a request failed, see below
+  int failedLength = 0;     // that request's result
+  std::string failedReply;  // and its reply, for the failure's text
+  size_t replies = 0;       // replies read
+  bool cut = false;         // it stopped with rows behind it: a reply said more
+                            // rows remain but brought no higher id
+};
+
+// Reads a list page by page.  `ask`(after, reply) sends the statement for
+// the rows whose id is above `after` (0 for the first request) and gives the
+// link's result; a result of 9 or less, or a reply without "List", is a
+// failure and ends the read (a failure after the first reply leaves the rows
+// taken so far with the caller, who decides).  `take`(reply) takes the
+// reply's rows and gives the highest id among them.  `enough`, when given,
+// ends the read early (the list's own row limit reached).
+Outcome ReadPages(const std::function<int(uint32_t after, std::string& reply)>& ask,
+                  const std::function<uint32_t(std::string_view reply)>& take,
+                  const std::function<bool()>& enough = {});
+
+}  // namespace pagedlist

@@ -1,0 +1,98 @@
+// Reading a list across replies: the statements of later replies, where a
+// read stops, and what it says of a list that stops short.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "server/PagedList.h"
+
+namespace {
+
+TEST(PagedList, ConditionGoesBeforeTheLastOrderBy) {
+  EXPECT_EQ("SELECT ixid FROM t WHERE a=1 AND ixid>7 ORDER BY ixid",
+            pagedlist::WithCondition("SELECT ixid FROM t WHERE a=1 ORDER BY ixid", "ixid>7"));
+  // A quoted text that reads like an order comes before the statement's own.
+  EXPECT_EQ(u"SELECT a.irid FROM t a WHERE a.cmark LIKE '% ORDER BY x%' AND a.irid>9 ORDER BY a.irid",
+            pagedlist::WithCondition(
+                u"SELECT a.irid FROM t a WHERE a.cmark LIKE '% ORDER BY x%' ORDER BY a.irid",
+                u"a.irid>9"));
+  EXPECT_EQ("SELECT irid FROM t WHERE a=1 AND irid>3",
+            pagedlist::WithCondition("SELECT irid FROM t WHERE a=1", "irid>3"));
+}
+
+TEST(PagedList, EndFlag) {
+  EXPECT_TRUE(pagedlist::MoreRows(R"({"ReturnValue":1,"iTotal":1,"bEnd":false,"List":[]})"));
+  EXPECT_TRUE(pagedlist::MoreRows(R"({"ReturnValue":1,"bEnd":0,"List":[]})"));
+  EXPECT_FALSE(pagedlist::MoreRows(R"({"ReturnValue":1,"bEnd":true,"List":[]})"));
+  EXPECT_FALSE(pagedlist::MoreRows(R"({"ReturnValue":1,"List":[]})"));  // no flag: the end
+}
+
+// A reply of the given ids; "bEnd" as told.
+std::string Reply(const std::vector<int>& ids, bool end) {
+  std::string list;
+  for (int id : ids) list += (list.empty() ? "" : ",") + std::string(R"({"0":)") + std::to_string(id) + "}";
+  return R"({"ReturnValue":1,"iTotal":)" + std::to_string(ids.size()) + R"(,"bEnd":)" +
+         (end ? "true" : "false") + R"(,"List":[)" + list + "]}";
+}
+
+struct Case {
+  const char* name;
+  std::vector<std::string> replies;  // in the order asked; "" answers -5 with no reply
+  size_t limit;                      // 0: none
+  std::vector<uint32_t> asked;       // the ids each request asked after
+  std::vector<int> taken;
+  bool failed;
+  bool cut;
+};
+
+TEST(PagedList, ReadsUntilTheEnd) {
+  const Case cases[] = {
+      {"one reply", {Reply({1, 2, 3}, true)}, 0, {0}, {1, 2, 3}, false, false},
+      {"three replies",
+       {Reply({1, 2}, false), Reply({5, 8}, false), Reply({9}, true)},
+       0, {0, 2, 8}, {1, 2, 5, 8, 9}, false, false},
+      {"the first request fails", {""}, 0, {0}, {}, true, false},
+      {"a later request fails: the rows read stay",
+       {Reply({1, 2}, false), ""}, 0, {0, 2}, {1, 2}, true, false},
+      {"a reply without a list", {Reply({4}, false), R"({"ReturnValue":-9,"cErr":"x"})"},
+       0, {0, 4}, {4}, true, false},
+      {"a reply that brings nothing higher", {Reply({3, 4}, false), Reply({4}, false)},
+       0, {0, 4}, {3, 4, 4}, false, true},
+      {"the list's limit", {Reply({1, 2}, false), Reply({3, 4}, false)}, 3, {0, 2}, {1, 2, 3, 4},
+       false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint32_t> asked;
+    std::vector<int> taken;
+    size_t next = 0;
+    const pagedlist::Outcome outcome = pagedlist::ReadPages(
+        [&](uint32_t after, std::string& reply) {
+          asked.push_back(after);
+          const std::string& r = c.replies.at(next++);
+          if (r.empty()) return -5;
+          reply = r;
+          return static_cast<int>(r.size());
+        },
+        [&](std::string_view reply) {
+          uint32_t highest = 0;
+          size_t at = 0;
+          while ((at = reply.find("{\"0\":", at)) != std::string_view::npos) {
+            at += 5;
+            const int id = std::stoi(std::string(reply.substr(at)));
+            taken.push_back(id);
+            highest = std::max(highest, static_cast<uint32_t>(id));
+          }
+          return highest;
+        },
+        c.limit == 0 ? std::function<bool()>() : [&] { return taken.size() >= c.limit; });
+    EXPECT_EQ(c.asked, asked);
+    EXPECT_EQ(c.taken, taken);
+    EXPECT_EQ(c.failed, outcome.failed);
+    EXPECT_EQ(c.cut, outcome.cut);
+    EXPECT_EQ(c.replies.size(), next);  // nothing asked beyond the script
+  }
+}
+
+}  // namespace
