@@ -25,6 +25,7 @@
 #include "platform/QtMessages.h"
 #include "platform/QtText.h"
 #include "refdata/BagDefaults.h"
+#include "server/PagedList.h"
 #include "server/ProcedureCall.h"
 #include "server/ServerLink.h"
 #include "ui/LinkLabel.h"
@@ -761,16 +762,16 @@ void CAwbEditorDlg::CheckMultiPiece() {
   for (bool past : {false, true}) {
     // A reply the server cut goes on after its last record (a waybill's
     // rows stay in one reply).
-    int32_t after = 0;
-    for (;;) {
-      std::string reply;
-      if (BagQuery(awb::MultiPieceSql(editor_.loadedNumber, past, after), awb::MultiPieceTypes(), reply) <= 9) break;
-      const bool end = JsonGetBool("bEnd", reply, 1) != 0;
-      const int32_t last = awb::LastReplyIrid(reply);
-      replies.push_back(std::move(reply));
-      if (end || last <= after) break;
-      after = last;
-    }
+    pagedlist::ReadPages(
+        [&](uint32_t after, std::string& reply) {
+          return BagQuery(awb::MultiPieceSql(editor_.loadedNumber, past, static_cast<int32_t>(after)),
+                          awb::MultiPieceTypes(), reply);
+        },
+        [&](std::string_view reply) -> uint32_t {
+          const int32_t last = awb::LastReplyIrid(reply);
+          replies.emplace_back(reply);
+          return last > 0 ? static_cast<uint32_t>(last) : 0;
+        });
   }
   awb::MultiPieceReport report;
   const bool any = awb::BuildMultiPieceReport(

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "server/PagedList.h"
 #include "server/ProcedureCall.h"
 
 struct AwbQueryConditions;
@@ -51,7 +52,7 @@ inline constexpr int32_t kExportTitleText = 460001;
 inline constexpr int32_t kNothingFoundText = 20005;
 inline constexpr int32_t kNoRowsToApportionText = 460200;
 inline constexpr int32_t kApportionedText = 460201;  // %1 count, %2 total
-inline constexpr int32_t kListCutText = 460202;     // after the count line
+inline constexpr int32_t kListCutText = kListCutMarkText;  // after the count line
 inline constexpr int32_t kUnknownAwbText = 410096;
 inline constexpr int32_t kServerErrorText = 20023;    // %1 the ReturnValue
 

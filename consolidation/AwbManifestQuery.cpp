@@ -32,6 +32,7 @@
 #include "print/TemplateModel.h"
 #include "refdata/AwbBagLists.h"
 #include "refdata/DestinationTable.h"
+#include "server/PagedList.h"
 #include "server/ServerLink.h"
 
 namespace manifest {
@@ -290,30 +291,30 @@ PagedRead ReadPages(const std::function<std::string(int32_t after)>& sqlAfter,
                     const std::function<int32_t(std::string_view reply, size_t& rows)>& read,
                     std::vector<std::string>* sent) {
   PagedRead out;
-  int32_t last = 0;
-  for (;;) {
-    const std::string sql = sqlAfter(last);
-    if (sent != nullptr) sent->push_back(sql);
-    std::string reply;
-    if (query) query(sql, types, reply);
-    ++out.pages;
-    out.verdict = JudgeReply(reply);
-    if (!out.verdict.rows) {
-      out.end = ReadEnd::kFailed;
-      return out;
-    }
-    const size_t before = out.rows;
-    const int32_t highest = read(reply, out.rows);
-    if (out.verdict.end) return out;
-    // A page that brings no higher record id would ask for itself again:
-    // the rows stop here (this page's count no new rows).
-    if (highest <= last) {
-      out.rows = before;
-      out.end = ReadEnd::kIncomplete;
-      return out;
-    }
-    last = highest;
+  size_t before = 0;
+  const pagedlist::Outcome pages = pagedlist::ReadPages(
+      [&](uint32_t after, std::string& reply) {
+        const std::string sql = sqlAfter(static_cast<int32_t>(after));
+        if (sent != nullptr) sent->push_back(sql);
+        if (query) query(sql, types, reply);
+        ++out.pages;
+        out.verdict = JudgeReply(reply);
+        // Only a reply that carries rows goes on; any other is a failure.
+        return out.verdict.rows ? static_cast<int>(std::max<size_t>(reply.size(), 10)) : 0;
+      },
+      [&](std::string_view reply) -> uint32_t {
+        before = out.rows;
+        const int32_t highest = read(reply, out.rows);
+        return highest > 0 ? static_cast<uint32_t>(highest) : 0;
+      });
+  if (pages.failed) {
+    out.end = ReadEnd::kFailed;
+  } else if (pages.cut) {
+    // The page that brought no higher record id counts no new rows.
+    out.rows = before;
+    out.end = ReadEnd::kIncomplete;
   }
+  return out;
 }
 
 // ---- Reading ----

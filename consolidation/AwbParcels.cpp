@@ -9,6 +9,7 @@
 #include "common/Json.h"
 #include "common/TextCodec.h"
 #include "refdata/SqlRunner.h"
+#include "server/PagedList.h"
 #include "server/ServerLink.h"
 
 namespace awb {
@@ -147,21 +148,19 @@ ParcelListRead ReadParcelList(const ParcelQuery& query, const std::function<std:
   // Cut: the whole list again, page by page of record ids (the server cuts
   // a reply only between two records).
   std::vector<ParcelRow> paged;
-  int32_t after = 0;
-  for (;;) {
-    // A page without a list ends the list, as the paging rule has it.
-    read = ask(after, reply);
-    if (read == ParcelListRead::kNoList) read = ParcelListRead::kWhole;
-    if (read != ParcelListRead::kWhole || JsonFindKey("List", reply) == kJsonNone) break;
-    const size_t before = paged.size();
-    ReadParcelRows(reply, withPieceNumber, rules, paged);
-    if (JsonGetBool("bEnd", reply, 1) != 0) break;
-    if (paged.size() == before || paged.back().waybillId <= after) {
-      read = ParcelListRead::kNoAnswer;  // no progress: not the whole list
-      break;
-    }
-    after = paged.back().waybillId;
-  }
+  const pagedlist::Outcome pages = pagedlist::ReadPages(
+      [&](uint32_t after, std::string& page) {
+        return query ? query(sqlOf(static_cast<int32_t>(after)), types, page) : 0;
+      },
+      [&](std::string_view page) -> uint32_t {
+        const size_t before = paged.size();
+        ReadParcelRows(page, withPieceNumber, rules, paged);
+        return paged.size() > before ? static_cast<uint32_t>(std::max(paged.back().waybillId, 0)) : 0;
+      });
+  // A page without a list ends the list, as the paging rule has it; a page
+  // that brought nothing new leaves it short.
+  const bool unanswered = pages.failed && pages.failedLength <= 9;
+  read = unanswered || pages.cut ? ParcelListRead::kNoAnswer : ParcelListRead::kWhole;
   std::stable_sort(paged.begin(), paged.end(), [](const ParcelRow& a, const ParcelRow& b) {
     if (a.bagLoadedAt != b.bagLoadedAt) return a.bagLoadedAt < b.bagLoadedAt;
     return a.itemBaggedAt < b.itemBaggedAt;

@@ -20,6 +20,7 @@
 #include "consolidation/PagedQuery.h"
 #include "consolidation/RecordPicked.h"
 #include "platform/QtMessages.h"
+#include "server/PagedList.h"
 #include "server/ProcedureCall.h"
 
 namespace bagging {
@@ -28,7 +29,7 @@ namespace bagging {
 inline constexpr int kNegativeDimensionText = 700000;
 inline constexpr int kNotANumberText = 610000;
 inline constexpr int kNegativeWeightText = 716400;
-inline constexpr int kIncompleteListText = 716403;
+inline constexpr int kIncompleteListText = kListIncompleteText;
 
 // ---- Header ----
 

@@ -1,6 +1,7 @@
 #include "consolidation/PagedQuery.h"
 
 #include "common/Json.h"
+#include "server/PagedList.h"
 
 namespace paged {
 
@@ -23,26 +24,27 @@ uint32_t HighestId(std::string_view reply, uint32_t floor) {
 
 Outcome Read(const Sender& send, const Statement& statement, const Reader& read) {
   Outcome out;
-  uint32_t last = 0;
-  std::string reply;
-  for (;;) {
-    reply.clear();
-    const int sent = send(statement(last), reply);
-    if (sent <= 9 || !read(reply)) {
-      out.failedSent = sent;
-      out.failedReply = std::move(reply);
-      return out;
-    }
-    ++out.pages;
-    if (JsonGetBool("bEnd", reply, 1) != 0) {
-      out.complete = true;
-      return out;
-    }
-    const uint32_t highest = HighestId(reply, last);
-    // A page without a higher id would ask for itself again.
-    if (highest <= last) return out;
-    last = highest;
+  bool unread = false;
+  const pagedlist::Outcome pages = pagedlist::ReadPages(
+      [&](uint32_t last, std::string& reply) { return send(statement(last), reply); },
+      [&](std::string_view reply) -> uint32_t {
+        if (!read(reply)) {
+          // A reply the reader cannot take is a failure like one without a list.
+          unread = true;
+          out.failedSent = static_cast<int>(reply.size());
+          out.failedReply = std::string(reply);
+          return 0;
+        }
+        return HighestId(reply, 0);
+      },
+      [&] { return unread; });
+  out.pages = static_cast<int>(pages.replies) - (unread ? 1 : 0);
+  if (pages.failed) {
+    out.failedSent = pages.failedLength;
+    out.failedReply = pages.failedReply;
   }
+  out.complete = !pages.failed && !pages.cut && !unread;
+  return out;
 }
 
 }  // namespace paged
