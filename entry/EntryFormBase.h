@@ -196,7 +196,8 @@ class CEntryFormBase : public QWidget {
   // The save with the form's guards: one at a time, the piece count a
   // whole number.
   CWaybillSaver::Outcome RunSave();
-  virtual void BeforeSave() {}
+  // The form's last word before the save: false keeps the form as it is.
+  virtual bool BeforeSave() { return true; }
   // The settings dialog; `fromForm` starts it from the form's current
   // values (else it keeps its own from its last use).  True on OK.
   bool RunSettings(bool fromForm);
@@ -229,6 +230,9 @@ class CEntryFormBase : public QWidget {
   bool copyFilled_ = false;
 
   bool customerLocked_ = false;
+  // The selected customer's pay way (npayway), -1 without a customer: a
+  // clear that keeps the customer keeps its pay way.
+  int customerPayWay_ = -1;
   bool preInputTaken_ = false;
   bool saving_ = false, loading_ = false, clearing_ = false, picking_ = false;
   int direction_ = 1;

@@ -92,7 +92,7 @@ class CQuickEntryDlg : public CEntryFormBase {
   void ApplyDimensions();
   void RecomputeLastUnlocked();
   void ShowStatusLine() override;
-  void BeforeSave() override;
+  bool BeforeSave() override;
   void OnControlEvent(QObject* watched, QEvent* event) override;
   bool FormKey(const QKeyEvent& key, bool ctrl, QWidget* focus, bool& result) override;
   CWaybillSaver::Outcome SaveForm() override { return Save(); }

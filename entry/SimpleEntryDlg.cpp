@@ -201,8 +201,9 @@ void CSimpleEntryDlg::CollectSlots() {
   for (int i = 0; i <= lastShown_; ++i) CommitField(i);
 }
 
-void CSimpleEntryDlg::BeforeSave() {
+bool CSimpleEntryDlg::BeforeSave() {
   entry_.volumeLetter = app_ != nullptr ? app_->Settings().defaultDivisorLetter : 0;
+  return true;
 }
 
 // ---- slots ----
