@@ -71,6 +71,8 @@ namespace {
 // The road's entry waybills: numbers of their own block.
 constexpr const char* kQuickNumber = "BR54000001";
 constexpr const char* kUnbaggedNumber = "BR54000002";
+// Keyed on page 0 with its weight typed and two pieces, none weighed.
+constexpr const char* kSharedNumber = "BR54000004";
 // The two pieces of the quick entry waybill as the scale weighs them.
 constexpr double kPieceWeights[] = {3.5, 3.75};
 
@@ -559,6 +561,58 @@ void RoadStreamlinedAndImport(RoadDepot& depot) {
     const std::string length = depot.QueryValue(
         "SELECT ilen FROM client_rec_picc WHERE npos=1 AND irid=" + id);
     ASSERT_FALSE(length.empty()) << "no photograph of " << kUnbaggedNumber;
+    ledger.pictures.push_back({w.id, 1, std::stoll(length)});
+  }
+
+  // ---- page 0: 2.5 kg typed for two pieces, no piece weighed ----
+  // Page 0 sends no settlement weight (the kind shows no slot for it); the
+  // server keeps the weight as the settlement weight, which the bag, the
+  // master air waybill and its manifest count (1.250 kg a piece).
+  ASSERT_NO_FATAL_FAILURE(
+      TypeCustomer(depot, form, QStringLiteral("深圳华南"), 1, "shared-customer"));
+  depot.Click(form.CountEdit());
+  form.CountEdit()->selectAll();
+  depot.Keys(QStringLiteral("2"));
+  depot.Click(form.SlotEdit(0));
+  const std::map<int, QString> shared = {
+      {0, QStringLiteral("Shenzhen")}, {1, QStringLiteral("美国")},
+      {2, QString::fromLatin1(kSharedNumber)}, {4, QStringLiteral("2.5")},
+      {6, QStringLiteral("Li Ming")}, {7, QStringLiteral("赵小兰")},
+      {11, QStringLiteral("1 Beacon Street")}, {13, QStringLiteral("Boston")}};
+  for (int slot = 0; slot <= last; ++slot) {
+    ASSERT_EQ(form.SlotEdit(slot), depot.Focus()) << "slot " << slot;
+    const int kind = form.SlotKind(slot);
+    if (auto found = shared.find(kind); found != shared.end()) depot.Keys(found->second);
+    if (kind == 1) ASSERT_TRUE(depot.Wait([&] { return form.DestinationPopup()->isVisible(); }));
+    if (slot == last) depot.Shot("shared-weight-keyed");
+    depot.Key(Qt::Key_Return);
+  }
+  const QString sharedPhoto = QString::fromLatin1(kSharedNumber) + QStringLiteral(" 已存入位置 1");
+  ASSERT_TRUE(depot.Wait([&] { return camera->StatusLabel()->text() == sharedPhoto; }))
+      << Utf8(camera->StatusLabel()->text()) << Messages(depot);
+  id = depot.QueryValue(std::string("SELECT irid FROM client_rec WHERE cnum='") + kSharedNumber + "'");
+  ASSERT_FALSE(id.empty());
+  {
+    RoadWaybill& w = ledger.shared;
+    w.number = kSharedNumber;
+    w.id = std::stoi(id);
+    w.customer = ledger.quick.customer;
+    w.kind = "ZIZ国际";
+    w.destination = "美国";
+    w.receiver = "赵小兰";
+    w.pieces = 2;
+    w.weight = 2.5;
+    w.pictures = 1;
+    w.stored = {{"icid", "1"},           {"cnum", kSharedNumber},   {"cemskind", "ZIZ国际"},
+                {"caddrfrom", "Shenzhen"}, {"cdes", "美国"},          {"fweight", "2.5"},
+                {"fweights", "2.5"},     {"iitem", "2"},            {"csender", "Li Ming"},
+                {"creceiver", "赵小兰"}, {"caddr", "1 Beacon Street"}, {"ccity", "Boston"},
+                {"npayway", "0"},        {"cpaydir", "PP"}};
+    ExpectStored(depot, w);
+    EXPECT_EQ("0", depot.QueryValue("SELECT count(*) FROM client_rec_weight_detail WHERE irid=" + id));
+    const std::string length = depot.QueryValue(
+        "SELECT ilen FROM client_rec_picc WHERE npos=1 AND irid=" + id);
+    ASSERT_FALSE(length.empty()) << "no photograph of " << kSharedNumber;
     ledger.pictures.push_back({w.id, 1, std::stoll(length)});
   }
 
