@@ -453,6 +453,64 @@ TEST_F(QuickEntryStandIn, StoredVolumeLetterAgreesWithTheWeight) {
   }
 }
 
+// Page 0 stores the size text with the application's volume letter
+// whichever way the sizes came, as pages 1 and 15 do: one piece of
+// 60 x 40 x 30 from the piece dialog, and no sizes at all.
+TEST_F(QuickEntryStandIn, SizeTextCarriesTheVolumeLetterWhicheverWayTheSizesCame) {
+  app_.Settings().defaultDivisorLetter = 'W';  // as the loaded settings give it
+  OpenPage();
+  CQuickEntryDlg& form = Form();
+  CServiceKind* ems = app_.FindServiceKind("EMS");
+  ASSERT_NE(nullptr, ems);
+  ems->SetFieldKinds("4,2,");
+  form.SelectKind(nullptr);
+  form.SelectKindByCode("EMS");
+  TypeCustomer(QStringLiteral("Shenzhen Bright"));
+  ASSERT_EQ(2, form.Entry().customerId);
+  EXPECT_EQ('W', form.VolumeLetter());
+  const struct {
+    const char* number;
+    bool pieceDialog;
+    const char* lwh;
+  } cases[] = {{"EE120000091CN", true, "60*40*30W"}, {"EE120000092CN", false, "W"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    if (c.pieceDialog) {
+      form.CountEdit()->setText(QStringLiteral("1"));
+      QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<CPieceWeightDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, dlg);
+        dlg->Edit(CPieceWeightDlg::kWeight)->setText(QStringLiteral("1.5"));
+        dlg->Edit(CPieceWeightDlg::kLength)->setText(QStringLiteral("60"));
+        dlg->Edit(CPieceWeightDlg::kWidth)->setText(QStringLiteral("40"));
+        dlg->Edit(CPieceWeightDlg::kHeight)->setText(QStringLiteral("30"));
+        QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+      });
+      QTest::mouseClick(form.PiecesButton(), Qt::LeftButton);
+      ASSERT_EQ(1u, form.Entry().pieces.size());
+    } else {
+      form.FocusKind(4);
+      Type(QStringLiteral("1.5"));
+    }
+    form.FocusKind(2);
+    Type(QString::fromLatin1(c.number));
+    boxes_.Clear();
+    Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
+    const int32_t id = IdOf(c.number);
+    ASSERT_GT(id, 0);
+    std::string reply;
+    {
+      CServerLink::ReplyGuard guard = app_.Link().LockReply();
+      ASSERT_GT(app_.Link().FetchRecord(id, std::nullopt, {}), 0);
+      reply = guard.Text();
+    }
+    EXPECT_EQ(c.lwh, JsonGetString("cLwh", reply, 15, false));
+    EXPECT_DOUBLE_EQ(1.5, JsonGetDouble("fWeight", reply, 0));
+    EXPECT_EQ('W', form.VolumeLetter()) << "the next waybill starts from it again";
+  }
+}
+
 // A weight, piece count, value or price that is no number is refused by
 // the save with a message naming the field; the text stays as typed and
 // the focus goes to it.  Dimensions that are no dimensions are emptied.
