@@ -36,8 +36,10 @@
 #include "shell/BrantleClientView.h"
 #include "shell/MainFrame.h"
 #include "tests/QtTestSupport.h"
+#include "tests/entry/EntryTestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/shell/StandInSuite.h"
+#include "ui/LinkLabel.h"
 #include "ui/ScanStationDlg.h"
 #include "ui/ViewCommands.h"
 
@@ -360,6 +362,35 @@ TEST_F(EntryWindowTest, PageOneRefusesAnEmptiedNumberBox) {
     box->setText(before);
   }
   EXPECT_DOUBLE_EQ(4.5, Stored("BR10000009").fWeight);
+}
+
+// Each of page 1's six lock markers stands on the right of the field it
+// locks, on the field's line; a click locks that field.
+TEST_F(EntryWindowTest, PageOneLockMarkersStandBesideTheirFields) {
+  ASSERT_TRUE(View()->OnCommand(kPageCommands[1]));
+  auto* page = dynamic_cast<CWaybillPage*>(View()->CurrentPage());
+  ASSERT_NE(nullptr, page);
+  CWaybillDlg* form = page->Form();
+  const int locked[6] = {kFfAddrFrom, kFfReceiver, kFfRPostcode, kFfSender, kFfSPostcode, kFfNum};
+  for (int k = 0; k < 6; ++k) {
+    SCOPED_TRACE(k);
+    QWidget* field = form->TextBox(locked[k]);
+    CLinkLabel* marker = form->LockMarker(k);
+    ASSERT_TRUE(field->isVisible());
+    ASSERT_TRUE(marker->isVisible());
+    const QRect f(field->mapTo(form, QPoint(0, 0)), field->size());
+    const QRect m(marker->mapTo(form, QPoint(0, 0)), marker->size());
+    EXPECT_GE(m.left(), f.right());
+    EXPECT_LE(m.left() - f.right(), 8) << "right beside the field";
+    EXPECT_GE(m.center().y(), f.top());
+    EXPECT_LE(m.center().y(), f.bottom()) << "on the field's line";
+  }
+  entrytest::SaveScreenshot(*app_.mainWindow, "entry_window_page1_lock_markers");
+  QTest::mouseClick(form->LockMarker(1), Qt::LeftButton);
+  EXPECT_EQ(QStringLiteral("◆"), form->LockMarker(1)->text());
+  EXPECT_FALSE(form->TextBox(kFfReceiver)->isEnabled());
+  QTest::mouseClick(form->LockMarker(1), Qt::LeftButton);
+  EXPECT_TRUE(form->TextBox(kFfReceiver)->isEnabled());
 }
 
 }  // namespace
