@@ -147,6 +147,12 @@ class QuickEntryStandIn : public shelltest::StandInSuite {
   }
 
   int32_t IdOf(const char* number) { return app_.Link().FindWaybillId(0, number, false); }
+  // The stand-in's reply for waybill `id` ("sRecData"), empty when none came.
+  std::string StoredReply(int32_t id) {
+    CServerLink::ReplyGuard guard = app_.Link().LockReply();
+    if (app_.Link().FetchRecord(id, std::nullopt, {}) <= 0) return {};
+    return guard.Text();
+  }
 
   shelltest::TempFolder folder_;
   platform::RecordingMessageBoxService boxes_;
@@ -442,12 +448,8 @@ TEST_F(QuickEntryStandIn, StoredVolumeLetterAgreesWithTheWeight) {
     ASSERT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
     const int32_t id = IdOf(number.toLatin1().constData());
     ASSERT_GT(id, 0);
-    std::string reply;
-    {
-      CServerLink::ReplyGuard guard = app_.Link().LockReply();
-      ASSERT_GT(app_.Link().FetchRecord(id, std::nullopt, {}), 0);
-      reply = guard.Text();
-    }
+    const std::string reply = StoredReply(id);
+    ASSERT_FALSE(reply.empty());
     EXPECT_EQ(c.lwh, JsonGetString("cLwh", reply, 15, false));
     EXPECT_DOUBLE_EQ(c.kilograms, JsonGetDouble("fWeight", reply, 0));
   }
@@ -499,12 +501,8 @@ TEST_F(QuickEntryStandIn, SizeTextCarriesTheVolumeLetterWhicheverWayTheSizesCame
     ASSERT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
     const int32_t id = IdOf(c.number);
     ASSERT_GT(id, 0);
-    std::string reply;
-    {
-      CServerLink::ReplyGuard guard = app_.Link().LockReply();
-      ASSERT_GT(app_.Link().FetchRecord(id, std::nullopt, {}), 0);
-      reply = guard.Text();
-    }
+    const std::string reply = StoredReply(id);
+    ASSERT_FALSE(reply.empty());
     EXPECT_EQ(c.lwh, JsonGetString("cLwh", reply, 15, false));
     EXPECT_DOUBLE_EQ(1.5, JsonGetDouble("fWeight", reply, 0));
     EXPECT_EQ('W', form.VolumeLetter()) << "the next waybill starts from it again";

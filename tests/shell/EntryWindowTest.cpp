@@ -39,6 +39,7 @@
 #include "tests/entry/EntryTestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/shell/StandInSuite.h"
+#include "tests/shell/TypedKeys.h"
 #include "ui/LinkLabel.h"
 #include "ui/ScanStationDlg.h"
 #include "ui/ViewCommands.h"
@@ -126,25 +127,13 @@ class EntryWindowTest : public shelltest::StandInSuite {
     Key(Qt::Key_Return);
     return form->State().loadedId > 0 ? form : nullptr;
   }
-  // Every character as one key with its text (Chinese as an input method
-  // delivers it).
-  void Type(const QString& text) {
-    for (QChar c : text) {
-      if (c.unicode() < 128) {
-        QTest::keyClick(Focus(), c.toLatin1());
-      } else {
-        QTest::sendKeyEvent(QTest::Press, Focus(), Qt::Key_unknown, QString(c), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, Focus(), Qt::Key_unknown, QString(c), Qt::NoModifier);
-      }
-    }
-  }
   // Page 0's slots of the destination (left with Enter, which takes it),
   // the number and the weight keyed; the destination only when given.
   void KeyWaybill(CQuickEntryDlg& form, const QString& destination, const char* number,
                   const char* weight) {
     if (!destination.isEmpty()) {
       form.FocusKind(1);
-      Type(destination);
+      shelltest::TypeIntoFocus(destination);
       Key(Qt::Key_Return);
     }
     form.FocusKind(2);
