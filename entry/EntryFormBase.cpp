@@ -498,7 +498,7 @@ CWaybillSaver::Outcome CEntryFormBase::RunSave() {
   }
   ReadFixedFields();
   CollectSlots();
-  if (!BeforeSave()) return CWaybillSaver::Outcome::Stopped;
+  BeforeSave();
   saving_ = true;
   const CWaybillSaver::Outcome outcome = saver_->Save();
   saving_ = false;

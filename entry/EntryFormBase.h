@@ -196,8 +196,7 @@ class CEntryFormBase : public QWidget {
   // The save with the form's guards: one at a time, the piece count a
   // whole number.
   CWaybillSaver::Outcome RunSave();
-  // The form's last word before the save: false keeps the form as it is.
-  virtual bool BeforeSave() { return true; }
+  virtual void BeforeSave() {}
   // The settings dialog; `fromForm` starts it from the form's current
   // values (else it keeps its own from its last use).  True on OK.
   bool RunSettings(bool fromForm);

@@ -67,6 +67,7 @@ CQuickEntryDlg::CQuickEntryDlg(CBrantleClientApp* app, QWidget* parent)
   }
   BuildControls();
   ConnectSaverCommon(false);
+  saver_->confirmBeforeSend = [this] { return ConfirmDestination(); };
 
   // The initial kind: the first with a slot list, else the last.
   if (const CServiceKind* first = FirstEntryKind()) SelectKind(first);
@@ -228,9 +229,12 @@ void CQuickEntryDlg::Clear() {
 
 bool CQuickEntryDlg::LoadRecord(int32_t id, bool switchKind) { return LoadForEditing(id, switchKind); }
 
-bool CQuickEntryDlg::BeforeSave() {
+void CQuickEntryDlg::BeforeSave() {
   if (!dateEdit_->text().isEmpty()) entry_.dateText = dateEdit_->text().toStdU16String();
   entry_.volumeLetter = volumeLetter_;
+}
+
+bool CQuickEntryDlg::ConfirmDestination() {
   // A waybill without a destination can be neither priced nor routed: the
   // operator says whether it is meant (Yes saves it, No goes back to the
   // destination).

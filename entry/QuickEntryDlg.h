@@ -92,7 +92,10 @@ class CQuickEntryDlg : public CEntryFormBase {
   void ApplyDimensions();
   void RecomputeLastUnlocked();
   void ShowStatusLine() override;
-  bool BeforeSave() override;
+  void BeforeSave() override;
+  // Asked once the waybill passed the save's checks: a waybill whose
+  // destination slot is empty is saved only on the operator's Yes.
+  bool ConfirmDestination();
   void OnControlEvent(QObject* watched, QEvent* event) override;
   bool FormKey(const QKeyEvent& key, bool ctrl, QWidget* focus, bool& result) override;
   CWaybillSaver::Outcome SaveForm() override { return Save(); }

@@ -201,9 +201,8 @@ void CSimpleEntryDlg::CollectSlots() {
   for (int i = 0; i <= lastShown_; ++i) CommitField(i);
 }
 
-bool CSimpleEntryDlg::BeforeSave() {
+void CSimpleEntryDlg::BeforeSave() {
   entry_.volumeLetter = app_ != nullptr ? app_->Settings().defaultDivisorLetter : 0;
-  return true;
 }
 
 // ---- slots ----

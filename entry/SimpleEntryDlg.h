@@ -83,7 +83,7 @@ class CSimpleEntryDlg : public CEntryFormBase {
   void AdvancePiece();
   void OnSlotEdited(int slot) override;
   void OnRecordLoaded() override;
-  bool BeforeSave() override;
+  void BeforeSave() override;
   void OnControlEvent(QObject* watched, QEvent* event) override;
   bool FormKey(const QKeyEvent& key, bool ctrl, QWidget* focus, bool& result) override;
   CWaybillSaver::Outcome SaveForm() override { return SaveGuarded(); }

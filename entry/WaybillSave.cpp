@@ -690,6 +690,7 @@ CWaybillSaver::Outcome CWaybillSaver::SaveSteps() {
   // 12: goods count, the customer's defaults for a new waybill.
   w.goodsLineCount = static_cast<int32_t>(entry_.goods.size());
   if (entry_.loadedId == 0 && applyCustomerDefaults) applyCustomerDefaults(w);
+  if (confirmBeforeSend && !confirmBeforeSend()) return Outcome::Stopped;
 
   // 13, 14: price and total.  A loaded waybill that is not priced again
   // brought its surcharges in its amount: only a change of them counts.

@@ -250,6 +250,9 @@ class CWaybillSaver {
   // when the customer cannot be selected.
   std::function<bool(int32_t customerId)> selectCustomer;
   std::function<void(std::string_view kindCode)> switchKind;
+  // Asked once the waybill passed every check, before it is priced and
+  // sent; false stops the save with nothing sent.
+  std::function<bool()> confirmBeforeSend;
   QPointer<QObject> page;                       // gets WM_PAGE_NOTIFY
   std::function<QObject*()> captureWindow;      // the visible camera window, or null
 

@@ -410,7 +410,8 @@ TEST_F(QuickEntryStandIn, DimensionsGiveVolumeAndWeight) {
 // "60*40*30" under kinds of every class code, saved: the letter stored
 // behind the dimensions is the one whose divisor gave the weight.  The
 // application's override ('W') wins over every kind's class letter; with
-// the override cleared, the kind's class letter counts.
+// the override cleared, the kind's class letter counts, and a kind of no
+// class (0) keeps the application's letter the form starts from ('W').
 TEST_F(QuickEntryStandIn, StoredVolumeLetterAgreesWithTheWeight) {
   OpenPage();
   CQuickEntryDlg& form = Form();
@@ -425,7 +426,7 @@ TEST_F(QuickEntryStandIn, StoredVolumeLetterAgreesWithTheWeight) {
   } cases[] = {
       {'W', 0, "60*40*30W", 6.0},  {'W', 1, "60*40*30W", 6.0}, {'W', 2, "60*40*30W", 6.0},
       {'W', 3, "60*40*30W", 6.0},  {'W', 4, "60*40*30W", 6.0}, {'W', 5, "60*40*30W", 6.0},
-      {'W', 6, "60*40*30W", 6.0},  {0, 0, "60*40*30", 12.0},   {0, 1, "60*40*30D", 14.4},
+      {'W', 6, "60*40*30W", 6.0},  {0, 0, "60*40*30W", 6.0},   {0, 1, "60*40*30D", 14.4},
       {0, 2, "60*40*30", 12.0},    {0, 3, "60*40*30E", 9.0},   {0, 4, "60*40*30T", 24.0},
       {0, 5, "60*40*30S", 10.285}, {0, 6, "60*40*30W", 6.0},
   };
@@ -490,6 +491,8 @@ TEST_F(QuickEntryStandIn, SizeTextCarriesTheVolumeLetterWhicheverWayTheSizesCame
       });
       QTest::mouseClick(form.PiecesButton(), Qt::LeftButton);
       ASSERT_EQ(1u, form.Entry().pieces.size());
+      QApplication::setActiveWindow(page_.get());
+      ASSERT_TRUE(QTest::qWaitForWindowActive(page_.get()));
     } else {
       form.FocusKind(4);
       Type(QStringLiteral("1.5"));
