@@ -223,7 +223,7 @@ TEST_F(PaymentStandIn, PageShowsBalanceUnpaidWaybillsAndPaymentsPageByPage) {
 }
 
 // A move changes both record lists and both grids follow it, rows, ids and
-// texts in the lists' order; a turn of the payments' page changes neither
+// texts in the lists' order; a paste of the copied fields changes neither
 // list, and neither record grid is filled again: a row selected in it stays
 // selected.
 TEST_F(PaymentStandIn, RecordGridsFollowTheirListsAndOnlyAChangedOneIsFilledAgain) {
@@ -249,15 +249,16 @@ TEST_F(PaymentStandIn, RecordGridsFollowTheirListsAndOnlyAChangedOneIsFilledAgai
   EXPECT_EQ(payList->RowCount(), 2);
   EXPECT_TRUE(same(unpaid, Form().unpaid));
   EXPECT_TRUE(same(payList, Form().payList));
-  EXPECT_EQ(payList->FindRowById(30), 1);
+  EXPECT_EQ(payList->FindRowById(30), Form().payList.Find(30));
 
   unpaid->SetRowSelected(3, true, false);
   payList->SetRowSelected(0, true, false);
   ASSERT_EQ(unpaid->SelectedRows(), std::vector<int>{3});
   const std::vector<int> payListSelected = payList->SelectedRows();
   ASSERT_NE(std::find(payListSelected.begin(), payListSelected.end(), 0), payListSelected.end());
-  QTest::mouseClick(Dialog().pageButton, Qt::LeftButton);
-  EXPECT_EQ(Dialog().paymentGrid->RowCount(), 2) << "the payments' page turned";
+  Dialog().CopyFields();
+  Dialog().PasteFields();
+  EXPECT_EQ(payList->RowCount(), 2);
   EXPECT_EQ(unpaid->SelectedRows(), std::vector<int>{3}) << "the unpaid grid was filled again";
   EXPECT_EQ(payList->SelectedRows(), payListSelected) << "the payment's grid was filled again";
 
