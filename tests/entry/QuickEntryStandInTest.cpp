@@ -475,7 +475,8 @@ TEST_F(QuickEntryStandIn, SizeTextCarriesTheVolumeLetterWhicheverWayTheSizesCame
     const char* number;
     bool pieceDialog;
     const char* lwh;
-  } cases[] = {{"EE120000091CN", true, "60*40*30W"}, {"EE120000092CN", false, "W"}};
+    double kilograms;  // the piece's volume weight (72,000 cm3 by 'W') beats its 1.5 kg
+  } cases[] = {{"EE120000091CN", true, "60*40*30W", 6.0}, {"EE120000092CN", false, "W", 1.5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.number);
     if (c.pieceDialog) {
@@ -507,7 +508,7 @@ TEST_F(QuickEntryStandIn, SizeTextCarriesTheVolumeLetterWhicheverWayTheSizesCame
     const std::string reply = StoredReply(id);
     ASSERT_FALSE(reply.empty());
     EXPECT_EQ(c.lwh, JsonGetString("cLwh", reply, 15, false));
-    EXPECT_DOUBLE_EQ(1.5, JsonGetDouble("fWeight", reply, 0));
+    EXPECT_DOUBLE_EQ(c.kilograms, JsonGetDouble("fWeight", reply, 0));
     EXPECT_EQ('W', form.VolumeLetter()) << "the next waybill starts from it again";
   }
 }
