@@ -168,7 +168,9 @@ void KeySlotsAndSave(RoadDepot& depot, CQuickEntryDlg& form, const std::map<int,
     } else if (auto found = texts.find(kind); found != texts.end()) {
       depot.Keys(found->second);
     }
-    if (kind == 1) ASSERT_TRUE(depot.Wait([&] { return form.DestinationPopup()->isVisible(); }));
+    if (kind == 1) {
+      ASSERT_TRUE(depot.Wait([&] { return form.DestinationPopup()->isVisible(); }));
+    }
     if (slot == last) depot.Shot(shot);
     depot.Key(Qt::Key_Return);
   }
