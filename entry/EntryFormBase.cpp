@@ -350,6 +350,7 @@ bool CEntryFormBase::SelectCustomer(int32_t id) {
   entry_.customerStation = detail->station;
   entry_.payWay = detail->payWay;
   entry_.payDir = quickentry::PayDirOfPayWay(detail->payWay);
+  customerPayWay_ = detail->payWay;
   ShowStatusLine();
   return true;
 }
@@ -381,6 +382,7 @@ void CEntryFormBase::ApplyCustomerDefaults(WaybillRecord& w) const {
 void CEntryFormBase::OnCustomerEdited() {
   if (entry_.loadedId > 0 || customerLocked_ || loading_ || clearing_ || picking_) return;
   entry_.customerId = 0;
+  customerPayWay_ = -1;
 }
 
 // ---- clear, load, save, delete ----
@@ -399,9 +401,15 @@ void CEntryFormBase::ResetWaybill() {
   entry_.payWay = defaultPayWay_;
   entry_.origin = defaultOrigin_;
   entry_.money = defaultMoney_;
+  // The customer stays selected for the next waybill, and with it the pay
+  // way that selecting it set: a cash customer's next waybill is not billed
+  // to a monthly account.
+  if (entry_.customerId > 0 && customerPayWay_ >= 0) {
+    entry_.payWay = static_cast<uint8_t>(customerPayWay_);
+    entry_.payDir = quickentry::PayDirOfPayWay(entry_.payWay);
+  }
   entry_.dateText = Today().toStdU16String();
   ShowFixedFields();
-  // The customer stays selected for the next waybill.
   customerEdit_->setEnabled(!customerLocked_);
   saveButton_->setText(Tx(130013));
 }

@@ -229,6 +229,9 @@ class CEntryFormBase : public QWidget {
   bool copyFilled_ = false;
 
   bool customerLocked_ = false;
+  // The selected customer's pay way (npayway), -1 without a customer: a
+  // clear that keeps the customer keeps its pay way.
+  int customerPayWay_ = -1;
   bool preInputTaken_ = false;
   bool saving_ = false, loading_ = false, clearing_ = false, picking_ = false;
   int direction_ = 1;

@@ -21,9 +21,18 @@ namespace {
 
 std::u16string Text(int id) { return AppLanguage().Text(id); }
 
-// The standard messages of a number box: "Please enter a whole number.",
-// "Please enter a number.".
-constexpr int kTextNeedWholeNumber = 21200, kTextNeedNumber = 21201;
+// The standard messages of a number box with the box's name: "%1: please
+// enter a whole number.", "%1: please enter a number.".
+constexpr int kTextNeedWholeNumber = 21383, kTextNeedNumber = 21382;
+
+// The names of the number boxes, in the order of their ids.
+constexpr int kNumberCaptions[kFfNumberCount] = {30004, 30005, 30031, 30032, 30028, 180008,
+                                                 30027, 30062, 30063, 30066, 30023};
+
+// Whether a box holds anything but blanks.
+bool HoldsText(std::u16string_view text) {
+  return text.find_first_not_of(u" \t") != std::u16string_view::npos;
+}
 
 void ShowError(std::u16string_view text) {
   platform::ShowMessageBox(text, Text(20003), platform::kMbOk | platform::kMbIconError);
@@ -256,11 +265,14 @@ bool CFullFormSaver::CheckBusinessDate(WaybillRecord& w) {
 
 CFullFormSaver::Outcome CFullFormSaver::Save() {
   if (state_.loadedId <= 0) return Outcome::NothingLoaded;
-  // The number boxes take numbers only (the standard number messages).
+  // The number boxes take numbers only, as a number box of the framework
+  // does: an empty box holds no number either (a weight emptied is never
+  // stored as 0).  The message names the box; its text stays.
   for (int n = 0; n < kFfNumberCount; ++n) {
     const bool whole = n == kFfItem || n == kFfQuantity || n == kFfReserveNo;
-    if (IsTypedNumber(values_.numbers[n], whole)) continue;
-    ShowError(Text(whole ? kTextNeedWholeNumber : kTextNeedNumber));
+    if (HoldsText(values_.numbers[n]) && IsTypedNumber(values_.numbers[n], whole)) continue;
+    ShowError(AppLanguage().TextWithString(whole ? kTextNeedWholeNumber : kTextNeedNumber,
+                                           Text(kNumberCaptions[n])));
     if (focusNumber) focusNumber(n);
     return Outcome::Stopped;
   }
@@ -324,8 +336,12 @@ CFullFormSaver::Outcome CFullFormSaver::Save() {
   // Pricing of an editable waybill.  A waybill that is not priced keeps the
   // fee as typed: it already holds its surcharges.
   double price = 0;
-  if (state_.editable && w.fWeight >= 0.001 && PriceWaybill(link_, w, price))
-    w.fAmount = price + WaybillSurcharges(w);
+  if (state_.editable && w.fWeight >= 0.001) {
+    if (PriceWaybill(link_, w, price))
+      w.fAmount = price + WaybillSurcharges(w);
+    else
+      ShowPriceNotFound(w);
+  }
   if (w.fAccord < 0.01) w.fAccord = w.fAmount;
 
   // The call.

@@ -53,6 +53,8 @@ constexpr int kSlotLabelIds[CQuickEntryDlg::kSlots] = {
 
 // Invented texts of the two buttons whose system numbers other texts use.
 constexpr int kClearText = 22002, kSaveText = 22003;
+// "The destination is empty ... Save it anyway?"
+constexpr int kTextSaveWithoutDestination = 21381;
 
 }  // namespace
 
@@ -66,6 +68,7 @@ CQuickEntryDlg::CQuickEntryDlg(CBrantleClientApp* app, QWidget* parent)
   }
   BuildControls();
   ConnectSaverCommon(false);
+  saver_->confirmBeforeSend = [this] { return ConfirmDestination(); };
 
   // The initial kind: the first with a slot list, else the last.
   if (const CServiceKind* first = FirstEntryKind()) SelectKind(first);
@@ -216,8 +219,10 @@ void CQuickEntryDlg::Clear() {
   OpenScale();
   zeroShown_ = true;
   ResetWaybill();
-  volumeLetter_ = 0;
-  entry_.volumeLetter = 0;
+  // The size text carries the application's volume letter however the sizes
+  // came (typed, from the piece dialog, or none), as on the other forms.
+  volumeLetter_ = app_ != nullptr ? app_->Settings().defaultDivisorLetter : 0;
+  entry_.volumeLetter = volumeLetter_;
   goodsPopup_->hide();
   ClearFields();
   clearing_ = false;
@@ -228,6 +233,22 @@ bool CQuickEntryDlg::LoadRecord(int32_t id, bool switchKind) { return LoadForEdi
 void CQuickEntryDlg::BeforeSave() {
   if (!dateEdit_->text().isEmpty()) entry_.dateText = dateEdit_->text().toStdU16String();
   entry_.volumeLetter = volumeLetter_;
+}
+
+bool CQuickEntryDlg::ConfirmDestination() {
+  // A waybill without a destination can be neither priced nor routed: the
+  // operator says whether it is meant (Yes saves it, No goes back to the
+  // destination).
+  const int destination = SlotOfKind(1);
+  const bool empty = entry_.texts[1].find_first_not_of(u" \t") == std::u16string::npos;
+  if (destination >= 0 && empty &&
+      platform::ShowMessageBox(AppLanguage().Text(kTextSaveWithoutDestination),
+                               AppLanguage().Text(20002),
+                               platform::kMbYesNo | platform::kMbIconQuestion) != platform::kIdYes) {
+    FocusKind(1);
+    return false;
+  }
+  return true;
 }
 
 // ---- slots: change, focus, leave, finish ----

@@ -93,6 +93,9 @@ class CQuickEntryDlg : public CEntryFormBase {
   void RecomputeLastUnlocked();
   void ShowStatusLine() override;
   void BeforeSave() override;
+  // Asked once the waybill passed the save's checks: a waybill whose
+  // destination slot is empty is saved only on the operator's Yes.
+  bool ConfirmDestination();
   void OnControlEvent(QObject* watched, QEvent* event) override;
   bool FormKey(const QKeyEvent& key, bool ctrl, QWidget* focus, bool& result) override;
   CWaybillSaver::Outcome SaveForm() override { return Save(); }

@@ -159,12 +159,27 @@ void CWaybillDlg::Build() {
   top->addWidget(scanStationButton_, 1, 5);
   outer->addLayout(top);
 
+  // A locked field with its lock marker on its right.
+  auto locked = [this](int k, QWidget* field) -> QWidget* {
+    auto* holder = new QWidget(this);
+    auto* line = new QHBoxLayout(holder);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(2);
+    line->addWidget(field, 1);
+    lockMarkers_[k] = new CLinkLabel(QStringLiteral("◇"), holder);
+    lockMarkers_[k]->SetLinkCursor(Qt::PointingHandCursor);
+    lockMarkers_[k]->setToolTip(texts_[kLockedText[k]]->toolTip());
+    connect(lockMarkers_[k], &CLinkLabel::clicked, this, [this, k] { ToggleFieldLock(k); });
+    line->addWidget(lockMarkers_[k]);
+    return holder;
+  };
+
   auto* main = new QGridLayout();
   int row = 0;
   auto* originLink = AddLink(30000, u"出发地", QColor());
   connect(originLink, &CLinkLabel::clicked, this, [this] { ChoosePrompt(kFfAddrFrom, false); });
   main->addWidget(originLink, row, 0);
-  main->addWidget(AddText(kFfAddrFrom, 30000, u"出发地", 62), row, 1);
+  main->addWidget(locked(0, AddText(kFfAddrFrom, 30000, u"出发地", 62)), row, 1);
   main->addWidget(label(30001, u"目的地"), row, 2);
   auto* des = new QHBoxLayout();
   des->addWidget(AddText(kFfDes, 30001, u"目的地", 62));
@@ -172,7 +187,7 @@ void CWaybillDlg::Build() {
   des->addWidget(coverage_);
   main->addLayout(des, row, 3);
   main->addWidget(label(30002, u"运单号"), row, 4);
-  main->addWidget(AddText(kFfNum, 30002, u"运单号", 30), row, 5);
+  main->addWidget(locked(5, AddText(kFfNum, 30002, u"运单号", 30)), row, 5);
   ++row;
   auto* weightLink = AddLink(30004, u"重量", green);
   connect(weightLink, &CLinkLabel::clicked, this, [this] { EditPieces(); });
@@ -247,7 +262,7 @@ void CWaybillDlg::Build() {
       g->addWidget(field, r, c * 2 + 1, 1, span);
     };
     const int name = sender ? kFfSender : kFfReceiver;
-    add(0, 0, label(180011, u"姓名"), AddText(name, 180011, u"姓名", sender ? 30 : 62));
+    add(0, 0, label(180011, u"姓名"), locked(sender ? 3 : 1, AddText(name, 180011, u"姓名", sender ? 30 : 62)));
     add(0, 1, label(180018, u"电话"), AddText(sender ? kFfSPhone : kFfRPhone, 180018, u"电话", 62));
     add(0, 2, label(180012, u"证照号"), AddText(sender ? kFfSIDCard : kFfRIDCard, 180012, u"证照号", 30));
     add(1, 0, label(180014, u"单位"), AddText(sender ? kFfSUnit : kFfRUnit, 180014, u"单位", sender ? 126 : 254), 3);
@@ -255,7 +270,8 @@ void CWaybillDlg::Build() {
     add(2, 0, label(180015, u"地址"), AddText(sender ? kFfSAddr : kFfRAddr, 180015, u"地址", 254, true), 5);
     CLinkLabel* postcodeLink = AddLink(180017, u"邮编", sender ? QColor() : QColor(0x80, 0, 0x80));
     if (!sender) connect(postcodeLink, &CLinkLabel::clicked, this, [this] { ShowRemoteAreas(); });
-    add(3, 0, postcodeLink, AddText(sender ? kFfSPostcode : kFfRPostcode, 180017, u"邮编", 15));
+    add(3, 0, postcodeLink,
+        locked(sender ? 4 : 2, AddText(sender ? kFfSPostcode : kFfRPostcode, 180017, u"邮编", 15)));
     CLinkLabel* cityLink = AddLink(180020, u"城市", QColor());
     if (!sender) {
       connect(cityLink, &CLinkLabel::clicked, this, [this] {
@@ -303,13 +319,6 @@ void CWaybillDlg::Build() {
     paneRow->addWidget(paneLabels_[k]);
   }
   paneRow->addStretch();
-  for (int k = 0; k < 6; ++k) {
-    lockMarkers_[k] = new CLinkLabel(QStringLiteral("◇"), this);
-    lockMarkers_[k]->SetLinkCursor(Qt::PointingHandCursor);
-    lockMarkers_[k]->setToolTip(texts_[kLockedText[k]]->toolTip());
-    connect(lockMarkers_[k], &CLinkLabel::clicked, this, [this, k] { ToggleFieldLock(k); });
-    paneRow->addWidget(lockMarkers_[k]);
-  }
   outer->addLayout(paneRow);
 
   goodsPane_ = new QWidget(this);

@@ -94,6 +94,9 @@ class CWaybillDlg : public QWidget {
   const FullFormValues& Values() const { return values_; }
   const FullFormState& State() const { return state_; }
   QWidget* TextBox(int text) const { return texts_[text]; }
+  // The lock marker n (0 origin, 1 receiver, 2 receiver postcode, 3 sender,
+  // 4 sender postcode, 5 waybill number), beside the field it locks.
+  CLinkLabel* LockMarker(int n) const { return lockMarkers_[static_cast<size_t>(n)]; }
   QLineEdit* NumberEdit(int number) const { return numbers_[number]; }
   QLineEdit* SearchBox(int mode) const { return mode == 0 ? searchNumber_ : searchTransfer_; }
   QComboBox* PayCombo() const { return payCombo_; }

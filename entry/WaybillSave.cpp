@@ -68,6 +68,8 @@ std::u16string Text(int id) { return AppLanguage().Text(id); }
 
 // "%1 must be a number."
 constexpr int kTextNotANumber = 610000;
+// "The price request for express kind %1 to destination "%2" ... stays %3."
+constexpr int kTextPriceNotFound = 21380;
 
 // The field kinds the save reads as numbers (a whole number: 27).
 constexpr int kNumberKinds[] = {4, 5, 25, 27, 28, 31, 32, 43, 51, 57, 62, 63, 66};
@@ -506,6 +508,14 @@ bool PriceWaybill(WaybillSaveLink& link, WaybillRecord& w, double& price) {
   return true;
 }
 
+void ShowPriceNotFound(const WaybillRecord& w) {
+  std::u16string message = Text(kTextPriceNotFound);
+  ReplaceAllW(message, u"%1", WideFromGbk(FixedText(w.cZizKind)));
+  ReplaceAllW(message, u"%2", WideFromGbk(FixedText(w.cDes)));
+  ReplaceAllW(message, u"%3", FormattedNumber("%.2f", w.fAmount));
+  platform::ShowMessageBox(message, Text(20003), platform::kMbOk | platform::kMbIconWarning);
+}
+
 bool CallWaybillProcedure(WaybillSaveLink& link, std::string_view sql, int outputs,
                           int32_t& result) {
   std::vector<uint32_t> types = {AcsTypeEntry(kSqlCSLong, 0)};
@@ -643,6 +653,7 @@ CWaybillSaver::Outcome CWaybillSaver::SaveSteps() {
   // 12: goods count, the customer's defaults for a new waybill.
   w.goodsLineCount = static_cast<int32_t>(entry_.goods.size());
   if (entry_.loadedId == 0 && applyCustomerDefaults) applyCustomerDefaults(w);
+  if (confirmBeforeSend && !confirmBeforeSend()) return Outcome::Stopped;
 
   // 13, 14: price and total.  A loaded waybill that is not priced again
   // brought its surcharges in its amount: only a change of them counts.
@@ -838,7 +849,10 @@ bool CWaybillSaver::TakePieces(WaybillRecord& w) {
 void CWaybillSaver::Price(WaybillRecord& w) {
   if (!rules.queryPrice || w.fAmount >= 0.01 || w.fWeight < 0.001) return;
   double price = 0;
-  if (!PriceWaybill(link_, w, price)) return;
+  if (!PriceWaybill(link_, w, price)) {
+    ShowPriceNotFound(w);
+    return;
+  }
   w.fAmount = price;
   repriced_ = true;
 }

@@ -180,6 +180,9 @@ std::string TakePieceMeasures(std::span<const PieceLine> pieces, WaybillRecord& 
 // kind; on an answer the price parts go into the record and `price` is the
 // freight, else false with the record unchanged.
 bool PriceWaybill(WaybillSaveLink& link, WaybillRecord& record, double& price);
+// Tells the operator that the record's price request failed or found no
+// price, naming its express kind and destination and the freight it keeps.
+void ShowPriceNotFound(const WaybillRecord& record);
 
 // Sends a procedure call with `outputs` output values (1: the result; 2: the
 // result and the server's text; the reply's "ReturnValue" counts them).
@@ -241,6 +244,9 @@ class CWaybillSaver {
   // when the customer cannot be selected.
   std::function<bool(int32_t customerId)> selectCustomer;
   std::function<void(std::string_view kindCode)> switchKind;
+  // Asked once the waybill passed every check, before it is priced and
+  // sent; false stops the save with nothing sent.
+  std::function<bool()> confirmBeforeSend;
   QPointer<QObject> page;                       // gets WM_PAGE_NOTIFY
   std::function<QObject*()> captureWindow;      // the visible camera window, or null
 

@@ -12,6 +12,8 @@
 //   delete  -1 no such waybill, -2 handed on, -3 .. -8 the link ids ifid,
 //           ipid, iiid, iqid, ifsid, ifcid in this order, -10 another
 //           station's waybill, -11 in a bag, -13 it has tracking lines.
+// A save whose settlement weight (fweights) is below 0.001 stores the weight
+// (fweight) as the settlement weight.
 // A re-save replaces the waybill's piece rows: the client sends all of them
 // again after every save, so the old ones go here.
 #include <cstdio>
@@ -87,6 +89,16 @@ Columns CallColumns(const std::vector<ProcArg>& a, bool added) {
     c.names.emplace_back(ac.column);
     c.values.push_back(WaybillArgValue(arg, ac.kind));
   }
+  // A settlement weight the form did not key (below 0.001) is the weight:
+  // the bags, the master air waybills and their manifests count it.
+  DbValue* weight = nullptr;
+  DbValue* settlement = nullptr;
+  for (size_t k = 0; k < c.names.size(); ++k) {
+    if (c.names[k] == "fweight") weight = &c.values[k];
+    else if (c.names[k] == "fweights") settlement = &c.values[k];
+  }
+  if (weight != nullptr && settlement != nullptr && settlement->AsReal() < 0.001)
+    *settlement = *weight;
   return c;
 }
 

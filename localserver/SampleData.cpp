@@ -151,12 +151,16 @@ INSERT INTO sys_numseries(ckind,cprefix,inext,iwidth) VALUES
 
 INSERT INTO ziz_price(cemskind,cdes,nitemtype,ibweight,ieweight,fbase,fperkg,faddon,fcustoms,fother,fdiscount)
  VALUES ('ZIZ国际','',255,0,30000,50,20,10,5,2,10), ('ZIZ国际','美国',1,0,30000,80,30,10,5,2,5),
-        ('DHL','',255,0,70000,100,40,15,0,0,0);
+        ('DHL','',255,0,70000,100,40,15,0,0,0), ('EMS','',255,0,70000,40,18,0,0,0,0);
 
 INSERT INTO sp_price(isid,cemskind,cdes,nitemtype,ibweight,ieweight,fbase,fperkg,faddon,fcustoms,
   fother,focustom,frate,fsprice,cmethod,cmemo) VALUES
  (1,'ZIZ国际','',255,0,30000,30,15,5,2,1,3,1.05,60,'按重量','样例价格'),
- (2,'DHL','',255,0,70000,60,25,8,0,0,0,1.0,90,'按重量','');
+ (2,'DHL','',255,0,70000,60,25,8,0,0,0,1.0,90,'按重量',''),
+ (1,'EMS','',255,0,70000,25,10,0,0,0,0,1.0,35,'按重量',''),
+ (2,'EMS','',255,0,70000,28,11,0,0,0,0,1.0,38,'按重量',''),
+ (4,'EMS','',255,0,70000,26,10,0,0,0,0,1.0,36,'按重量',''),
+ (5,'EMS','',255,0,70000,24,9,0,0,0,0,1.0,34,'按重量','');
 
 INSERT INTO rec_pre_input(iid,irid,icid,ddate,cnum,cserviceno,crno,cemskind,csender,csphone,cdepart,
   csaddr,cdes,iitem,fweight,cgoods,iquantity,cmark,cmemo,cplan,ctaker,creceiver,caddr,cphone) VALUES

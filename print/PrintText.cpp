@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -121,6 +122,11 @@ int CopiesToPrint(int count) {
   if (count < 1) count = 1;
   if (count > kMaxCopies) count = kMaxCopies;
   return count;
+}
+
+int CopiesWithTemplate(int templateCopies, int callerCopies) {
+  templateCopies = std::clamp(templateCopies, 1, kMaxCopies);
+  return templateCopies >= 2 && callerCopies <= 1 ? templateCopies : callerCopies;
 }
 
 void PutAddressLines(std::map<std::u16string, std::u16string>& values, std::u16string_view name,

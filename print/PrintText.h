@@ -53,3 +53,8 @@ inline constexpr int kForcedCopies = 100;
 inline constexpr int kMaxCopies = 99;
 inline bool IsForcedCopies(int count) { return count > kForcedCopies; }
 int CopiesToPrint(int count);
+// The count a template's "打印份数" gives a print whose caller asked for
+// `callerCopies`: the template's number held to 1..kMaxCopies (a template
+// never reads as a forced count) when it is 2 or more and the caller asked
+// for at most one copy, else the caller's count.
+int CopiesWithTemplate(int templateCopies, int callerCopies);

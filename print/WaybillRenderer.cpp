@@ -193,8 +193,7 @@ CTemplateModel* RenderWaybill(const PrintContext& context, int32_t recordId, int
 
   // Pages and copies.
   int pages = std::max(1, model->GetInt(u"打印页数"));
-  int templateCopies = model->GetInt(u"打印份数");
-  if (templateCopies >= 2 && copies <= 1) copies = templateCopies;
+  copies = CopiesWithTemplate(model->GetInt(u"打印份数"), copies);
 
   if (model->GetInt(u"全部转换大写") == 1) {
     for (const char16_t* slot :

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include <functional>
+#include <string_view>
 
 #include "common/LanguageTable.h"
 #include "platform/QtText.h"
@@ -392,14 +393,48 @@ void CPaymentDlg::WriteControls() {
   writing_ = false;
 }
 
-void CPaymentDlg::FillRecords(CListGrid* grid, const RecordList& list, int32_t marked) {
+namespace {
+
+// What a record grid shows of a list, in 64 bits: the rows' ids and texts in
+// their order and the marked row.
+uint64_t ListFingerprint(const RecordList& list, int32_t marked) {
+  uint64_t print = 14695981039346656037ull;
+  const auto mix = [&print](uint64_t value) {
+    print ^= value + 0x9E3779B97F4A7C15ull + (print << 6) + (print >> 2);
+  };
+  mix(static_cast<uint32_t>(marked));
+  mix(list.rows.size());
+  const std::hash<std::u16string_view> hash;
+  for (const payment::RecordRow& r : list.rows) {
+    mix(static_cast<uint32_t>(r.irid));
+    for (const std::u16string& cell : r.cells) mix(hash(cell));
+  }
+  return print;
+}
+
+}  // namespace
+
+void CPaymentDlg::FillRecords(CListGrid* grid, const RecordList& list, int32_t marked,
+                              uint64_t& shown) {
+  const uint64_t print = ListFingerprint(list, marked);
+  if (print == shown && grid->RowCount() == list.Count()) return;
+  shown = print;
+  size_t units = 0;
+  for (const payment::RecordRow& r : list.rows)
+    for (const std::u16string& cell : r.cells) units += cell.size();
+  GridTextRows rows(payment::kRecordColumns);
+  rows.Reserve(list.rows.size(), units);
+  for (const payment::RecordRow& r : list.rows) {
+    for (const std::u16string& cell : r.cells)
+      rows.AddCell(QStringView(cell.data(), static_cast<qsizetype>(cell.size())));
+    rows.EndRow(r.irid);
+  }
   grid->setUpdatesEnabled(false);
   grid->DeleteAllRows();
-  for (const payment::RecordRow& r : list.rows) {
-    const int row = grid->InsertRow(grid->RowCount(), r.cells[0]);
-    for (int c = 1; c < payment::kRecordColumns; ++c) grid->SetCellText(row, c, r.cells[static_cast<size_t>(c)]);
-    grid->SetRowId(row, r.irid);
-    if (marked != 0 && r.irid == marked) {
+  grid->AppendRows(std::move(rows));
+  if (marked != 0) {
+    const int row = grid->FindRowById(marked);
+    if (row >= 0) {
       grid->SetRowColors(row, GridRgb(255, 0, 0), kGridWhite);
       grid->SelectAndShowRow(row);
     }
@@ -433,8 +468,8 @@ void CPaymentDlg::Refresh() {
   payListSummary->setText(ToQString(f.payListSummary));
   pagingLabel->setText(ToQString(f.pagingText));
   pageButton->setEnabled(f.pageTurnEnabled);
-  FillRecords(unpaidGrid, f.unpaid, 0);
-  FillRecords(payListGrid, f.payList, f.markedRecord);
+  FillRecords(unpaidGrid, f.unpaid, 0, unpaidShown_);
+  FillRecords(payListGrid, f.payList, f.markedRecord, payListShown_);
   FillPayments();
   WriteControls();
 }

@@ -87,7 +87,11 @@ class CPaymentDlg : public QWidget {
   void ReadControls();
   void WriteControls();
   void Refresh();
-  void FillRecords(CListGrid* grid, const payment::RecordList& list, int32_t marked);
+  // Fills a record grid with its list when what the grid shows (`shown`,
+  // the list's fingerprint when it was filled) is another list: one bulk
+  // append, and nothing at all for a list that did not change.
+  void FillRecords(CListGrid* grid, const payment::RecordList& list, int32_t marked,
+                   uint64_t& shown);
   void FillPayments();
   std::vector<int32_t> SelectedIds(CListGrid* grid) const;
   void GridClick(CListGrid* grid, int row, bool doubleClick);
@@ -96,4 +100,5 @@ class CPaymentDlg : public QWidget {
   std::unique_ptr<payment::CPaymentForm> form_;
   payment::PaymentEnvironment env_;
   bool writing_ = false;
+  uint64_t unpaidShown_ = 0, payListShown_ = 0;
 };

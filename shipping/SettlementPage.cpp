@@ -330,8 +330,11 @@ void CSettlementPage::ExportStatement() {
     return;
   }
   lastWorkbook = path16;
-  if (openFile)
-    openFile(path16);
-  else
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdU16String(path16)));
+  const bool opened =
+      openFile ? openFile(path16)
+               : QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdU16String(path16)));
+  // The workbook is written: the operator learns where, to open it by hand.
+  if (!opened)
+    platform::ShowMessageBox(AppLanguage().TextWithString(kWorkbookNotOpenedText, path16), {},
+                             platform::kMbOk | platform::kMbIconWarning);
 }

@@ -27,6 +27,8 @@ class CTemplateModel;
 inline constexpr int32_t kSettlementTitleText = 240000;
 inline constexpr int32_t kSettlementNothingText = 20005;
 inline constexpr int32_t kSettlementFileText = 250100;
+// "The statement was saved as %1, but it could not be opened."
+inline constexpr int32_t kWorkbookNotOpenedText = 250110;
 
 class CSettlementPage : public CViewPage {
  public:
@@ -68,8 +70,9 @@ class CSettlementPage : public CViewPage {
   // The clock of the workbook's name and date (seconds since 1970; the
   // system clock when not set).
   std::function<int64_t()> now;
-  // Opens a finished workbook (the desktop's handler when not set).
-  std::function<void(const std::u16string&)> openFile;
+  // Opens a finished workbook (the desktop's handler when not set); false
+  // when it could not be opened.
+  std::function<bool(const std::u16string&)> openFile;
 
   // The record list on the left (the entry panel).
   CQuickSearchList* quickList = nullptr;

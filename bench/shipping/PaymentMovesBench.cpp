@@ -2,7 +2,13 @@
 // loaded as the form loads them (chunks of 5,000 until "bEnd"): every row
 // over and back, every row by its id, one month of rows.  Beside them the
 // reference: the same rows split with a plain stable partition of a vector.
+// One move of one waybill over and back, by the form alone and by the
+// payment form of page 9 (the form and its two record grids, offscreen),
+// whose grids follow each move.
 #include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QSize>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,7 +17,9 @@
 #include <vector>
 
 #include "bench/BenchMain.h"
+#include "shipping/PaymentDlg.h"
 #include "shipping/PaymentForm.h"
+#include "ui/ListGrid.h"
 
 namespace {
 
@@ -49,12 +57,17 @@ class ChunkLink : public PaymentLink {
 
 ChunkLink g_link;
 std::unique_ptr<CPaymentForm> g_form;
+std::unique_ptr<CPaymentDlg> g_dialog;
 std::vector<int32_t> g_allIds;
 
-bool SetUp() {
+PaymentEnvironment Environment() {
   PaymentEnvironment env;
   env.hasRight = [](int, unsigned) { return true; };
-  g_form = std::make_unique<CPaymentForm>(g_link, env);
+  return env;
+}
+
+bool SetUp() {
+  g_form = std::make_unique<CPaymentForm>(g_link, Environment());
   g_form->customerId = 1;
   g_form->LoadUnpaidRecords(kChunk);
   g_form->NewPayment();
@@ -63,10 +76,24 @@ bool SetUp() {
     return false;
   }
   for (const RecordRow& row : g_form->unpaid.rows) g_allIds.push_back(row.irid);
+  g_dialog = std::make_unique<CPaymentDlg>(nullptr, std::make_unique<ChunkLink>(), Environment(),
+                                           nullptr, QSize(1270, 700));
+  g_dialog->resize(1270, 700);
+  CPaymentForm& form = g_dialog->Form();
+  form.customerId = 1;
+  form.LoadUnpaidRecords(kChunk);
+  form.NewPayment();
+  if (g_dialog->unpaidGrid->RowCount() != kRows) {
+    std::fprintf(stderr, "the unpaid grid holds %d rows\n", g_dialog->unpaidGrid->RowCount());
+    return false;
+  }
   return true;
 }
 
-void TearDown() { g_form.reset(); }
+void TearDown() {
+  g_dialog.reset();
+  g_form.reset();
+}
 
 // Every row to the payment's list and back.
 void BM_TakeAllAndReturnAll(benchmark::State& state) {
@@ -100,6 +127,32 @@ void BM_TakeMonth(benchmark::State& state) {
 }
 BENCHMARK(BM_TakeMonth)->Unit(benchmark::kMillisecond);
 
+// One waybill (the middle one) over and back: the form alone ...
+void BM_OneMoveFormAlone(benchmark::State& state) {
+  const std::vector<int32_t> one = {g_allIds[kRows / 2]};
+  for (auto _ : state) {
+    g_form->TakeSelectedUnpaid(one);
+    g_form->ReturnSelected(one);
+  }
+  if (g_form->unpaid.Count() != kRows) state.SkipWithError("rows lost");
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_OneMoveFormAlone)->Unit(benchmark::kMillisecond);
+
+// ... and the payment form of page 9, whose record grids follow each move.
+void BM_OneMoveFormAndGrids(benchmark::State& state) {
+  const std::vector<int32_t> one = {g_allIds[kRows / 2]};
+  CPaymentForm& form = g_dialog->Form();
+  for (auto _ : state) {
+    form.TakeSelectedUnpaid(one);
+    form.ReturnSelected(one);
+  }
+  if (g_dialog->unpaidGrid->RowCount() != kRows || g_dialog->payListGrid->RowCount() != 0)
+    state.SkipWithError("the grids do not follow the lists");
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_OneMoveFormAndGrids)->Unit(benchmark::kMillisecond);
+
 // The reference: the same rows split by month with one stable partition of
 // a vector, then joined again.
 void BM_ReferenceStablePartition(benchmark::State& state) {
@@ -121,5 +174,7 @@ BENCHMARK(BM_ReferenceStablePartition)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   return benchsupport::RunBenchmarks(argc, argv, "shipping_payment_bench", SetUp, TearDown);
 }

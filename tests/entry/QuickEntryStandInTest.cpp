@@ -150,6 +150,12 @@ class QuickEntryStandIn : public shelltest::StandInSuite {
   }
 
   int32_t IdOf(const char* number) { return app_.Link().FindWaybillId(0, number, false); }
+  // The stand-in's reply for waybill `id` ("sRecData"), empty when none came.
+  std::string StoredReply(int32_t id) {
+    CServerLink::ReplyGuard guard = app_.Link().LockReply();
+    if (app_.Link().FetchRecord(id, std::nullopt, {}) <= 0) return {};
+    return guard.Text();
+  }
 
   shelltest::TempFolder folder_;
   platform::RecordingMessageBoxService boxes_;
@@ -473,7 +479,8 @@ TEST_F(QuickEntryStandIn, DimensionsGiveVolumeAndWeight) {
 // "60*40*30" under kinds of every class code, saved: the letter stored
 // behind the dimensions is the one whose divisor gave the weight.  The
 // application's override ('W') wins over every kind's class letter; with
-// the override cleared, the kind's class letter counts.
+// the override cleared, the kind's class letter counts, and a kind of no
+// class (0) keeps the application's letter the form starts from ('W').
 TEST_F(QuickEntryStandIn, StoredVolumeLetterAgreesWithTheWeight) {
   OpenPage();
   CQuickEntryDlg& form = Form();
@@ -488,7 +495,7 @@ TEST_F(QuickEntryStandIn, StoredVolumeLetterAgreesWithTheWeight) {
   } cases[] = {
       {'W', 0, "60*40*30W", 6.0},  {'W', 1, "60*40*30W", 6.0}, {'W', 2, "60*40*30W", 6.0},
       {'W', 3, "60*40*30W", 6.0},  {'W', 4, "60*40*30W", 6.0}, {'W', 5, "60*40*30W", 6.0},
-      {'W', 6, "60*40*30W", 6.0},  {0, 0, "60*40*30", 12.0},   {0, 1, "60*40*30D", 14.4},
+      {'W', 6, "60*40*30W", 6.0},  {0, 0, "60*40*30W", 6.0},   {0, 1, "60*40*30D", 14.4},
       {0, 2, "60*40*30", 12.0},    {0, 3, "60*40*30E", 9.0},   {0, 4, "60*40*30T", 24.0},
       {0, 5, "60*40*30S", 10.285}, {0, 6, "60*40*30W", 6.0},
   };
@@ -511,14 +518,67 @@ TEST_F(QuickEntryStandIn, StoredVolumeLetterAgreesWithTheWeight) {
     ASSERT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
     const int32_t id = IdOf(number.toLatin1().constData());
     ASSERT_GT(id, 0);
-    std::string reply;
-    {
-      CServerLink::ReplyGuard guard = app_.Link().LockReply();
-      ASSERT_GT(app_.Link().FetchRecord(id, std::nullopt, {}), 0);
-      reply = guard.Text();
-    }
+    const std::string reply = StoredReply(id);
+    ASSERT_FALSE(reply.empty());
     EXPECT_EQ(c.lwh, JsonGetString("cLwh", reply, 15, false));
     EXPECT_DOUBLE_EQ(c.kilograms, JsonGetDouble("fWeight", reply, 0));
+  }
+}
+
+// Page 0 stores the size text with the application's volume letter
+// whichever way the sizes came, as pages 1 and 15 do: one piece of
+// 60 x 40 x 30 from the piece dialog, and no sizes at all.
+TEST_F(QuickEntryStandIn, SizeTextCarriesTheVolumeLetterWhicheverWayTheSizesCame) {
+  app_.Settings().defaultDivisorLetter = 'W';  // as the loaded settings give it
+  OpenPage();
+  CQuickEntryDlg& form = Form();
+  CServiceKind* ems = app_.FindServiceKind("EMS");
+  ASSERT_NE(nullptr, ems);
+  ems->SetFieldKinds("4,2,");
+  form.SelectKind(nullptr);
+  form.SelectKindByCode("EMS");
+  TypeCustomer(QStringLiteral("Shenzhen Bright"));
+  ASSERT_EQ(2, form.Entry().customerId);
+  EXPECT_EQ('W', form.VolumeLetter());
+  const struct {
+    const char* number;
+    bool pieceDialog;
+    const char* lwh;
+    double kilograms;  // the piece's volume weight (72,000 cm3 by 'W') beats its 1.5 kg
+  } cases[] = {{"EE120000091CN", true, "60*40*30W", 6.0}, {"EE120000092CN", false, "W", 1.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    if (c.pieceDialog) {
+      form.CountEdit()->setText(QStringLiteral("1"));
+      QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<CPieceWeightDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, dlg);
+        dlg->Edit(CPieceWeightDlg::kWeight)->setText(QStringLiteral("1.5"));
+        dlg->Edit(CPieceWeightDlg::kLength)->setText(QStringLiteral("60"));
+        dlg->Edit(CPieceWeightDlg::kWidth)->setText(QStringLiteral("40"));
+        dlg->Edit(CPieceWeightDlg::kHeight)->setText(QStringLiteral("30"));
+        QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+      });
+      QTest::mouseClick(form.PiecesButton(), Qt::LeftButton);
+      ASSERT_EQ(1u, form.Entry().pieces.size());
+      QApplication::setActiveWindow(page_.get());
+      ASSERT_TRUE(QTest::qWaitForWindowActive(page_.get()));
+    } else {
+      form.FocusKind(4);
+      Type(QStringLiteral("1.5"));
+    }
+    form.FocusKind(2);
+    Type(QString::fromLatin1(c.number));
+    boxes_.Clear();
+    Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
+    const int32_t id = IdOf(c.number);
+    ASSERT_GT(id, 0);
+    const std::string reply = StoredReply(id);
+    ASSERT_FALSE(reply.empty());
+    EXPECT_EQ(c.lwh, JsonGetString("cLwh", reply, 15, false));
+    EXPECT_DOUBLE_EQ(c.kilograms, JsonGetDouble("fWeight", reply, 0));
+    EXPECT_EQ('W', form.VolumeLetter()) << "the next waybill starts from it again";
   }
 }
 

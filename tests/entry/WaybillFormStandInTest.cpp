@@ -202,8 +202,8 @@ TEST_F(WaybillFormStandIn, MovingThroughTheCombosChangesNoValue) {
 
 // "abc" in the weight of a loaded waybill: the keys cannot put it there,
 // and a text that got there otherwise is refused by the save with the
-// standard number message, the focus on the weight; the stored weight
-// stays.
+// standard number message naming the box, the focus on the weight; the
+// stored weight stays.
 TEST_F(WaybillFormStandIn, TheWeightTakesOnlyANumber) {
   Load("BR10000005");
   QLineEdit* weight = form_->NumberEdit(kFfWeight);
@@ -217,7 +217,7 @@ TEST_F(WaybillFormStandIn, TheWeightTakesOnlyANumber) {
   Text(kFfReceiver)->setFocus();
   QTest::keyClick(Text(kFfReceiver), Qt::Key_S, Qt::ControlModifier);
   ASSERT_EQ(1u, boxes_.Count());
-  EXPECT_EQ(AppLanguage().Text(21201), boxes_.LastText());
+  EXPECT_EQ(u"重量：请输入一个数字。", boxes_.LastText());
   EXPECT_EQ(weight, Focus());
   EXPECT_EQ(QStringLiteral("abc"), weight->text());
   EXPECT_GT(form_->State().loadedId, 0) << "nothing saved, the waybill stays loaded";
@@ -226,7 +226,7 @@ TEST_F(WaybillFormStandIn, TheWeightTakesOnlyANumber) {
   weight->setText(QStringLiteral("2.5"));
   form_->NumberEdit(kFfItem)->setText(QStringLiteral("1.5"));
   QTest::keyClick(Text(kFfReceiver), Qt::Key_S, Qt::ControlModifier);
-  EXPECT_EQ(AppLanguage().Text(21200), boxes_.LastText());
+  EXPECT_EQ(u"件：请输入一个整数。", boxes_.LastText());
   EXPECT_EQ(form_->NumberEdit(kFfItem), Focus());
 
   form_->Clear(1);

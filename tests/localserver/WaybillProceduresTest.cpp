@@ -122,6 +122,32 @@ TEST_F(WaybillProceduresTest, AddChangeAndReplaceThePieceRows) {
             client.SqlRequest("sSqlExe", shortCall.Added(), {kSlong})["ReturnValue"].get<int>());
 }
 
+// A settlement weight the save does not send (below 0.001) is stored as the
+// weight; one it sends stays; a change of a loaded waybill does the same.
+TEST_F(WaybillProceduresTest, UnsentSettlementWeightIsTheWeight) {
+  const struct {
+    const char* weight;
+    const char* settlement;
+    int64_t storedGrams;
+  } cases[] = {{"2.500", "0.000", 2500}, {"2.500", "0.0009", 2500}, {"2.500", "3.100", 3100},
+               {"0.000", "0.000", 0}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string number = "'BRW000" + std::to_string(++n) + "'";
+    Call call(1);
+    call.Set(11, number).Set(12, number).Set(13, c.weight).Set(76, c.weight).Set(34, c.settlement);
+    const int64_t id = Run(call.Added());
+    ASSERT_GT(id, 0) << c.weight << " " << c.settlement;
+    const std::string grams =
+        "SELECT round(fweights*1000,0) FROM client_rec WHERE irid=" + std::to_string(id);
+    EXPECT_EQ(c.storedGrams, Count(grams)) << "added " << c.weight << " " << c.settlement;
+    call.Set(13, "1.750").Set(76, "1.750");
+    ASSERT_EQ(id, Run(call.Changed(static_cast<int>(id))));
+    EXPECT_EQ(c.storedGrams == 2500 || c.storedGrams == 0 ? 1750 : c.storedGrams, Count(grams))
+        << "changed " << c.settlement;
+  }
+}
+
 // A customer's unpaid totals follow its waybill through the save, the
 // change of its pay way and amount, and the delete.
 TEST_F(WaybillProceduresTest, UnpaidTotalsFollowTheWaybill) {

@@ -26,6 +26,18 @@ TEST(CopyCountTest, ForceOffsetIsSubtractedNotTakenModulo) {
   for (auto c : cases) EXPECT_EQ(CopiesToPrint(c.in), c.out) << c.in;
 }
 
+// A template's "打印份数" is held to 1..99 before it meets the caller's
+// count: 150 in a template prints 99 copies, never a forced count of 50.
+TEST(CopyCountTest, TemplateCountIsHeldBeforeItMeetsTheCallersCount) {
+  struct Case { int templateCopies, callerCopies, printed; } cases[] = {
+      {150, 1, 99}, {150, 0, 99}, {101, 1, 99}, {100, 1, 99}, {99, 1, 99}, {10, 1, 10},
+      {2, 1, 2},    {1, 1, 1},    {0, 1, 1},    {-5, 0, 1},   {5, 3, 3},   {150, 3, 3},
+      {150, 105, 5}, {0, 20, 20}};
+  for (auto c : cases)
+    EXPECT_EQ(CopiesToPrint(CopiesWithTemplate(c.templateCopies, c.callerCopies)), c.printed)
+        << c.templateCopies << " " << c.callerCopies;
+}
+
 TEST(AddressLinesTest, SplitsAtBlanksAndKeepsDoubleByteCharactersWhole) {
   struct Case { const char* text; const char* l1; const char* l2; const char* l3; } cases[] = {
       {"", "", "", ""},

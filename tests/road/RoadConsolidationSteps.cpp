@@ -1,6 +1,6 @@
 // Steps 4 and 5 of the road.  Page 10: a bag opened by scanning its number,
-// step 1's waybill and two of step 3's workbook waybills scanned in by their
-// waybill numbers (the depot's bag items are whole waybills: one scan brings
+// step 1's waybill, two of step 3's workbook waybills and step 3's waybill
+// of 2.5 kg for two pieces not weighed scanned in by their waybill numbers (the depot's bag items are whole waybills: one scan brings
 // in every piece), the running weight spoken after each, step 3's
 // streamlined waybill refused for its missing address and a waybill scanned
 // twice refused, each with the fail sound, in that order.  Page 11: the bag
@@ -201,12 +201,14 @@ void RoadBagging(RoadDepot& depot) {
   ASSERT_FALSE(ledger.streamlined.number.empty()) << "step 3 keyed no streamlined waybill";
   ASSERT_GE(ledger.imported.size(), 2u) << "step 3 imported no workbook";
   ASSERT_EQ(ledger.quick.pieces, 2);
-  // Into the bag: the two pieces of step 1's waybill and the first two
-  // waybills of step 3's workbook.  Step 3's streamlined waybill has no
+  ASSERT_EQ(ledger.shared.pieces, 2) << "step 3 keyed no waybill of two pieces not weighed";
+  // Into the bag: the two pieces of step 1's waybill, the first two
+  // waybills of step 3's workbook and the two pieces of step 3's waybill
+  // keyed with 2.5 kg on page 0.  Step 3's streamlined waybill has no
   // receiver address (page 15 offers none), and the desk never bags a
   // waybill without one: it is refused on the way.
   const std::vector<const RoadWaybill*> bagged = {&ledger.quick, &ledger.imported[0],
-                                                  &ledger.imported[1]};
+                                                  &ledger.imported[1], &ledger.shared};
 
   // ---- page 10: the bag opened by scanning its number ----
   auto* page = depot.OpenPageAs<CBaggingPage>(10);
@@ -280,13 +282,18 @@ void RoadBagging(RoadDepot& depot) {
   EXPECT_EQ(depot.Boxes().Count(), 0u) << U8(depot.Boxes().LastText());
   // Weights summed: the items' actual weight and the header lines.  Step 1
   // weighed its two pieces (3.500 and 3.750 kg); the workbook's waybills
-  // carry no charge weight and no piece weights, so they add nothing: the
-  // bag holds 7.250 kg, spoken "7.25" after each waybill that went in.
-  EXPECT_NEAR(total, 7.250, 0.0005);
-  EXPECT_NEAR(waybillWeights, 0.0, 0.0005);
-  const std::vector<std::string> spoken = {"7", ".", "2", "5"};
+  // (1.500 and 1.750 kg) and step 3's 2.5 kg waybill were sent without a
+  // settlement weight, which the server took from their weights, and their
+  // pieces were not weighed: each piece counts its share, 1.250 kg for each
+  // of the two of 2.5 kg.  The bag holds 7.250 + 1.500 + 1.750 + 2.500 =
+  // 13.000 kg, spoken after each waybill that went in: 7.25, 8.75, 10.5, 13.
+  EXPECT_NEAR(total, 13.000, 0.0005);
+  EXPECT_NEAR(waybillWeights, 13.000, 0.0005);
   std::vector<std::string> heard;
-  for (const auto& part : {spoken, std::vector<std::string>{"fail.wav"}, spoken, spoken})
+  for (const std::vector<std::string>& part :
+       {std::vector<std::string>{"7", ".", "2", "5"}, std::vector<std::string>{"fail.wav"},
+        std::vector<std::string>{"8", ".", "7", "5"}, std::vector<std::string>{"1", "0", ".", "5"},
+        std::vector<std::string>{"1", "3"}})
     heard.insert(heard.end(), part.begin(), part.end());
   EXPECT_EQ(expectedSounds, heard);
   const bagging::BagTotals& totals = form->Totals();
@@ -296,7 +303,14 @@ void RoadBagging(RoadDepot& depot) {
             FillArgsW(T(360051), {Format("%.3f", 0) + u"+" + Format("%.3f", total) + u"=" + Format("%.3f", total),
                              Format("%.3f", total),
                              Format("%.3f", waybillWeights)}));
-  EXPECT_EQ(W(form->WeightLine()->text()), FillArgsW(T(360051), {u"0.000+7.250=7.250", u"7.250", u"0.000"}));
+  EXPECT_EQ(W(form->WeightLine()->text()),
+            FillArgsW(T(360051), {u"0.000+13.000=13.000", u"13.000", u"13.000"}));
+  // Step 3's waybill of 2.5 kg: two rows of 1.250 kg each.
+  {
+    double waybill = 0;
+    EXPECT_EQ(PieceWeights(depot, ledger.shared, waybill), (std::vector<double>{1.25, 1.25}));
+    EXPECT_DOUBLE_EQ(waybill, 2.5);
+  }
 
   // A waybill scanned again: the server refuses it (all its pieces are in),
   // the fail sound, the grid stays.
@@ -336,7 +350,7 @@ void RoadBagging(RoadDepot& depot) {
   // The caption 重量 takes the items' weight.
   depot.Click(seal->WeightCaption());
   EXPECT_EQ(W(seal->WeightEdit()->text()), Format("%.3f", total));
-  EXPECT_EQ(W(seal->WeightEdit()->text()), u"7.250");
+  EXPECT_EQ(W(seal->WeightEdit()->text()), u"13.000");
   // The bag on the scale: the parcels (as weighed at entry) and the bag
   // itself.  Page 11 reads no scale; the operator reads it in the scale
   // settings (system menu, "read once") and keys what it shows.
@@ -472,7 +486,9 @@ void RoadMasterAwb(RoadDepot& depot) {
   std::set<std::string> listed;
   // A piece's chargeable weight is its own weight when it was weighed
   // (step 1's two pieces: 3.500 and 3.750 kg), else its share of its
-  // waybill's charge weight (the workbook's waybills have none: 0.000).
+  // waybill's charge weight, which the server took from the weight keyed
+  // (the workbook's waybills: 1.500 and 1.750 kg; step 3's 2.5 kg waybill:
+  // 1.250 kg for each of its two pieces).
   std::map<std::string, std::string> charged;
   for (int r = 0; r < form.parcelList->RowCount(); ++r) {
     EXPECT_EQ(U8(form.parcelList->CellText(r, 23)), kBagNumber);
@@ -483,14 +499,17 @@ void RoadMasterAwb(RoadDepot& depot) {
   }
   EXPECT_EQ(charged, (std::map<std::string, std::string>{{"BR54000001/1", "3.500"},
                                                          {"BR54000001/2", "3.750"},
-                                                         {"BR54100001/1", "0.000"},
-                                                         {"BR54100002/1", "0.000"}}));
+                                                         {"BR54000004/1", "1.250"},
+                                                         {"BR54000004/2", "1.250"},
+                                                         {"BR54100001/1", "1.500"},
+                                                         {"BR54100002/1", "1.750"}}));
   EXPECT_EQ(listed, std::set<std::string>(ledger.baggedPieces.begin(), ledger.baggedPieces.end()));
   EXPECT_EQ(form.parcelList->RowCount(), static_cast<int>(ledger.baggedPieces.size()));
   const std::u16string pieces = W(QString::number(ledger.baggedPieces.size()));
   EXPECT_EQ(W(form.bagHeading->text()), FillArgsW(T(410067), {u"1", pieces, Format("%.3f", ledger.bagWeight)}));
-  // The parcels' chargeable weights summed: 3.500 + 3.750 + 0 + 0.
-  EXPECT_EQ(W(form.parcelHeading->text()), FillArgsW(T(410068), {pieces, u"1", u"7.250"}));
+  // The parcels' chargeable weights summed: 3.500 + 3.750 + 1.500 + 1.750
+  // + 1.250 + 1.250.
+  EXPECT_EQ(W(form.parcelHeading->text()), FillArgsW(T(410068), {pieces, u"1", u"13.000"}));
   EXPECT_EQ(depot.QueryValue("SELECT nstate||'|'||cawb FROM client_rec_xbag WHERE cxno='" + std::string(kBagNumber) + "'"),
             "2|" + std::string(kAwbNumber));
   depot.Shot("bag-on-awb");

@@ -71,6 +71,8 @@ namespace {
 // The road's entry waybills: numbers of their own block.
 constexpr const char* kQuickNumber = "BR54000001";
 constexpr const char* kUnbaggedNumber = "BR54000002";
+// Keyed on page 0 with its weight typed and two pieces, none weighed.
+constexpr const char* kSharedNumber = "BR54000004";
 // The two pieces of the quick entry waybill as the scale weighs them.
 constexpr double kPieceWeights[] = {3.5, 3.75};
 
@@ -146,6 +148,52 @@ void TypeSlot(RoadDepot& depot, CQuickEntryDlg& form, int kind, const QString& t
   ASSERT_EQ(form.SlotEdit(slot), depot.Focus()) << "the focus is not on field " << kind;
   depot.Keys(text);
   depot.Key(Qt::Key_Return);
+}
+
+// Page 0's slots walked from the first to the last with Enter, each kind's
+// text typed (a destination taken from its suggestions); the weight read
+// from the scale when `scaleKilograms` is above 0.  Enter on the last slot
+// saves.
+void KeySlotsAndSave(RoadDepot& depot, CQuickEntryDlg& form, const std::map<int, QString>& texts,
+                     double scaleKilograms, const char* shot) {
+  const int last = form.LastUnlockedSlot();
+  for (int slot = 0; slot <= last; ++slot) {
+    ASSERT_EQ(form.SlotEdit(slot), depot.Focus()) << "slot " << slot;
+    const int kind = form.SlotKind(slot);
+    if (kind == 4 && scaleKilograms > 0) {
+      ASSERT_TRUE(depot.SendWeight(scaleKilograms));
+      const QString shown = QString::number(scaleKilograms, 'f', 3);
+      ASSERT_TRUE(depot.Wait([&] { return form.SlotEdit(slot)->text() == shown; }))
+          << Utf8(form.SlotEdit(slot)->text());
+    } else if (auto found = texts.find(kind); found != texts.end()) {
+      depot.Keys(found->second);
+    }
+    if (kind == 1) {
+      ASSERT_TRUE(depot.Wait([&] { return form.DestinationPopup()->isVisible(); }));
+    }
+    if (slot == last) depot.Shot(shot);
+    depot.Key(Qt::Key_Return);
+  }
+}
+
+// The waybill of `number` just saved on page 0 and photographed at position
+// 1: its id and its photograph into the ledger.
+void TakePhotographed(RoadDepot& depot, const char* number, RoadWaybill& w) {
+  auto* camera = dynamic_cast<CCaptureDlg*>(depot.MainWindow()->CaptureWindow());
+  ASSERT_NE(nullptr, camera);
+  const QString photographed = QString::fromLatin1(number) + QStringLiteral(" 已存入位置 1");
+  ASSERT_TRUE(depot.Wait([&] { return camera->StatusLabel()->text() == photographed; }))
+      << Utf8(camera->StatusLabel()->text()) << Messages(depot);
+  const std::string id =
+      depot.QueryValue(std::string("SELECT irid FROM client_rec WHERE cnum='") + number + "'");
+  ASSERT_FALSE(id.empty());
+  w.number = number;
+  w.id = std::stoi(id);
+  w.pictures = 1;
+  const std::string length =
+      depot.QueryValue("SELECT ilen FROM client_rec_picc WHERE npos=1 AND irid=" + id);
+  ASSERT_FALSE(length.empty()) << "no photograph of " << number;
+  depot.Ledger().pictures.push_back({w.id, 1, std::stoll(length)});
 }
 
 }  // namespace
@@ -509,57 +557,66 @@ void RoadStreamlinedAndImport(RoadDepot& depot) {
   auto* page = depot.OpenPageAs<CQuickEntryPage>(0);
   ASSERT_NE(nullptr, page);
   CQuickEntryDlg& form = *page->Form();
-  auto* camera = dynamic_cast<CCaptureDlg*>(depot.MainWindow()->CaptureWindow());
-  ASSERT_NE(nullptr, camera);
   ASSERT_NO_FATAL_FAILURE(
       TypeCustomer(depot, form, QStringLiteral("深圳华南"), 1, "unbagged-customer"));
   ASSERT_EQ(form.SlotEdit(0), depot.Focus());
-  const int last = form.LastUnlockedSlot();
-  const std::map<int, QString> texts = {
-      {0, QStringLiteral("Shenzhen")}, {1, QStringLiteral("日本")},
-      {2, QString::fromLatin1(kUnbaggedNumber)}, {6, QStringLiteral("Li Ming")},
-      {7, QStringLiteral("佐藤花子")}, {11, QStringLiteral("1-1 Shiba Koen, Minato")},
-      {13, QStringLiteral("Tokyo")}};
-  for (int slot = 0; slot <= last; ++slot) {
-    ASSERT_EQ(form.SlotEdit(slot), depot.Focus()) << "slot " << slot;
-    const int kind = form.SlotKind(slot);
-    if (kind == 4) {
-      ASSERT_TRUE(depot.SendWeight(2.4));
-      ASSERT_TRUE(depot.Wait([&] { return form.SlotEdit(slot)->text() == QStringLiteral("2.400"); }))
-          << Utf8(form.SlotEdit(slot)->text());
-    } else if (auto found = texts.find(kind); found != texts.end()) {
-      depot.Keys(found->second);
-    }
-    if (kind == 1) ASSERT_TRUE(depot.Wait([&] { return form.DestinationPopup()->isVisible(); }));
-    if (slot == last) depot.Shot("unbagged-keyed");
-    depot.Key(Qt::Key_Return);
-  }
-  const QString photographed = QString::fromLatin1(kUnbaggedNumber) + QStringLiteral(" 已存入位置 1");
-  ASSERT_TRUE(depot.Wait([&] { return camera->StatusLabel()->text() == photographed; }))
-      << Utf8(camera->StatusLabel()->text()) << Messages(depot);
-  id = depot.QueryValue(std::string("SELECT irid FROM client_rec WHERE cnum='") +
-                        kUnbaggedNumber + "'");
-  ASSERT_FALSE(id.empty());
+  ASSERT_NO_FATAL_FAILURE(KeySlotsAndSave(
+      depot, form,
+      {{0, QStringLiteral("Shenzhen")}, {1, QStringLiteral("日本")},
+       {2, QString::fromLatin1(kUnbaggedNumber)}, {6, QStringLiteral("Li Ming")},
+       {7, QStringLiteral("佐藤花子")}, {11, QStringLiteral("1-1 Shiba Koen, Minato")},
+       {13, QStringLiteral("Tokyo")}},
+      2.4, "unbagged-keyed"));
   {
     RoadWaybill& w = ledger.unbagged;
-    w.number = kUnbaggedNumber;
-    w.id = std::stoi(id);
+    ASSERT_NO_FATAL_FAILURE(TakePhotographed(depot, kUnbaggedNumber, w));
     w.customer = ledger.quick.customer;
     w.kind = "ZIZ国际";
     w.destination = "日本";
     w.receiver = "佐藤花子";
     w.pieces = 1;
     w.weight = 2.4;
-    w.pictures = 1;
     w.stored = {{"icid", "1"},         {"cnum", kUnbaggedNumber}, {"cemskind", "ZIZ国际"},
                 {"caddrfrom", "Shenzhen"}, {"cdes", "日本"},        {"fweight", "2.4"},
                 {"iitem", "1"},        {"csender", "Li Ming"},    {"creceiver", "佐藤花子"},
                 {"caddr", "1-1 Shiba Koen, Minato"},              {"ccity", "Tokyo"}};
     ExpectStored(depot, w);
-    const std::string length = depot.QueryValue(
-        "SELECT ilen FROM client_rec_picc WHERE npos=1 AND irid=" + id);
-    ASSERT_FALSE(length.empty()) << "no photograph of " << kUnbaggedNumber;
-    ledger.pictures.push_back({w.id, 1, std::stoll(length)});
+  }
+
+  // ---- page 0: 2.5 kg typed for two pieces, no piece weighed ----
+  // Page 0 sends no settlement weight (the kind shows no slot for it); the
+  // server keeps the weight as the settlement weight, which the bag, the
+  // master air waybill and its manifest count (1.250 kg a piece).
+  ASSERT_NO_FATAL_FAILURE(
+      TypeCustomer(depot, form, QStringLiteral("深圳华南"), 1, "shared-customer"));
+  depot.Click(form.CountEdit());
+  form.CountEdit()->selectAll();
+  depot.Keys(QStringLiteral("2"));
+  depot.Click(form.SlotEdit(0));
+  ASSERT_NO_FATAL_FAILURE(KeySlotsAndSave(
+      depot, form,
+      {{0, QStringLiteral("Shenzhen")}, {1, QStringLiteral("美国")},
+       {2, QString::fromLatin1(kSharedNumber)}, {4, QStringLiteral("2.5")},
+       {6, QStringLiteral("Li Ming")}, {7, QStringLiteral("赵小兰")},
+       {11, QStringLiteral("1 Beacon Street")}, {13, QStringLiteral("Boston")}},
+      0, "shared-weight-keyed"));
+  {
+    RoadWaybill& w = ledger.shared;
+    ASSERT_NO_FATAL_FAILURE(TakePhotographed(depot, kSharedNumber, w));
+    w.customer = ledger.quick.customer;
+    w.kind = "ZIZ国际";
+    w.destination = "美国";
+    w.receiver = "赵小兰";
+    w.pieces = 2;
+    w.weight = 2.5;
+    w.stored = {{"icid", "1"},           {"cnum", kSharedNumber},   {"cemskind", "ZIZ国际"},
+                {"caddrfrom", "Shenzhen"}, {"cdes", "美国"},          {"fweight", "2.5"},
+                {"fweights", "2.5"},     {"iitem", "2"},            {"csender", "Li Ming"},
+                {"creceiver", "赵小兰"}, {"caddr", "1 Beacon Street"}, {"ccity", "Boston"},
+                {"npayway", "0"},        {"cpaydir", "PP"}};
+    ExpectStored(depot, w);
+    EXPECT_EQ("0", depot.QueryValue("SELECT count(*) FROM client_rec_weight_detail WHERE irid=" +
+                                    std::to_string(w.id)));
   }
 
   // ---- page 0: a workbook of 20 rows imported ----

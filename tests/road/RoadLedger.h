@@ -62,6 +62,7 @@ struct RoadLedger {
   RoadWaybill streamlined;            // step 3: page 15, three pieces, another customer
   std::vector<RoadWaybill> imported;  // step 3: the 20 rows of the workbook, in order
   RoadWaybill unbagged;               // step 3: keyed on page 0, bagged by no one (step 7)
+  RoadWaybill shared;                 // step 3: page 0, 2.5 kg for two pieces not weighed
   std::vector<RoadPicture> pictures;  // every photograph stored
 
   // ---- steps 4-5 ----

@@ -104,7 +104,7 @@ void OpenCustomer(RoadDepot& depot, CQuickSearchList& list, int32_t customerId) 
 
 // The road's waybills of a customer (its code), as the ledger holds them.
 std::vector<const RoadWaybill*> WaybillsOf(const RoadLedger& ledger, const std::string& customer) {
-  std::vector<const RoadWaybill*> all = {&ledger.quick, &ledger.streamlined, &ledger.unbagged};
+  std::vector<const RoadWaybill*> all = {&ledger.quick, &ledger.streamlined, &ledger.unbagged, &ledger.shared};
   for (const RoadWaybill& w : ledger.imported) all.push_back(&w);
   std::vector<const RoadWaybill*> out;
   for (const RoadWaybill* w : all)
@@ -186,7 +186,7 @@ void Payment(RoadDepot& depot) {
   ledger.notes["payment-invoice"] = U8(invoice);
   ledger.notes["payment-id"] = ifid;
   // The paid waybills now keep the payment.
-  for (RoadWaybill* w : {&ledger.quick, &ledger.streamlined, &ledger.unbagged})
+  for (RoadWaybill* w : {&ledger.quick, &ledger.streamlined, &ledger.unbagged, &ledger.shared})
     if (std::find(numbers.begin(), numbers.end(), W(w->number)) != numbers.end()) {
       w->stored["bpay"] = "1";
       w->stored["ifid"] = ifid;
@@ -411,7 +411,7 @@ void RoadDatabaseCheck(RoadDepot& depot) {
   // Steps 1 and 3 (and what the later steps changed): the waybills, their
   // goods lines, pieces and pictures.
   std::vector<std::string> numbers;
-  for (const RoadWaybill* w : {&ledger.quick, &ledger.streamlined, &ledger.unbagged}) {
+  for (const RoadWaybill* w : {&ledger.quick, &ledger.streamlined, &ledger.unbagged, &ledger.shared}) {
     ASSERT_FALSE(w->number.empty());
     CheckWaybill(depot, *w);
     numbers.push_back(w->number);

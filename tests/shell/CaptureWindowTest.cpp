@@ -49,6 +49,7 @@
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/shell/StandInSuite.h"
 #include "tests/server/StandInDatabase.h"
+#include "tests/shell/TypedKeys.h"
 #include "ui/ViewCommands.h"
 #include "ui/ViewPage.h"
 
@@ -168,16 +169,7 @@ class CaptureWindowTest : public shelltest::StandInSuite {
   }
   QWidget* Focus() const { return QApplication::focusWidget(); }
   // Typed as the keyboard would: characters beyond ASCII as text events.
-  void Keys(const QString& text) {
-    for (QChar c : text) {
-      if (c.unicode() < 128) {
-        QTest::keyClick(Focus(), c.toLatin1());
-      } else {
-        QTest::sendKeyEvent(QTest::Press, Focus(), Qt::Key_unknown, QString(c), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, Focus(), Qt::Key_unknown, QString(c), Qt::NoModifier);
-      }
-    }
-  }
+  void Keys(const QString& text) { shelltest::TypeIntoFocus(text); }
   void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(Focus(), key, modifiers);
   }

@@ -1,7 +1,10 @@
 // The entry pages in the real main window against the stand-in server, as
 // a new operator meets them: "abc" keyed into a weight and saved with
 // Ctrl+S never stores a weight of 0 (page 1 keeps the stored 2.500 kg, page
-// 0 names the field and saves nothing).
+// 0 names the field and saves nothing); page 1 refuses a number box emptied;
+// a customer kept for the next waybill keeps its pay way; a price the
+// server does not find is told; page 0 asks before it saves a waybill
+// without a destination.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,8 @@
 #include "entry/QuickEntryPage.h"
 #include "entry/WaybillForm.h"
 #include "entry/WaybillPage.h"
+#include "entry/WaybillSave.h"
+#include "common/FixedField.h"
 #include "platform/MessageBox.h"
 #include "server/ServerLink.h"
 #include "shell/AppWindowHooks.h"
@@ -31,8 +36,11 @@
 #include "shell/BrantleClientView.h"
 #include "shell/MainFrame.h"
 #include "tests/QtTestSupport.h"
+#include "tests/entry/EntryTestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/shell/StandInSuite.h"
+#include "tests/shell/TypedKeys.h"
+#include "ui/LinkLabel.h"
 #include "ui/ScanStationDlg.h"
 #include "ui/ViewCommands.h"
 
@@ -84,6 +92,54 @@ class EntryWindowTest : public shelltest::StandInSuite {
     CServerLink::ReplyGuard guard = app_.Link().LockReply();
     if (app_.Link().FetchRecord(id, std::nullopt, {}) <= 0) return -1;
     return JsonGetDouble("fWeight", guard.Text(), -1);
+  }
+
+  // The waybill as the stand-in keeps it (irID 0 when there is none).
+  WaybillRecord Stored(const char* number) {
+    InputWaybillRecord record{};
+    const int32_t id = app_.Link().FindWaybillId(0, number, false);
+    if (id <= 0) return record.waybill;
+    std::string reply;
+    {
+      CServerLink::ReplyGuard guard = app_.Link().LockReply();
+      if (app_.Link().FetchRecord(id, std::nullopt, {}) <= 0) return record.waybill;
+      reply = guard.Text();
+    }
+    std::vector<PieceLine> pieces;
+    std::vector<GoodsLine> goods;
+    ReadWaybillReply(reply, id, JsonGetInt("icID", reply, 0), record, pieces, goods);
+    return record.waybill;
+  }
+  // Page 0 from the main window's page command.
+  CQuickEntryDlg* OpenQuickEntry() {
+    if (!View()->OnCommand(kPageCommands[0])) return nullptr;
+    auto* page = dynamic_cast<CQuickEntryPage*>(View()->CurrentPage());
+    return page != nullptr ? page->Form() : nullptr;
+  }
+  // Page 1 with the waybill of `number` loaded from its search box.
+  CWaybillDlg* LoadOnPageOne(const char* number) {
+    if (!View()->OnCommand(kPageCommands[1])) return nullptr;
+    auto* page = dynamic_cast<CWaybillPage*>(View()->CurrentPage());
+    if (page == nullptr) return nullptr;
+    CWaybillDlg* form = page->Form();
+    form->SearchBox(0)->setFocus();
+    Keys(number);
+    Key(Qt::Key_Return);
+    return form->State().loadedId > 0 ? form : nullptr;
+  }
+  // Page 0's slots of the destination (left with Enter, which takes it),
+  // the number and the weight keyed; the destination only when given.
+  void KeyWaybill(CQuickEntryDlg& form, const QString& destination, const char* number,
+                  const char* weight) {
+    if (!destination.isEmpty()) {
+      form.FocusKind(1);
+      shelltest::TypeIntoFocus(destination);
+      Key(Qt::Key_Return);
+    }
+    form.FocusKind(2);
+    Keys(number);
+    form.FocusKind(4);
+    Keys(weight);
   }
 
   shelltest::TempFolder folder_;
@@ -154,6 +210,176 @@ TEST_F(EntryWindowTest, TheFullFormOpensTheScanStationForPageOne) {
   QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_TRUE(seen);
   EXPECT_EQ(nullptr, QApplication::activeModalWidget());
+}
+
+// A customer kept for the next waybill keeps the pay way that picking it
+// set: C002 pays cash, and both its waybills are stored cash.
+TEST_F(EntryWindowTest, PageZeroKeepsTheKeptCustomersPayWay) {
+  CQuickEntryDlg* form = OpenQuickEntry();
+  ASSERT_NE(nullptr, form);
+  form->SelectKindByCode(GbkFromWide(u"ZIZ国际"));
+  ASSERT_TRUE(form->SelectCustomer(2));
+  ASSERT_EQ(1, form->Entry().payWay);
+  boxes_.Clear();
+  for (const char* number : {"BR11000811", "BR11000812"}) {
+    SCOPED_TRACE(number);
+    KeyWaybill(*form, QStringLiteral("美国"), number, "1");
+    Key(Qt::Key_S, Qt::ControlModifier);
+    const WaybillRecord w = Stored(number);
+    ASSERT_GT(w.irID, 0) << Utf8FromWide(boxes_.LastText());
+    EXPECT_EQ(2, w.icID);
+    EXPECT_EQ(1, w.nPayWay);
+    EXPECT_EQ("PP", FixedText(w.cPayDir));
+    // Ready for the next: the customer kept, and its pay way with it.
+    EXPECT_EQ(2, form->Entry().customerId);
+    EXPECT_EQ(1, form->Entry().payWay);
+    EXPECT_EQ(u"PP", form->Entry().payDir);
+  }
+  EXPECT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
+}
+
+// A price the server does not find (ZIZ国际 has none above 30 kg) is told
+// with the kind and the destination, in a box the clear after the save
+// cannot erase; the waybill is stored with the freight it had, on page 0
+// (none) and on page 1 (the fee shown).
+TEST_F(EntryWindowTest, APriceNotFoundIsTold) {
+  CQuickEntryDlg* quick = OpenQuickEntry();
+  ASSERT_NE(nullptr, quick);
+  quick->SelectKindByCode(GbkFromWide(u"ZIZ国际"));
+  ASSERT_TRUE(quick->SelectCustomer(1));
+  boxes_.Clear();
+  KeyWaybill(*quick, QStringLiteral("美国"), "BR11000821", "35");
+  Key(Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(1u, boxes_.Count());
+  EXPECT_EQ(u"快件类型 ZIZ国际 到目的地“美国”的运价请求失败或没有找到运价，运费保持 0.00。",
+            boxes_.LastText());
+  WaybillRecord w = Stored("BR11000821");
+  ASSERT_GT(w.irID, 0);
+  EXPECT_DOUBLE_EQ(35.0, w.fWeight);
+  EXPECT_DOUBLE_EQ(0.0, w.fAmount);
+  EXPECT_DOUBLE_EQ(0.0, w.fsPrice);
+  EXPECT_EQ(0, quick->Entry().loadedId) << "the save went on and cleared the form";
+
+  // Page 1: BR10000006 (ZIZ国际 to 德国, fee 106.00) weighed again at 35 kg.
+  ASSERT_DOUBLE_EQ(106.0, Stored("BR10000006").fAmount);
+  CWaybillDlg* full = LoadOnPageOne("BR10000006");
+  ASSERT_NE(nullptr, full) << Utf8FromWide(boxes_.LastText());
+  QLineEdit* weight = full->NumberEdit(kFfWeight);
+  weight->setFocus();
+  weight->selectAll();
+  Keys("35");
+  boxes_.Clear();
+  Key(Qt::Key_S, Qt::ControlModifier);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return full->State().loadedId == 0; }))
+      << Utf8FromWide(boxes_.LastText());
+  ASSERT_EQ(1u, boxes_.Count());
+  EXPECT_EQ(u"快件类型 ZIZ国际 到目的地“德国”的运价请求失败或没有找到运价，运费保持 106.00。",
+            boxes_.LastText());
+  w = Stored("BR10000006");
+  EXPECT_DOUBLE_EQ(35.0, w.fWeight);
+  EXPECT_DOUBLE_EQ(106.0, w.fAmount);
+}
+
+// An empty destination is asked about before the save: No goes back to the
+// destination with nothing saved, Yes saves the waybill without one.
+TEST_F(EntryWindowTest, PageZeroAsksBeforeSavingWithoutADestination) {
+  CQuickEntryDlg* form = OpenQuickEntry();
+  ASSERT_NE(nullptr, form);
+  form->SelectKindByCode(GbkFromWide(u"ZIZ国际"));
+  ASSERT_TRUE(form->SelectCustomer(1));
+  KeyWaybill(*form, QString(), "BR11000831", "1");
+  const std::u16string question = u"目的地为空：这票运单既不能计价也不能分拨。仍然保存吗？";
+  boxes_.Clear();
+  boxes_.QueueAnswer(platform::kIdNo);
+  Key(Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(1u, boxes_.Count());
+  EXPECT_EQ(question, boxes_.LastText());
+  EXPECT_EQ(platform::kMbYesNo | platform::kMbIconQuestion, boxes_.Messages().back().flags);
+  EXPECT_EQ(form->SlotEdit(form->SlotOfKind(1)), Focus());
+  EXPECT_EQ(QStringLiteral("BR11000831"), form->SlotEdit(form->SlotOfKind(2))->text());
+  EXPECT_EQ(0, app_.Link().FindWaybillId(0, "BR11000831", false));
+
+  boxes_.QueueAnswer(platform::kIdYes);
+  Key(Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(2u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
+  EXPECT_EQ(question, boxes_.LastText());
+  const WaybillRecord w = Stored("BR11000831");
+  ASSERT_GT(w.irID, 0);
+  EXPECT_EQ("", FixedText(w.cDes));
+  EXPECT_DOUBLE_EQ(1.0, w.fWeight);
+}
+
+// Every number box of page 1 emptied refuses the save, as a number box of
+// the framework does, with a message that names it; the box keeps its
+// (empty) text and gets the focus, and nothing is stored.
+TEST_F(EntryWindowTest, PageOneRefusesAnEmptiedNumberBox) {
+  ASSERT_DOUBLE_EQ(4.5, Stored("BR10000009").fWeight);
+  CWaybillDlg* form = LoadOnPageOne("BR10000009");
+  ASSERT_NE(nullptr, form) << Utf8FromWide(boxes_.LastText());
+  const struct {
+    int box;
+    const char16_t* message;
+  } cases[] = {
+      {kFfWeight, u"重量：请输入一个数字。"},       {kFfAmount, u"运费：请输入一个数字。"},
+      {kFfDValue, u"申报价值：请输入一个数字。"},   {kFfIValue, u"保价金额：请输入一个数字。"},
+      {kFfPrice, u"单价：请输入一个数字。"},        {kFfItem, u"件：请输入一个整数。"},
+      {kFfQuantity, u"数量：请输入一个整数。"},     {kFfGCustom, u"关税：请输入一个数字。"},
+      {kFfGCRate, u"税率：请输入一个数字。"},       {kFfGWeight, u"货物重量：请输入一个数字。"},
+      {kFfReserveNo, u"预留数值：请输入一个整数。"},
+  };
+  const int32_t loaded = form->State().loadedId;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.box);
+    QLineEdit* box = form->NumberEdit(c.box);
+    const QString before = box->text();
+    if (box->isVisible()) {
+      box->setFocus();
+      box->selectAll();
+      Key(Qt::Key_Delete);
+    } else {
+      box->clear();  // in a sub-pane not shown
+      form->NumberEdit(kFfWeight)->setFocus();
+    }
+    ASSERT_TRUE(box->text().isEmpty());
+    boxes_.Clear();
+    Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(1u, boxes_.Count());
+    EXPECT_EQ(c.message, boxes_.LastText());
+    EXPECT_EQ(box, Focus());
+    EXPECT_TRUE(box->text().isEmpty());
+    EXPECT_EQ(loaded, form->State().loadedId) << "the form keeps the waybill";
+    box->setText(before);
+  }
+  EXPECT_DOUBLE_EQ(4.5, Stored("BR10000009").fWeight);
+}
+
+// Each of page 1's six lock markers stands on the right of the field it
+// locks, on the field's line; a click locks that field.
+TEST_F(EntryWindowTest, PageOneLockMarkersStandBesideTheirFields) {
+  ASSERT_TRUE(View()->OnCommand(kPageCommands[1]));
+  auto* page = dynamic_cast<CWaybillPage*>(View()->CurrentPage());
+  ASSERT_NE(nullptr, page);
+  CWaybillDlg* form = page->Form();
+  const int locked[6] = {kFfAddrFrom, kFfReceiver, kFfRPostcode, kFfSender, kFfSPostcode, kFfNum};
+  for (int k = 0; k < 6; ++k) {
+    SCOPED_TRACE(k);
+    QWidget* field = form->TextBox(locked[k]);
+    CLinkLabel* marker = form->LockMarker(k);
+    ASSERT_TRUE(field->isVisible());
+    ASSERT_TRUE(marker->isVisible());
+    const QRect f(field->mapTo(form, QPoint(0, 0)), field->size());
+    const QRect m(marker->mapTo(form, QPoint(0, 0)), marker->size());
+    EXPECT_GE(m.left(), f.right());
+    EXPECT_LE(m.left() - f.right(), 8) << "right beside the field";
+    EXPECT_GE(m.center().y(), f.top());
+    EXPECT_LE(m.center().y(), f.bottom()) << "on the field's line";
+  }
+  entrytest::SaveScreenshot(*app_.mainWindow, "entry_window_page1_lock_markers");
+  QTest::mouseClick(form->LockMarker(1), Qt::LeftButton);
+  EXPECT_EQ(QStringLiteral("◆"), form->LockMarker(1)->text());
+  EXPECT_FALSE(form->TextBox(kFfReceiver)->isEnabled());
+  QTest::mouseClick(form->LockMarker(1), Qt::LeftButton);
+  EXPECT_TRUE(form->TextBox(kFfReceiver)->isEnabled());
 }
 
 }  // namespace

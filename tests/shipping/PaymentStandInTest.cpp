@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <memory>
@@ -219,6 +220,53 @@ TEST_F(PaymentStandIn, PageShowsBalanceUnpaidWaybillsAndPaymentsPageByPage) {
   Dialog().pageBoxEdit->setText(QStringLiteral("9"));
   QTest::mouseClick(Dialog().pageButton, Qt::LeftButton);
   EXPECT_EQ(form.pageShown, 2);
+}
+
+// A move changes both record lists and both grids follow it, rows, ids and
+// texts in the lists' order; a paste of the copied fields changes neither
+// list, and neither record grid is filled again: a row selected in it stays
+// selected.
+TEST_F(PaymentStandIn, RecordGridsFollowTheirListsAndOnlyAChangedOneIsFilledAgain) {
+  OpenPage();
+  ASSERT_EQ(Dialog().LoadCustomer(1), 1);
+  CListGrid* unpaid = Dialog().unpaidGrid;
+  CListGrid* payList = Dialog().payListGrid;
+  const auto same = [](CListGrid* grid, const payment::RecordList& list) {
+    if (grid->RowCount() != list.Count()) return false;
+    for (int r = 0; r < grid->RowCount(); ++r) {
+      const payment::RecordRow& row = list.rows[static_cast<size_t>(r)];
+      if (grid->GetRowId(r) != row.irid) return false;
+      for (int c = 0; c < payment::kRecordColumns; ++c)
+        if (grid->CellText(r, c) != row.cells[static_cast<size_t>(c)]) return false;
+    }
+    return true;
+  };
+  ASSERT_EQ(unpaid->RowCount(), 12);
+  EXPECT_TRUE(same(unpaid, Form().unpaid));
+  Form().TakeUnpaidRow(27);
+  Form().TakeUnpaidRow(30);
+  EXPECT_EQ(unpaid->RowCount(), 10);
+  EXPECT_EQ(payList->RowCount(), 2);
+  EXPECT_TRUE(same(unpaid, Form().unpaid));
+  EXPECT_TRUE(same(payList, Form().payList));
+  EXPECT_EQ(payList->FindRowById(30), Form().payList.Find(30));
+
+  unpaid->SetRowSelected(3, true, false);
+  payList->SetRowSelected(0, true, false);
+  ASSERT_EQ(unpaid->SelectedRows(), std::vector<int>{3});
+  const std::vector<int> payListSelected = payList->SelectedRows();
+  ASSERT_NE(std::find(payListSelected.begin(), payListSelected.end(), 0), payListSelected.end());
+  Dialog().CopyFields();
+  Dialog().PasteFields();
+  EXPECT_EQ(payList->RowCount(), 2);
+  EXPECT_EQ(unpaid->SelectedRows(), std::vector<int>{3}) << "the unpaid grid was filled again";
+  EXPECT_EQ(payList->SelectedRows(), payListSelected) << "the payment's grid was filled again";
+
+  // Back: the rows return and both grids follow again.
+  Form().ReturnAll();
+  EXPECT_EQ(payList->RowCount(), 0);
+  EXPECT_TRUE(same(unpaid, Form().unpaid));
+  EXPECT_EQ(unpaid->RowCount(), 12);
 }
 
 // The summary box of every sample customer agrees with the unpaid

@@ -98,7 +98,11 @@ TEST_F(SettlementWorkbookOffice, TheStatementWorkbookHoldsEveryColumn) {
   page.workbookFolder = (folder_ / "DATA_TEMP").string() + "/";
   page.now = [] { return int64_t{1767960000}; };  // 2026-01-09
   std::vector<std::u16string> opened;
-  page.openFile = [&opened](const std::u16string& file) { opened.push_back(file); };
+  bool openable = true;
+  page.openFile = [&opened, &openable](const std::u16string& file) {
+    opened.push_back(file);
+    return openable;
+  };
   page.CreatePageWindow(nullptr, QSize(1270, 700));
   page.OnPageCreated();
   settlement::StatementConditions c;
@@ -126,4 +130,15 @@ TEST_F(SettlementWorkbookOffice, TheStatementWorkbookHoldsEveryColumn) {
   EXPECT_NE(opened[1], opened[0]);
   EXPECT_TRUE(fs::exists(fs::path(Utf8FromWide(opened[0]))));
   EXPECT_TRUE(fs::exists(fs::path(Utf8FromWide(opened[1]))));
+
+  // A workbook the desktop cannot open is told with its path, after the
+  // path shown before the work.
+  openable = false;
+  boxes_.Clear();
+  page.OnPrintInvoice(1);
+  ASSERT_EQ(opened.size(), 3u);
+  ASSERT_EQ(boxes_.Count(), 2u);
+  EXPECT_EQ(boxes_.Messages()[0].text, opened[2]);
+  EXPECT_EQ(boxes_.LastText(), u"结算单已保存为 " + opened[2] + u"，但无法打开它。");
+  EXPECT_TRUE(fs::exists(fs::path(Utf8FromWide(opened[2]))));
 }
