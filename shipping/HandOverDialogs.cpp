@@ -94,6 +94,21 @@ bool QueryAll(CServerLink& link, const std::string& sql, const std::vector<uint3
   return true;
 }
 
+// A waybill of the hand-over lists in a new last row: `first` in column 0,
+// its id, and the columns both statements share (transfer number, weight,
+// destination, date, kind, pieces) in 1 to 6.  The row's index.
+int AddSendRow(CListGrid& grid, JsonRowIndex& row, int32_t id, const std::u16string& first) {
+  const int r = grid.InsertRow(grid.RowCount(), first);
+  grid.SetRowId(r, id);
+  grid.SetCellText(r, 1, row.GetWString("4", 30));
+  grid.SetCellText(r, 2, Fixed(row.GetDouble("2", 0), 3));
+  grid.SetCellText(r, 3, row.GetWString("1", 63));
+  grid.SetCellText(r, 4, row.GetWString("3", 10));
+  grid.SetCellText(r, 5, row.GetWString("5", 63));
+  grid.SetCellText(r, 6, Int(row.GetInt("6", 0)));
+  return r;
+}
+
 }  // namespace
 
 bool ListMasterAwbsWithUnsent(CServerLink& link, QDate from, std::vector<std::u16string>& list) {
@@ -171,14 +186,7 @@ void CSendMasterPickDlg::OnPickAwb() {
         ++total;
         const int32_t id = row.GetInt("0", 0);
         if (id <= 0 || row.GetInt("7", 0) > 0) return;
-        const int r = grid_->InsertRow(grid_->RowCount(), Int(id));
-        grid_->SetRowId(r, id);
-        grid_->SetCellText(r, 1, row.GetWString("4", 30));
-        grid_->SetCellText(r, 2, Fixed(row.GetDouble("2", 0), 3));
-        grid_->SetCellText(r, 3, row.GetWString("1", 63));
-        grid_->SetCellText(r, 4, row.GetWString("3", 10));
-        grid_->SetCellText(r, 5, row.GetWString("5", 63));
-        grid_->SetCellText(r, 6, Int(row.GetInt("6", 0)));
+        const int r = AddSendRow(*grid_, row, id, Int(id));
         grid_->SetCellText(r, 7, row.GetWString("8", 30));
       });
   if (!listed) return;
@@ -283,14 +291,7 @@ void CSendRecordQueryDlg::OnQuery() {
       kSendRecordQueryRowLimit, [this] { grid_->DeleteAllRows(); }, [&](JsonRowIndex& row) {
         const int32_t id = row.GetInt("0", 0);
         if (id <= 0) return;
-        const int r = grid_->InsertRow(grid_->RowCount(), row.GetWString("8", 30));
-        grid_->SetRowId(r, id);
-        grid_->SetCellText(r, 1, row.GetWString("4", 30));
-        grid_->SetCellText(r, 2, Fixed(row.GetDouble("2", 0), 3));
-        grid_->SetCellText(r, 3, row.GetWString("1", 63));
-        grid_->SetCellText(r, 4, row.GetWString("3", 10));
-        grid_->SetCellText(r, 5, row.GetWString("5", 63));
-        grid_->SetCellText(r, 6, Int(row.GetInt("6", 0)));
+        const int r = AddSendRow(*grid_, row, id, row.GetWString("8", 30));
         grid_->SetCellText(r, 7, AppLanguage().WaybillStateText(row.GetInt("7", 0)));
         grid_->SetCellText(r, 8, row.GetWString("9", 15));
       });
