@@ -73,6 +73,10 @@ CBrantleClientApp* CInputRecordPage::App() const {
   return host != nullptr ? host->Application() : nullptr;
 }
 
+bool CInputRecordPage::AmountsHidden() const {
+  return App() != nullptr && App()->Link().hideAmounts == 1;
+}
+
 void CInputRecordPage::InsertInputRecordColumns(int cBy3Caption, bool amountHidden) {
   if (grid == nullptr) return;
   grid->EnableRowData(true);

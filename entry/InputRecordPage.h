@@ -53,6 +53,8 @@ class CInputRecordPage : public CViewPage {
  protected:
   bool event(QEvent* e) override;
   CBrantleClientApp* App() const;
+  // The configuration's amount-hiding flag ("HIDEAMOUNT=1").
+  bool AmountsHidden() const;
   // The grid's columns; column 33 (cBy3) takes the caption `cBy3Caption`,
   // and the amount (column 9) is 0 wide when `amountHidden`.
   void InsertInputRecordColumns(int cBy3Caption, bool amountHidden = false);

@@ -4,8 +4,6 @@
 #include "entry/SimpleEntryDlg.h"
 #include "print/PrintDoors.h"
 #include "print/TemplateModel.h"
-#include "server/ServerLink.h"
-#include "shell/BrantleClientApp.h"
 #include "ui/ViewHost.h"
 
 CSimpleEntryPage::CSimpleEntryPage() = default;
@@ -35,7 +33,7 @@ void CSimpleEntryPage::OnPageCreated() {
   entryPanel = form_;
 
   // The amount column is hidden by the configuration's amount-hiding flag.
-  InsertInputRecordColumns(30054, App() != nullptr && App()->Link().hideAmounts == 1);
+  InsertInputRecordColumns(30054, AmountsHidden());
   FillInputRecordList();
   UpdateCountLabel();
   ShowListMode(0);

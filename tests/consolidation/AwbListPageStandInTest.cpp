@@ -729,7 +729,7 @@ TEST_F(AwbListPageTest, ACutReplyIsSaidInTheCountLine) {
   ASSERT_NO_FATAL_FAILURE(Query(QStringLiteral("745")));
   EXPECT_EQ(Numbers(), std::vector<std::u16string>(kAllListed.begin(), kAllListed.begin() + 4));
   EXPECT_EQ(U(page_->countLabel->text()),
-            u"Master AWB audit  4 records  (incomplete: the server sent only part of the list)");
+            u"Master AWB audit  4 records  (incomplete)");
   EXPECT_EQ(boxes_.Count(), 0u);
   Save(*page_, QStringLiteral("awb_list_page_cut_en"));
   page_.reset();

@@ -303,7 +303,7 @@ TEST(BaggingItems, PagesPastTheHighestIdAndAnIncompleteList) {
   EXPECT_FALSE(load.outcome.complete);
   EXPECT_EQ(load.outcome.failedSent, -1);
   EXPECT_EQ(load.rows.size(), 2u);
-  EXPECT_EQ(IncompleteListText(2), u"The list is incomplete: it holds only 2 rows.");
+  EXPECT_EQ(IncompleteListText(2), u"The list is incomplete: it holds 2 rows, and the server has more.");
 }
 
 TEST(BaggingRecords, EditableAndDeletableRule) {

@@ -111,11 +111,20 @@ void TypeInto(RoadDepot& depot, QLineEdit* box, const QString& text, bool enter)
 }
 
 // A click opens the combo box's list; the arrow keys walk it to the entry
-// and Enter takes it.
+// and Enter takes it.  Into a box that takes typing the entry is typed over
+// what it holds and Enter takes it.
 void ChooseInCombo(RoadDepot& depot, QComboBox* box, const QString& entry) {
   const int index = box->findText(entry);
   ASSERT_GE(index, 0) << entry.toStdString() << " is not offered";
   depot.Click(box);
+  if (box->isEditable()) {
+    depot.Key(Qt::Key_A, Qt::ControlModifier);
+    depot.Keys(entry);
+    depot.Key(Qt::Key_Return);
+    ASSERT_EQ(box->currentIndex(), index);
+    ASSERT_EQ(box->currentText(), entry);
+    return;
+  }
   QAbstractItemView* list = box->view();
   ASSERT_TRUE(depot.Wait([list] { return list->isVisible(); })) << "the list did not open";
   for (int guard = 0; guard < box->count() && list->currentIndex().row() != index; ++guard)
