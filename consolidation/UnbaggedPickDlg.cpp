@@ -167,9 +167,9 @@ void CUnbaggedPickDlg::FillList(const std::u16string& query) {
   if (result == UnbaggedResult::kUnchanged) return;
   list->DeleteAllRows();
   for (const UnbaggedRow& r : rows) {
-    const int row = list->InsertRow(list->RowCount(), r.cells[0]);
+    const int row = list->InsertRow(list->RowCount(), r.Cell(0));
     list->SetRowId(row, r.waybillId);
-    for (int c = 1; c < kUnbaggedColumns; ++c) list->SetCellText(row, c, r.cells[c]);
+    for (int c = 1; c < kUnbaggedColumns; ++c) list->SetCellText(row, c, r.Cell(c));
   }
   ShowCount();
   // A list that did not come whole is said, with what it holds.

@@ -123,59 +123,75 @@ std::u16string PieceKey(int32_t waybillId, int32_t position) {
   return Printf16("%010u%03u", static_cast<unsigned>(waybillId), static_cast<unsigned>(position));
 }
 
+std::u16string UnbaggedRow::Cell(int column) const {
+  if (unfolded && column == kUnbaggedPieceColumn) return Printf16("%d", position);
+  if (unfolded && column == kUnbaggedKeyColumn) return PieceKey(waybillId, position);
+  return texts && column >= 0 && column < kUnbaggedColumns ? (*texts)[static_cast<size_t>(column)]
+                                                           : std::u16string();
+}
+
+void AddUnbaggedRows(const UnbaggedSource& s, bool perWaybillItems, const PieceWeightRules& rules,
+                     std::vector<UnbaggedRow>& rows, std::vector<int32_t>& partlyBagged) {
+  auto note = [&](int32_t id) {
+    if (partlyBagged.empty() || partlyBagged.back() != id) partlyBagged.push_back(id);
+  };
+  if (static_cast<int>(rows.size()) >= kUnbaggedRowLimit) return;
+  if (s.waybillId < 1) return;
+  const int32_t n = std::max(s.pieces, 1);
+  auto texts = std::make_shared<UnbaggedCells>();
+  auto& c = *texts;
+  c[0] = Printf16("%d", s.waybillId);
+  c[2] = s.number;
+  c[3] = s.transferNumber;
+  c[5] = Printf16("%d", s.pieces);
+  c[10] = s.serviceKind;
+  c[11] = s.destination;
+  c[12] = s.city;
+  c[13] = s.pieceGoods.empty() ? s.goods : s.pieceGoods;
+  const int64_t value = s.quantity >= 1 && s.price >= 1
+                            ? static_cast<int64_t>(s.quantity) * s.price
+                            : s.declaredValue / n;
+  c[14] = Printf16("%.2f", static_cast<double>(value) / 100.0);
+  c[15] = s.date.substr(0, 10);
+  c[16] = s.label;
+  c[17] = s.reserve;
+  const PieceWeight pw =
+      PieceWeights(rules, s.length, s.width, s.height, s.grams, s.dimensionText, s.weight, n);
+  c[7] = Printf16("%.3f", pw.chargeable);
+  c[8] = Printf16("%.3f", pw.actual);
+  c[9] = pw.dimensions;
+  UnbaggedRow row;
+  row.waybillId = s.waybillId;
+  if (!perWaybillItems && n > 1 && s.piecePosition == 0) {
+    c[1].assign(1, u'-');
+    c[6] = Printf16("%.3f", s.weight / n);
+    row.texts = std::move(texts);
+    row.keyed = row.unfolded = true;
+    for (int32_t k = 1; k <= n && static_cast<int>(rows.size()) < kUnbaggedRowLimit; ++k) {
+      row.position = k;
+      rows.push_back(row);
+    }
+    if (s.bagged > 0) note(s.waybillId);
+    return;
+  }
+  c[1] = s.pieceNumber.empty() ? s.transferNumber : s.pieceNumber;
+  c[4] = Printf16("%d", std::max(s.piecePosition, 1));
+  c[6] = Printf16("%.3f", s.weight);
+  if (n > 1) {
+    c[18] = PieceKey(s.waybillId, s.piecePosition);
+    row.keyed = true;
+    row.position = s.piecePosition;
+  }
+  if (!perWaybillItems && n > 1 && s.bagged > 0) note(s.waybillId);
+  row.texts = std::move(texts);
+  rows.push_back(std::move(row));
+}
+
 std::vector<UnbaggedRow> BuildUnbaggedRows(const std::vector<UnbaggedSource>& sources,
                                            bool perWaybillItems, const PieceWeightRules& rules,
                                            std::vector<int32_t>& partlyBagged) {
   std::vector<UnbaggedRow> rows;
-  auto note = [&](int32_t id) {
-    if (partlyBagged.empty() || partlyBagged.back() != id) partlyBagged.push_back(id);
-  };
-  for (const UnbaggedSource& s : sources) {
-    if (static_cast<int>(rows.size()) >= kUnbaggedRowLimit) break;
-    if (s.waybillId < 1) continue;
-    const int32_t n = std::max(s.pieces, 1);
-    UnbaggedRow base;
-    base.waybillId = s.waybillId;
-    auto& c = base.cells;
-    c[0] = Printf16("%d", s.waybillId);
-    c[2] = s.number;
-    c[3] = s.transferNumber;
-    c[5] = Printf16("%d", s.pieces);
-    c[10] = s.serviceKind;
-    c[11] = s.destination;
-    c[12] = s.city;
-    c[13] = s.pieceGoods.empty() ? s.goods : s.pieceGoods;
-    const int64_t value = s.quantity >= 1 && s.price >= 1
-                              ? static_cast<int64_t>(s.quantity) * s.price
-                              : s.declaredValue / n;
-    c[14] = Printf16("%.2f", static_cast<double>(value) / 100.0);
-    c[15] = s.date.substr(0, 10);
-    c[16] = s.label;
-    c[17] = s.reserve;
-    const PieceWeight pw =
-        PieceWeights(rules, s.length, s.width, s.height, s.grams, s.dimensionText, s.weight, n);
-    c[7] = Printf16("%.3f", pw.chargeable);
-    c[8] = Printf16("%.3f", pw.actual);
-    c[9] = pw.dimensions;
-    if (!perWaybillItems && n > 1 && s.piecePosition == 0) {
-      for (int32_t k = 1; k <= n && static_cast<int>(rows.size()) < kUnbaggedRowLimit; ++k) {
-        UnbaggedRow row = base;
-        row.cells[1] = u"-";
-        row.cells[4] = Printf16("%d", k);
-        row.cells[6] = Printf16("%.3f", s.weight / n);
-        row.cells[18] = PieceKey(s.waybillId, k);
-        rows.push_back(std::move(row));
-      }
-      if (s.bagged > 0) note(s.waybillId);
-      continue;
-    }
-    c[1] = s.pieceNumber.empty() ? s.transferNumber : s.pieceNumber;
-    c[4] = Printf16("%d", std::max(s.piecePosition, 1));
-    c[6] = Printf16("%.3f", s.weight);
-    if (n > 1) c[18] = PieceKey(s.waybillId, s.piecePosition);
-    if (!perWaybillItems && n > 1 && s.bagged > 0) note(s.waybillId);
-    rows.push_back(std::move(base));
-  }
+  for (const UnbaggedSource& s : sources) AddUnbaggedRows(s, perWaybillItems, rules, rows, partlyBagged);
   return rows;
 }
 
@@ -183,13 +199,16 @@ void DropBaggedPieces(std::vector<UnbaggedRow>& rows, const std::vector<BaggedPi
   if (bagged.empty()) return;
   // Each bagged piece takes out the first row of its key: counted by key,
   // the rows dropped in one pass.
-  std::unordered_map<std::u16string, int> left;
+  auto key = [](int32_t waybillId, int32_t position) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(waybillId)) << 32 |
+           static_cast<uint32_t>(position);
+  };
+  std::unordered_map<uint64_t, int> left;
   left.reserve(bagged.size());
-  for (const BaggedPiece& piece : bagged) ++left[PieceKey(piece.waybillId, piece.position)];
-  std::erase_if(rows, [&left](const UnbaggedRow& row) {
-    const std::u16string& key = row.cells[kUnbaggedKeyColumn];
-    if (key.empty()) return false;
-    const auto it = left.find(key);
+  for (const BaggedPiece& piece : bagged) ++left[key(piece.waybillId, piece.position)];
+  std::erase_if(rows, [&](const UnbaggedRow& row) {
+    if (!row.keyed) return false;
+    const auto it = left.find(key(row.waybillId, row.position));
     if (it == left.end() || it->second == 0) return false;
     --it->second;
     return true;
@@ -268,11 +287,14 @@ UnbaggedResult LoadUnbaggedRows(CServerLink& link, const std::u16string& query,
   if (query.empty()) return UnbaggedResult::kUnchanged;
   const std::string statement = GbkFromWide(query);
   // The list page by page: the server decides how many rows a reply holds.
-  std::vector<UnbaggedSource> sources;
+  // Each reply row becomes its rows at once; the picker's own count of
+  // reply rows holds a TOP cap across the pages.
+  size_t taken = 0;
+  std::vector<int32_t> partlyBagged;
   const paged::Outcome listed = paged::Read(
       [&link](const std::string& sql, std::string& reply) { return link.SqlQuery(sql, kTypes, &reply); },
-      [&](uint32_t last) { return UnbaggedPageQuery(statement, last, sources.size()); },
-      [&sources](std::string_view reply) {
+      [&](uint32_t last) { return UnbaggedPageQuery(statement, last, taken); },
+      [&](std::string_view reply) {
         if (JsonFindKey("List", reply) == kJsonNone) return false;
         const std::string_view list = JsonListBody(reply, "List");
         size_t pos = 0;
@@ -280,14 +302,16 @@ UnbaggedResult LoadUnbaggedRows(CServerLink& link, const std::u16string& query,
         JsonRowIndex r;
         while (JsonNextObject(list, pos, object)) {
           r.Reset(object);
-          sources.push_back(ReadSource(r));
+          AddUnbaggedRows(ReadSource(r), perWaybillItems, rules, rows, partlyBagged);
+          ++taken;
         }
         return true;
       });
-  if (listed.pages == 0) return UnbaggedResult::kUnchanged;
+  if (listed.pages == 0) {
+    rows.clear();
+    return UnbaggedResult::kUnchanged;
+  }
   bool complete = listed.complete;
-  std::vector<int32_t> partlyBagged;
-  rows = BuildUnbaggedRows(sources, perWaybillItems, rules, partlyBagged);
   // The bagged pieces of every partly bagged waybill, a few thousand
   // waybills to a query.
   std::vector<BaggedPiece> bagged;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,9 +69,19 @@ struct UnbaggedSource {
   int32_t bagged = 0;  // ixbag: pieces already in bags
 };
 
+using UnbaggedCells = std::array<std::u16string, kUnbaggedColumns>;
+
+// One row of the list.  The rows a waybill without piece rows unfolds into
+// share one set of texts, all but the piece's position and key: a list of
+// 200,000 rows holds each waybill's texts once.
 struct UnbaggedRow {
   int32_t waybillId = 0;
-  std::array<std::u16string, kUnbaggedColumns> cells;
+  int32_t position = 0;   // the piece's position, for a row with a key
+  bool keyed = false;     // a piece of a multi-piece waybill (column 18)
+  bool unfolded = false;  // one of the rows its waybill unfolds into
+  std::shared_ptr<const UnbaggedCells> texts;
+
+  std::u16string Cell(int column) const;
 };
 
 // The application's dimension services (CBrantleClientApp::ParseDimensions
@@ -98,9 +109,15 @@ PieceWeight PieceWeights(const PieceWeightRules& rules, int32_t length, int32_t 
 // "%010u%03u" of waybill id and piece position.
 std::u16string PieceKey(int32_t waybillId, int32_t position);
 
-// The rows of the reply's rows in reply order.  With per-waybill items off
-// a multi-piece waybill without piece rows becomes one row per piece; the
-// ids of multi-piece waybills with pieces in bags go to `partlyBagged`.
+// Adds the rows of one reply row to `rows` (up to the list's limit).  With
+// per-waybill items off a multi-piece waybill without piece rows becomes
+// one row per piece; the ids of multi-piece waybills with pieces in bags go
+// to `partlyBagged`.
+void AddUnbaggedRows(const UnbaggedSource& source, bool perWaybillItems,
+                     const PieceWeightRules& rules, std::vector<UnbaggedRow>& rows,
+                     std::vector<int32_t>& partlyBagged);
+// The rows of the reply's rows in reply order, each as AddUnbaggedRows adds
+// them.
 std::vector<UnbaggedRow> BuildUnbaggedRows(const std::vector<UnbaggedSource>& sources,
                                            bool perWaybillItems, const PieceWeightRules& rules,
                                            std::vector<int32_t>& partlyBagged);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <type_traits>
 #include <utility>
 
 namespace platform {
@@ -43,6 +44,16 @@ constexpr const char* kUtf16 = "UTF-16LE";
 
 bool IsBad(iconv_t cd) { return cd == reinterpret_cast<iconv_t>(-1); }
 
+// Every code page we name keeps the 7-bit bytes as they are, and most texts
+// that cross the wire are plain ASCII (numbers, codes, dates): those skip
+// iconv.
+template <typename Unit>
+bool IsAscii(const Unit* text, size_t size) {
+  for (size_t i = 0; i < size; ++i)
+    if (static_cast<std::make_unsigned_t<Unit>>(text[i]) >= 0x80) return false;
+  return true;
+}
+
 }  // namespace
 
 const char* IconvNameOfCodePage(unsigned codePage) {
@@ -66,6 +77,10 @@ bool DecodeCodePage(unsigned codePage, std::string_view in, std::u16string& out,
   out.clear();
   const char* name = IconvNameOfCodePage(codePage);
   if (!name) return false;
+  if (IsAscii(in.data(), in.size())) {
+    out.assign(in.begin(), in.end());
+    return true;
+  }
   iconv_t cd = Descriptor(kUtf16, name);
   if (IsBad(cd)) return false;
 
@@ -109,6 +124,10 @@ bool EncodeCodePage(unsigned codePage, std::u16string_view in, std::string& out,
   if (usedReplacement) *usedReplacement = false;
   const char* name = IconvNameOfCodePage(codePage);
   if (!name) return false;
+  if (IsAscii(in.data(), in.size())) {
+    out.assign(in.begin(), in.end());
+    return true;
+  }
   iconv_t cd = Descriptor(name, kUtf16);
   if (IsBad(cd)) return false;
 

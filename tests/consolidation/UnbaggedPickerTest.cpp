@@ -128,7 +128,8 @@ TEST(UnbaggedPickerRows, PiecesOfAWaybillWithoutPieceRows) {
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(noted, std::vector<int32_t>{71103});
   for (int k = 0; k < 3; ++k) {
-    const auto& c = rows[k].cells;
+    std::array<std::u16string, kUnbaggedColumns> c;
+    for (int column = 0; column < kUnbaggedColumns; ++column) c[column] = rows[k].Cell(column);
     EXPECT_EQ(Utf8(c[0]), "71103");
     EXPECT_EQ(Utf8(c[1]), "-");
     EXPECT_EQ(Utf8(c[4]), std::to_string(k + 1));
@@ -141,16 +142,16 @@ TEST(UnbaggedPickerRows, PiecesOfAWaybillWithoutPieceRows) {
   }
   DropBaggedPieces(rows, {{71103, 2}, {71104, 1}});
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(Utf8(rows[0].cells[4]), "1");
-  EXPECT_EQ(Utf8(rows[1].cells[4]), "3");
+  EXPECT_EQ(Utf8(rows[0].Cell(4)), "1");
+  EXPECT_EQ(Utf8(rows[1].Cell(4)), "3");
 
   noted.clear();
   rows = BuildUnbaggedRows({s}, true, Rules(), noted);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_TRUE(noted.empty());
-  EXPECT_EQ(Utf8(rows[0].cells[1]), "SV71103");
-  EXPECT_EQ(Utf8(rows[0].cells[4]), "1");
-  EXPECT_EQ(Utf8(rows[0].cells[6]), "6.000");
+  EXPECT_EQ(Utf8(rows[0].Cell(1)), "SV71103");
+  EXPECT_EQ(Utf8(rows[0].Cell(4)), "1");
+  EXPECT_EQ(Utf8(rows[0].Cell(6)), "6.000");
 }
 
 // The next page of a picker query: the rows past the highest waybill id
