@@ -68,3 +68,26 @@ TEST(CodePage, LargeTextGrowsBuffers) {
   std::string utf8 = EncodeCodePage(kCodePageUtf8, wide);
   EXPECT_EQ(DecodeCodePage(kCodePageUtf8, utf8), wide);
 }
+
+// Seven-bit texts are the same in every code page, NUL and DEL included; a
+// text whose one 8-bit byte comes last is still converted whole.
+TEST(CodePage, SevenBitTextsInEveryCodePage) {
+  const std::string narrow("A1 \0\x7F-z", 7);
+  const std::u16string wide(u"A1 \0\x7F-z", 7);
+  for (unsigned codePage : {kCodePageAnsi, kCodePageGbk, kCodePageUtf8, kCodePageGb18030,
+                            kCodePageLatin1}) {
+    SCOPED_TRACE(codePage);
+    std::u16string decoded;
+    ASSERT_TRUE(DecodeCodePage(codePage, narrow, decoded, true));
+    EXPECT_EQ(decoded, wide);
+    std::string encoded = "old";
+    bool used = true;
+    ASSERT_TRUE(EncodeCodePage(codePage, wide, encoded, "", &used));
+    EXPECT_EQ(encoded, narrow);
+    EXPECT_FALSE(used);
+  }
+  EXPECT_EQ(DecodeCodePage(kCodePageLatin1, std::string("abc\xE9")), u"abc\u00E9");
+  EXPECT_EQ(EncodeCodePage(kCodePageGbk, u"abc\u4E2D"), "abc\xD6\xD0");
+  std::string out;
+  EXPECT_FALSE(EncodeCodePage(1252, u"abc", out));
+}
