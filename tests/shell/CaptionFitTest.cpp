@@ -21,7 +21,9 @@
 #include "consolidation/UnbaggedPickDlg.h"
 #include "devices/ScaleFrames.h"
 #include "devices/ScaleReader.h"
+#include "devices/Attachments.h"
 #include "entry/GoodsListDlg.h"
+#include "entry/PieceWeightDlg.h"
 #include "entry/QuickEntrySettingsDlg.h"
 #include "entry/WaybillSubDlg.h"
 #include "platform/MessageBox.h"
@@ -46,6 +48,7 @@
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/shell/StandInSuite.h"
 #include "tests/ui/CaptionFit.h"
+#include "ui/AttachmentDlg.h"
 #include "ui/AwbQueryDlg.h"
 #include "ui/BagQueryDlg.h"
 #include "ui/CommonPhrasesDlg.h"
@@ -269,6 +272,19 @@ TEST_P(CaptionFitTest, EveryDialogShowsItsWholeCaptions) {
   for (int mode : {kBagListOpenBags, kBagListSealedBags}) {
     CBagListDlg dialog(mode, app_.Link());
     Measure(dialog, ("baglist" + std::to_string(mode)).c_str());
+  }
+  {
+    std::vector<std::unique_ptr<PieceLine>> pieces;
+    CPieceWeightDlg dialog(2, &pieces, 2.5, 1, 'A', 0);
+    Measure(dialog, "pieceweights");
+  }
+  {
+    const std::unique_ptr<attachment::AttachmentLink> link =
+        attachment::MakeServerAttachmentLink(app_.Link());
+    DesktopAttachmentOpener opener(nullptr);
+    CAttachmentDlg dialog(*link, opener, attachment::AttachmentSession::EnvironmentOf(app_.Link(), 0));
+    dialog.keyId = 1;
+    Measure(dialog, "attachments");
   }
   {
     view->ShowPage(8);
