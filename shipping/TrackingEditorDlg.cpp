@@ -86,7 +86,8 @@ CTrackEditDlg::CTrackEditDlg(std::shared_ptr<TrackingEditorLink> link, QWidget* 
   label(310015, 10, 148, 200);
   lineList = new QTreeWidget(this);
   lineList->setColumnCount(5);
-  lineList->setHeaderLabels({QStringLiteral("WPOS"), T(kPositionColumnText), T(310016), T(310018), T(310019)});
+  lineList->setHeaderLabels(
+      {QStringLiteral("WPOS"), T(kPositionColumnText), T(310016), T(310018), T(310019)});
   lineList->setRootIsDecorated(false);
   lineList->setSelectionBehavior(QAbstractItemView::SelectRows);
   lineList->setAllColumnsShowFocus(true);
