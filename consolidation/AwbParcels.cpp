@@ -67,7 +67,7 @@ const std::array<ParcelColumnSpec, kParcelColumns> kParcelListColumns = {{
     {30045, 85, false},  {30041, 85, false},  {30026, 60, false},  {30111, 50, false},
     {30031, 80, true},   {370011, 50, true},  {30072, 50, true},   {370012, 80, true},
     {370013, 80, true},  {370014, 80, true},  {370015, 80, true},  {30073, 85, false},
-    {30001, 85, false},  {30013, 85, false},  {30011, 85, false},  {30113, 50, false},
+    {30001, 85, false},  {30013, 85, false},  {30011, 85, false},  {30113, 52, false},
     {30070, 75, false},  {30040, 60, false},  {30022, 85, false},  {420010, 85, false},
     {360046, 110, false}, {30083, 85, false}, {0, 0, true}}};
 

@@ -28,7 +28,7 @@ constexpr Column kColumnTable[CInputRecordPage::kColumns] = {
     {30070, 80, kGridAlignLeft},  {30002, 100, kGridAlignLeft},  {30003, 100, kGridAlignLeft},
     {30074, 60, kGridAlignCenter}, {30072, 50, kGridAlignRight}, {30004, 60, kGridAlignRight},
     {30005, 70, kGridAlignRight}, {30001, 100, kGridAlignLeft},  {30073, 80, kGridAlignLeft},
-    {30107, 40, kGridAlignLeft},  {30006, 60, kGridAlignLeft},   {30046, 70, kGridAlignLeft},
+    {30107, 52, kGridAlignLeft},  {30006, 60, kGridAlignLeft},   {30046, 70, kGridAlignLeft},
     {30007, 60, kGridAlignLeft},  {30011, 150, kGridAlignLeft},  {30012, 90, kGridAlignLeft},
     {30014, 90, kGridAlignLeft},  {30013, 90, kGridAlignLeft},   {30010, 70, kGridAlignLeft},
     {30040, 60, kGridAlignLeft},  {30026, 150, kGridAlignLeft},  {30030, 0, kGridAlignLeft},

@@ -27,8 +27,8 @@ INSERT INTO man_set(cname,caccount,cvalue) VALUES('ps_print','admin',
   '1' || char(9) || '12' || char(9) || '1' || char(9) || '80' || char(10) ||
   '0' || char(9) || '108' || char(9) || '1' || char(9) || '70' || char(10) ||
   '0' || char(9) || '96' || char(9) || '1' || char(9) || '70' || char(10) ||
-  '0' || char(9) || '10' || char(9) || '2' || char(9) || '50' || char(10) ||
-  '0' || char(9) || '46' || char(9) || '2' || char(9) || '50' || char(10) ||
+  '0' || char(9) || '10' || char(9) || '2' || char(9) || '52' || char(10) ||
+  '0' || char(9) || '46' || char(9) || '2' || char(9) || '52' || char(10) ||
   '0' || char(9) || '24' || char(9) || '0' || char(9) || '160' || char(10) ||
   '_ColEnd_' || char(10) ||
   '_MemoBegin_' || char(10) || '请于收到对账单后七日内付款。' || char(10) || '_MemoEnd_' || char(10) ||

@@ -41,7 +41,7 @@ void RecordColumns(CListGrid* grid, bool payList) {
   } cols[] = {{30070, 66, 66, kGridAlignLeft},   {30002, 95, 90, kGridAlignLeft},
               {30004, 60, 60, kGridAlignRight},  {30005, 70, 70, kGridAlignRight},
               {30001, 60, 90, kGridAlignLeft},   {0, 0, 0, kGridAlignLeft},
-              {30071, 40, 40, kGridAlignLeft},   {30040, 50, 50, kGridAlignLeft},
+              {30071, 52, 52, kGridAlignLeft},   {30040, 50, 50, kGridAlignLeft},
               {30046, 80, 60, kGridAlignLeft},   {30015, 60, 60, kGridAlignLeft},
               {30016, 60, 60, kGridAlignLeft},   {30018, 60, 60, kGridAlignLeft},
               {30069, 50, 50, kGridAlignLeft},   {30120, 50, 50, kGridAlignLeft}};
@@ -252,7 +252,7 @@ void CPaymentDlg::Build(QSize screen) {
       int width, align;
     } cols[] = {{30402, 80, 0},  {30401, 75, 1}, {30407, 75, 1}, {30415, 40, 0},
                 {30416, 75, 1},  {30403, 70, 0}, {30404, 70, 0}, {30400, 90, 0},
-                {30405, 90, 0},  {30412, 50, 0}, {30410, 50, 0}, {30411, 80, 0},
+                {30405, 90, 0},  {30412, 50, 0}, {30410, 52, 0}, {30411, 80, 0},
                 {30413, 70, 0},  {30414, 80, 0}, {30406, 100, 0}, {30417, 0, 0}};
     int k = 0;
     for (const Col& c : cols) {

@@ -47,9 +47,9 @@ const PageColumn kColumns[] = {
     {30076, 40, kGridAlignLeft},   {30070, 80, kGridAlignLeft},   {30002, 110, kGridAlignLeft},
     {30003, 110, kGridAlignLeft},  {30074, 60, kGridAlignCenter}, {30072, 40, kGridAlignRight},
     {30004, 60, kGridAlignRight},  {30001, 100, kGridAlignLeft},  {30096, 60, kGridAlignRight},
-    {30081, 60, kGridAlignRight},  {30071, 40, kGridAlignLeft},   {30073, 80, kGridAlignLeft},
+    {30081, 60, kGridAlignRight},  {30071, 52, kGridAlignLeft},   {30073, 80, kGridAlignLeft},
     {30095, 130, kGridAlignLeft},  {30022, 60, kGridAlignLeft},   {30015, 80, kGridAlignLeft},
-    {30142, 60, kGridAlignRight},  {30143, 60, kGridAlignRight},  {30029, 60, kGridAlignLeft},
+    {30142, 60, kGridAlignRight},  {30143, 76, kGridAlignRight},  {30029, 60, kGridAlignLeft},
     {30030, 100, kGridAlignLeft},  {30050, 60, kGridAlignLeft},   {30026, 200, kGridAlignLeft},
 };
 

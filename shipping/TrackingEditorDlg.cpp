@@ -21,6 +21,10 @@ QString Q(std::u16string_view text) { return platform::ToQString(text); }
 std::u16string U(const QString& text) { return platform::FromQString(text); }
 QString T(int32_t id) { return Q(AppLanguage().Text(id)); }
 
+// The position column's caption: the field's caption (310017) shortened to
+// the column's width.
+constexpr int32_t kPositionColumnText = 310032;
+
 // Requests of an editor without a server: nothing comes back.
 class NoTrackingLink : public TrackingEditorLink {
  public:
@@ -82,11 +86,12 @@ CTrackEditDlg::CTrackEditDlg(std::shared_ptr<TrackingEditorLink> link, QWidget* 
   label(310015, 10, 148, 200);
   lineList = new QTreeWidget(this);
   lineList->setColumnCount(5);
-  lineList->setHeaderLabels({QStringLiteral("WPOS"), T(310017), T(310016), T(310018), T(310019)});
+  lineList->setHeaderLabels(
+      {QStringLiteral("WPOS"), T(kPositionColumnText), T(310016), T(310018), T(310019)});
   lineList->setRootIsDecorated(false);
   lineList->setSelectionBehavior(QAbstractItemView::SelectRows);
   lineList->setAllColumnsShowFocus(true);
-  lineList->setColumnWidth(0, 15);
+  lineList->setColumnWidth(0, 40);  // as wide as its caption
   lineList->setColumnWidth(1, 40);
   lineList->setColumnWidth(2, 130);
   lineList->setColumnWidth(3, 90);

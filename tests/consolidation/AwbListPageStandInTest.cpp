@@ -237,7 +237,7 @@ TEST_F(AwbListPageTest, QueryPanelStateTransitApportionExportAndRemoval) {
   EXPECT_EQ(U(page_->countLabel->text()), u"Master AWB audit  0 records");
   // The twelve captions.
   const std::vector<std::u16string> captions = {
-      u"Master AWB No.", u"Airline", u"Origin", u"Destination", u"Pieces", u"Weight", u"Flight",
+      u"MAWB No.", u"Airline", u"Origin", u"Dest.", u"Pcs", u"Weight", u"Flight",
       u"Date", u"Take-off", u"State", u"ＥＴＤ", u"ＥＴＡ"};
   ASSERT_EQ(Grid().ColumnCount(), 12);
   for (int c = 0; c < 12; ++c)

@@ -59,7 +59,7 @@ TEST_F(BagDoorsTest, StartUpLoadsTheDefaultsAndBuildsTheCatalogue) {
   const ColumnDef* column = app_.ColumnCatalog().WaybillColumn(10);
   ASSERT_NE(nullptr, column);
   EXPECT_EQ("nitemtype", column->name);
-  EXPECT_EQ(u"Item type", column->caption);  // the run's language
+  EXPECT_EQ(u"Type", column->caption);  // the run's language
 }
 
 TEST_F(BagDoorsTest, RecentListsAndDetailsThroughTheApplication) {

@@ -17,9 +17,13 @@
 
 #include "app/ViewPages.h"
 #include "common/LanguageTable.h"
+#include "consolidation/BagListDlg.h"
+#include "consolidation/UnbaggedPickDlg.h"
+#include "devices/Attachments.h"
 #include "devices/ScaleFrames.h"
 #include "devices/ScaleReader.h"
 #include "entry/GoodsListDlg.h"
+#include "entry/PieceWeightDlg.h"
 #include "entry/QuickEntrySettingsDlg.h"
 #include "entry/WaybillSubDlg.h"
 #include "platform/MessageBox.h"
@@ -44,6 +48,7 @@
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/shell/StandInSuite.h"
 #include "tests/ui/CaptionFit.h"
+#include "ui/AttachmentDlg.h"
 #include "ui/AwbQueryDlg.h"
 #include "ui/BagQueryDlg.h"
 #include "ui/CommonPhrasesDlg.h"
@@ -80,6 +85,7 @@ class CaptionFitTest : public shelltest::StandInSuite,
     ASSERT_GT(app_.Link().Login(u"admin", u"admin123", 0), 0);
     ASSERT_TRUE(app_.LoadDictionaries());
     ASSERT_TRUE(app_.LoadServiceKinds());
+    app_.BuildColumnCatalog();
     ASSERT_TRUE(app_.hooks.createMainWindow(app_));
     app_.LocalizeMenu();
     app_.hooks.showMainWindow(app_);
@@ -112,6 +118,8 @@ class CaptionFitTest : public shelltest::StandInSuite,
   }
   void Collect(QWidget& window, const char* name) {
     for (std::string& line : testsupport::ClippedCaptions(&window, Where(name)))
+      clipped_.push_back(std::move(line));
+    for (std::string& line : testsupport::ClippedHeaders(&window, Where(name)))
       clipped_.push_back(std::move(line));
     QDir().mkpath(BRANTLE_BINARY_DIR "/screenshots/captions");
     window.grab().save(QStringLiteral(BRANTLE_BINARY_DIR "/screenshots/captions/") + Where(name) +
@@ -256,6 +264,27 @@ TEST_P(CaptionFitTest, EveryDialogShowsItsWholeCaptions) {
   {
     CWeChatSendDlg dialog(1, u"oBR2customer0000000000000002", u"C002", u"Amy");
     Measure(dialog, "wechatsend");
+  }
+  {
+    CUnbaggedPickDlg dialog(app_.Link(), {});
+    Measure(dialog, "unbaggedpick");
+  }
+  for (int mode : {kBagListOpenBags, kBagListSealedBags}) {
+    CBagListDlg dialog(mode, app_.Link());
+    Measure(dialog, ("baglist" + std::to_string(mode)).c_str());
+  }
+  {
+    std::vector<std::unique_ptr<PieceLine>> pieces;
+    CPieceWeightDlg dialog(2, &pieces, 2.5, 1, 'A', 0);
+    Measure(dialog, "pieceweights");
+  }
+  {
+    const std::unique_ptr<attachment::AttachmentLink> link =
+        attachment::MakeServerAttachmentLink(app_.Link());
+    DesktopAttachmentOpener opener(nullptr);
+    CAttachmentDlg dialog(*link, opener, attachment::AttachmentSession::EnvironmentOf(app_.Link(), 0));
+    dialog.keyId = 1;
+    Measure(dialog, "attachments");
   }
   {
     view->ShowPage(8);

@@ -2,15 +2,22 @@
 // Whether the captions of a window show their whole text: every visible
 // label, push button, check box and radio button of the window is measured
 // with its own font against the room its widget gives the text.  Tool
-// buttons (the toolbar's captions) are not measured.
+// buttons (the toolbar's captions) are not measured.  The column captions
+// of every visible grid (the horizontal header of a table or tree view) are
+// measured against the room the style leaves for the text in each shown
+// section: the section's width less the header margins, and less the sort
+// arrow's room when the header shows one.
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionHeaderV2>
 #include <QTextDocument>
 #include <QWidget>
 
@@ -98,6 +105,52 @@ inline std::vector<std::string> ClippedCaptions(QWidget* window, const QString& 
     int need = WidestLine(QFontMetrics(button->font()), text);
     if (!button->icon().isNull()) need += button->iconSize().width() + 4;
     if (need > room) report(w, text, need, room);
+  }
+  return clipped;
+}
+
+// "where: header 'text' (column N) needs W, has R" for each column caption of
+// a visible grid of `window` that the header cuts.  Hidden columns and
+// columns of no width (kept for data, not shown) are not measured.
+inline std::vector<std::string> ClippedHeaders(QWidget* window, const QString& where) {
+  std::vector<std::string> clipped;
+  QList<QHeaderView*> headers = window->findChildren<QHeaderView*>();
+  if (auto* own = qobject_cast<QHeaderView*>(window)) headers.prepend(own);
+  for (QHeaderView* header : headers) {
+    if (header->orientation() != Qt::Horizontal || header->model() == nullptr) continue;
+    if (!qobject_cast<QAbstractItemView*>(header->parentWidget())) continue;
+    if (!header->isVisibleTo(window) || !header->isVisible()) continue;
+    QAbstractItemModel* model = header->model();
+    for (int section = 0; section < header->count(); ++section) {
+      const int width = header->sectionSize(section);
+      if (header->isSectionHidden(section) || width <= 0) continue;
+      const QString text = model->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
+      if (text.trimmed().isEmpty()) continue;
+      const QVariant fontData = model->headerData(section, Qt::Horizontal, Qt::FontRole);
+      const QFont font = fontData.canConvert<QFont>() ? fontData.value<QFont>() : header->font();
+      const QFontMetrics metrics(font);
+      // The section as the header paints it; the label's room is what the
+      // style gives the text in it.
+      QStyleOptionHeaderV2 option;
+      option.initFrom(header);
+      option.state |= QStyle::State_Horizontal;
+      option.orientation = Qt::Horizontal;
+      option.rect = QRect(0, 0, width, header->height());
+      option.section = section;
+      option.text = text;
+      option.fontMetrics = metrics;
+      option.textElideMode = header->textElideMode();
+      if (header->isSortIndicatorShown()) option.sortIndicator = QStyleOptionHeader::SortDown;
+      const int room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header).width();
+      const int need = WidestLine(metrics, text);
+      if (need <= room) continue;
+      clipped.push_back(QStringLiteral("%1: header '%2' (column %3) needs %4, has %5")
+                            .arg(where, text)
+                            .arg(section)
+                            .arg(need)
+                            .arg(room)
+                            .toStdString());
+    }
   }
   return clipped;
 }
