@@ -44,6 +44,7 @@
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/shell/StandInSuite.h"
 #include "tests/ui/CaptionFit.h"
+#include "tests/ui/ScreenLanguage.h"
 #include "ui/AwbQueryDlg.h"
 #include "ui/BagQueryDlg.h"
 #include "ui/CommonPhrasesDlg.h"
@@ -112,6 +113,8 @@ class CaptionFitTest : public shelltest::StandInSuite,
   }
   void Collect(QWidget& window, const char* name) {
     for (std::string& line : testsupport::ClippedCaptions(&window, Where(name)))
+      clipped_.push_back(std::move(line));
+    for (std::string& line : testsupport::LanguageLeaks(&window, Where(name), GetParam()))
       clipped_.push_back(std::move(line));
     QDir().mkpath(BRANTLE_BINARY_DIR "/screenshots/captions");
     window.grab().save(QStringLiteral(BRANTLE_BINARY_DIR "/screenshots/captions/") + Where(name) +
