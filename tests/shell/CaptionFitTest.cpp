@@ -116,6 +116,9 @@ class CaptionFitTest : public shelltest::StandInSuite,
       clipped_.push_back(std::move(line));
     for (std::string& line : testsupport::LanguageLeaks(&window, Where(name), GetParam()))
       clipped_.push_back(std::move(line));
+    for (std::string& line : testsupport::MessageLeaks(boxes_.Messages(), Where(name), GetParam()))
+      clipped_.push_back(std::move(line));
+    boxes_.Clear();
     QDir().mkpath(BRANTLE_BINARY_DIR "/screenshots/captions");
     window.grab().save(QStringLiteral(BRANTLE_BINARY_DIR "/screenshots/captions/") + Where(name) +
                        ".png");

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "devices/ScaleSettingsForm.h"
+#include "tests/ui/CaptionFit.h"
 #include "tests/LanguageFiles.h"
 
 namespace testsupport {
@@ -104,14 +105,36 @@ inline const LanguageColumns& TableColumns() {
   return columns;
 }
 
-// The text a button or tab shows: "&x" marks a mnemonic, "&&" is one "&".
-inline QString WithoutMnemonic(const QString& text) {
-  QString out;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text[i] == u'&' && i + 1 < text.size()) ++i;
-    out += text[i];
-  }
-  return out;
+// "where: kind 'text' is not <language>" when the text, a fixed text of a
+// screen in `language` ("00" Chinese, "01" English), is in the other
+// language; empty otherwise.
+inline std::string LanguageLeak(const char* kind, QString text, const QString& where,
+                                const std::string& language) {
+  const bool english = language != "00";
+  text.remove(u'\r');
+  text = text.trimmed();
+  if (text.isEmpty() || FixedByDesign().contains(text)) return {};
+  const bool leak = english ? HoldsChinese(text) : TableColumns().english.count(text) > 0;
+  if (!leak) return {};
+  return QStringLiteral("%1: %2 '%3' is not %4")
+      .arg(where, QString::fromLatin1(kind), text,
+           english ? QStringLiteral("English") : QStringLiteral("Chinese"))
+      .toStdString();
+}
+
+// The leaks of message boxes as a recording message-box service keeps
+// them (each with its text and caption).
+template <typename Shown>
+std::vector<std::string> MessageLeaks(const std::vector<Shown>& shown, const QString& where,
+                                      const std::string& language) {
+  std::vector<std::string> leaks;
+  for (const Shown& box : shown)
+    for (const std::u16string* text : {&box.caption, &box.text}) {
+      std::string line =
+          LanguageLeak("message", QString::fromStdU16String(*text), where, language);
+      if (!line.empty()) leaks.push_back(std::move(line));
+    }
+  return leaks;
 }
 
 // "where: kind 'text' is not <language>" for each fixed text of `window`
@@ -119,21 +142,12 @@ inline QString WithoutMnemonic(const QString& text) {
 // "00" (Chinese) or "01" (English).
 inline std::vector<std::string> LanguageLeaks(QWidget* window, const QString& where,
                                               const std::string& language) {
-  const bool english = language != "00";
   const LanguageColumns& columns = TableColumns();
   std::vector<std::string> leaks;
   std::set<std::string> seen;
-  auto check = [&](const char* kind, QString text) {
-    text.remove(u'\r');
-    text = text.trimmed();
-    if (text.isEmpty() || FixedByDesign().contains(text)) return;
-    const bool leak = english ? HoldsChinese(text) : columns.english.count(text) > 0;
-    if (!leak) return;
-    std::string line = QStringLiteral("%1: %2 '%3' is not %4")
-                           .arg(where, QString::fromLatin1(kind), text,
-                                english ? QStringLiteral("English") : QStringLiteral("Chinese"))
-                           .toStdString();
-    if (seen.insert(line).second) leaks.push_back(std::move(line));
+  auto check = [&](const char* kind, const QString& text) {
+    std::string line = LanguageLeak(kind, text, where, language);
+    if (!line.empty() && seen.insert(line).second) leaks.push_back(std::move(line));
   };
   auto checkHeader = [&](QHeaderView* header) {
     QAbstractItemModel* model = header->model();
@@ -161,12 +175,12 @@ inline std::vector<std::string> LanguageLeaks(QWidget* window, const QString& wh
       }
       check("label", text);
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-      check(button->metaObject()->className(), WithoutMnemonic(button->text()));
+      check(button->metaObject()->className(), ShownButtonText(button->text()));
     } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
-      check("group box", WithoutMnemonic(box->title()));
+      check("group box", ShownButtonText(box->title()));
     } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
       for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->isTabVisible(i)) check("tab", WithoutMnemonic(tabs->tabText(i)));
+        if (tabs->isTabVisible(i)) check("tab", ShownButtonText(tabs->tabText(i)));
     } else if (auto* header = qobject_cast<QHeaderView*>(w)) {
       checkHeader(header);
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
