@@ -30,6 +30,7 @@
 #include "shell/AppWindowHooks.h"
 #include "shell/BrantleClientApp.h"
 #include "shell/BrantleClientView.h"
+#include "shell/CaptureDlg.h"
 #include "shell/LoginDlg.h"
 #include "shell/MainFrame.h"
 #include "shell/PasswordChangeDlg.h"
@@ -41,6 +42,7 @@
 #include "shipping/RecordViewDlg.h"
 #include "shipping/RecordViewPage.h"
 #include "shipping/TrackingEditorDlg.h"
+#include "tests/devices/FakeFrameSource.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/shell/StandInSuite.h"
 #include "tests/ui/CaptionFit.h"
@@ -55,6 +57,7 @@
 #include "ui/MultiSelectDlg.h"
 #include "ui/PrintConfirmDlg.h"
 #include "ui/PrinterAssignDlg.h"
+#include "ui/QuickScanPrintDlg.h"
 #include "ui/TemplateChoiceDlg.h"
 #include "ui/WaybillQueryDlg.h"
 #include "ui/WorldCityDlg.h"
@@ -262,6 +265,17 @@ TEST_P(CaptionFitTest, EveryDialogShowsItsWholeCaptions) {
   {
     CWeChatSendDlg dialog(1, u"oBR2customer0000000000000002", u"C002", u"Amy");
     Measure(dialog, "wechatsend");
+  }
+  {
+    CQuickScanPrintDlg dialog(nullptr);
+    Measure(dialog, "quickscanprint");
+  }
+  {
+    CCaptureDlg dialog(
+        std::make_unique<cameratest::FakeFrameSource>(),
+        [](std::string_view, std::span<const uint32_t>, std::string&) { return 0; },
+        [] { return std::string("admin"); }, folder_.Folder(), nullptr, QRect(0, 0, 330, 288));
+    Measure(dialog, "camera");
   }
   {
     view->ShowPage(8);
