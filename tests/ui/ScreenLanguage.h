@@ -34,6 +34,8 @@
 namespace testsupport {
 
 // Texts fixed in one language by design; keep in step with the README.
+// (The README's record update field headers show only in that dialog's
+// rules box and messages, which a screen's check does not read.)
 inline const QStringList& FixedByDesign() {
   static const QStringList texts = [] {
     QStringList fixed = {
