@@ -19,7 +19,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QTabBar>
-#include <QTextDocument>
 #include <QWidget>
 
 #include <set>
@@ -167,15 +166,7 @@ inline std::vector<std::string> LanguageLeaks(QWidget* window, const QString& wh
     if (!w->isVisibleTo(window) || !w->isVisible()) continue;
     if (ShowsDataValue(window, w)) continue;
     if (auto* label = qobject_cast<QLabel*>(w)) {
-      QString text = label->text();
-      const bool rich = label->textFormat() == Qt::RichText ||
-                        (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
-      if (rich) {
-        QTextDocument document;
-        document.setHtml(text);
-        text = document.toPlainText();
-      }
-      check("label", text);
+      check("label", ShownLabelText(*label));
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
       check(button->metaObject()->className(), ShownButtonText(button->text()));
     } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
