@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "common/FixedField.h"
+#include "common/LanguageTable.h"
 #include "platform/QtMessages.h"
 #include "platform/QtWaitForWork.h"
 #include "refdata/RecordStores.h"
@@ -47,7 +48,7 @@ CCaptureDlg::CCaptureDlg(std::unique_ptr<IFrameSource> source, serverlink::Proce
       source_(std::move(source)),
       capture_(std::move(send), std::move(account), std::move(programFolder)) {
   setObjectName(QStringLiteral("captureDialog"));
-  setWindowTitle(QStringLiteral("实时图像获取"));
+  setWindowTitle(QString::fromStdU16String(AppLanguage().Text(704010)));
   setModal(false);
   // The desk keeps typing in its form while the camera window shows.
   setAttribute(Qt::WA_ShowWithoutActivating);
@@ -57,13 +58,13 @@ CCaptureDlg::CCaptureDlg(std::unique_ptr<IFrameSource> source, serverlink::Proce
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("captureStatus"));
   status_->setGeometry(4, kPreviewHeight + 2, place.width() - 8, 18);
-  auto* caption = new QLabel(QStringLiteral("图片位置:"), this);
+  auto* caption = new QLabel(QString::fromStdU16String(AppLanguage().Text(704011)), this);
   caption->setGeometry(4, kPreviewHeight + 24, 66, 20);
   position_ = new QLineEdit(this);
   position_->setObjectName(QStringLiteral("capturePosition"));
   position_->setValidator(new QIntValidator(0, 99999, position_));
   position_->setGeometry(72, kPreviewHeight + 24, 50, 20);
-  save_ = new QPushButton(QStringLiteral("保存!"), this);
+  save_ = new QPushButton(QString::fromStdU16String(AppLanguage().Text(704012)), this);
   save_->setObjectName(QStringLiteral("captureSave"));
   save_->setGeometry(place.width() - 84, kPreviewHeight + 22, 80, 24);
   connect(save_, &QPushButton::clicked, this, [this] { Capture(); });

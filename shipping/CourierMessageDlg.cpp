@@ -61,11 +61,11 @@ CWeChatSendDlg::CWeChatSendDlg(int number, std::u16string openId, std::u16string
   nameBox->setText(platform::ToQString(name));
   accountBox->setText(platform::ToQString(account));
   form->addRow(QStringLiteral("OpenID:"), openIdBox);
-  form->addRow(QStringLiteral("名称:"), nameBox);
-  form->addRow(QStringLiteral("帐号:"), accountBox);
-  form->addRow(QStringLiteral("链接(URL):"), urlBox);
-  form->addRow(QStringLiteral("状态:"), statusBox);
-  form->addRow(QStringLiteral("描述:"), descriptionBox);
+  form->addRow(platform::ToQString(language.Text(22710)), nameBox);
+  form->addRow(platform::ToQString(language.Text(22711)), accountBox);
+  form->addRow(platform::ToQString(language.Text(22712)), urlBox);
+  form->addRow(platform::ToQString(language.Text(22713)), statusBox);
+  form->addRow(platform::ToQString(language.Text(22714)), descriptionBox);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   if (definition != nullptr) {
@@ -76,7 +76,7 @@ CWeChatSendDlg::CWeChatSendDlg(int number, std::u16string openId, std::u16string
     layout->addWidget(preview);
   }
   okButton = new QPushButton(platform::ToQString(language.Text(22704, u"确认发送 &S")));
-  cancelButton = new QPushButton(QStringLiteral("取消"));
+  cancelButton = new QPushButton(platform::ToQString(language.Text(22715)));
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(okButton);

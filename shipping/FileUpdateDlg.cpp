@@ -145,11 +145,10 @@ CFileUpdateDlg::CFileUpdateDlg(QWidget* parent) : QDialog(parent) {
 }
 
 std::u16string CFileUpdateDlg::FormatRulesText() {
-  std::u16string text = Wide(
-      "Excel 或 CSV 文件格式规范:\r\n第一行为字段头定义\r\n数据从第二行开始\r\n字段头中需含【");
+  // The headers are the file's own, in Chinese on both screens.
   const auto& fields = FieldUpdateFields();
-  text += Wide(fields[0].header);
-  text += Wide("】\r\n可导入更新字段为：\r\n━━━━━━━━━━━━\r\n");
+  std::u16string text = AppLanguage().TextWithString(320020, Wide(fields[0].header));
+  text += Wide("\r\n━━━━━━━━━━━━\r\n");
   for (int i = 1; i < kFieldUpdateFieldCount; ++i) text += Wide(fields[static_cast<size_t>(i)].header) + u"\r\n";
   text += Wide("━━━━━━━━━━━━\r\n");
   return text;

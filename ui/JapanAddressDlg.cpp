@@ -11,10 +11,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/LanguageTable.h"
 #include "ui/LinkLabel.h"
 #include "ui/ListGrid.h"
 
 namespace {
+
+QString T(int id) { return QString::fromStdU16String(AppLanguage().Text(id)); }
 
 bool IsEnterKey(const QKeyEvent* key) {
   return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -33,14 +36,14 @@ CListGrid* MakeGrid(QWidget* parent) {
 
 CJapanAddressDlg::CJapanAddressDlg(const CJapanPostcodeBook* book, QWidget* parent)
     : QDialog(parent), model_(book) {
-  setWindowTitle(QString::fromUtf16(u"日本地址查询选取及翻译"));
-  searchLabel_ = new QLabel(QString::fromUtf16(u"邮编查找(回车):"), this);
+  setWindowTitle(T(646000));
+  searchLabel_ = new QLabel(T(646001), this);
   postcodeEdit_ = new QLineEdit(this);
-  clearButton_ = new QPushButton(QString::fromUtf16(u"清除"), this);
-  displayLabel_ = new CLinkLabel(QString::fromUtf16(u"显示日文"), this);
-  returnLabel_ = new CLinkLabel(QString::fromUtf16(u"返回英文"), this);
-  okButton_ = new QPushButton(QString::fromUtf16(u"确认关闭"), this);
-  cancelButton_ = new QPushButton(QString::fromUtf16(u"关  闭"), this);
+  clearButton_ = new QPushButton(T(646002), this);
+  displayLabel_ = new CLinkLabel(T(646003), this);
+  returnLabel_ = new CLinkLabel(T(646006), this);
+  okButton_ = new QPushButton(T(646007), this);
+  cancelButton_ = new QPushButton(T(646008), this);
   okButton_->setAutoDefault(false);
   cancelButton_->setAutoDefault(false);
   clearButton_->setAutoDefault(false);
@@ -49,11 +52,11 @@ CJapanAddressDlg::CJapanAddressDlg(const CJapanPostcodeBook* book, QWidget* pare
   cities_ = MakeGrid(this);
   postcodes_ = MakeGrid(this);
   postcodes_->SetHighlightMode(2);
-  prefectures_->InsertColumn(0, 90, u"府県", kGridAlignLeft);
-  cities_->InsertColumn(0, 300, u"市区", kGridAlignLeft);
+  prefectures_->InsertColumn(0, 90, AppLanguage().Text(646010), kGridAlignLeft);
+  cities_->InsertColumn(0, 300, AppLanguage().Text(646011), kGridAlignLeft);
   // Wide enough for seven digits in the dialog font.
-  postcodes_->InsertColumn(0, 72, u"邮编", kGridAlignLeft);
-  postcodes_->InsertColumn(1, 300, u"町番", kGridAlignLeft);
+  postcodes_->InsertColumn(0, 72, AppLanguage().Text(646012), kGridAlignLeft);
+  postcodes_->InsertColumn(1, 300, AppLanguage().Text(646013), kGridAlignLeft);
   prefectures_->setFixedWidth(120);
 
   auto* top = new QHBoxLayout;
@@ -121,10 +124,10 @@ void CJapanAddressDlg::InitDialog() {
 
 void CJapanAddressDlg::ShowReturnLanguage() {
   if (model_.ReturnLanguage() == 1) {
-    returnLabel_->setText(QString::fromUtf16(u"返回日文"));
+    returnLabel_->setText(T(646005));
     returnLabel_->SetTextColor(QColor(0, 0, 128));
   } else {
-    returnLabel_->setText(QString::fromUtf16(u"返回英文"));
+    returnLabel_->setText(T(646006));
     returnLabel_->SetTextColor(QColor(0, 128, 0));
   }
 }
@@ -134,10 +137,10 @@ void CJapanAddressDlg::FillPrefectures() {
   cities_->DeleteAllRows();
   postcodes_->DeleteAllRows();
   if (model_.DisplayJapanese()) {
-    displayLabel_->setText(QString::fromUtf16(u"显示日文"));
+    displayLabel_->setText(T(646003));
     displayLabel_->SetTextColor(QColor(128, 0, 128));
   } else {
-    displayLabel_->setText(QString::fromUtf16(u"显示英文"));
+    displayLabel_->setText(T(646004));
     displayLabel_->SetTextColor(QColor(128, 128, 0));
   }
   for (const CJapanAddressModel::Row& r : model_.PrefectureRows()) {

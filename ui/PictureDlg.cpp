@@ -32,6 +32,7 @@ constexpr int kTextRefresh = 300002;
 constexpr int kTextChoose = 300003;
 constexpr int kTextUpload = 300004;
 constexpr int kTextPosition = 300005;
+constexpr int kTextLinkedPictures = 300012;
 constexpr int kTextFilter = 300020;
 constexpr int kTextNotOpened = 713002;
 
@@ -141,7 +142,7 @@ int CPictureDlg::DoModal() {
 
 void CPictureDlg::InitDialog() {
   const int caption = session_->CaptionTextId();
-  setWindowTitle(caption == 0 ? QStringLiteral("关联图片") : T(caption));
+  setWindowTitle(T(caption == 0 ? kTextLinkedPictures : caption));
   positionLabel_->setText(T(kTextPosition));
   viewButton_->setText(T(kTextView));
   refreshButton_->setText(T(kTextRefresh));

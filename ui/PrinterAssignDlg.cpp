@@ -25,16 +25,16 @@ CPrinterAssignDlg::CPrinterAssignDlg(std::vector<std::u16string> printers,
                                      std::vector<PrinterAssignRow> rows, CTemplatePrinterList& list,
                                      QWidget* parent)
     : QDialog(parent), printerNames(std::move(printers)), assignments_(list) {
-  setWindowTitle(QString::fromUtf16(u"多台打印设备固定打印关联设置(双击列表项设置)"));
+  setWindowTitle(QString::fromStdU16String(AppLanguage().Text(620030)));
   list_ = new CListGrid(this);
   list_->setObjectName(QStringLiteral("list1000"));
   list_->SetHighlightMode(2);
   list_->setShowGrid(true);
   list_->SetSingleSelection(true);
   list_->SetNotifyWnd(this);
-  list_->InsertColumn(kKindColumn, 60, u"打印项目", kGridAlignLeft);
-  list_->InsertColumn(kPrinterColumn, 300, u"关联打印机设置", kGridAlignLeft);
-  list_->InsertColumn(kTemplateColumn, 100, u"模板名称", kGridAlignLeft);
+  list_->InsertColumn(kKindColumn, 60, AppLanguage().Text(620031), kGridAlignLeft);
+  list_->InsertColumn(kPrinterColumn, 300, AppLanguage().Text(620032), kGridAlignLeft);
+  list_->InsertColumn(kTemplateColumn, 100, AppLanguage().Text(620033), kGridAlignLeft);
   list_->InsertColumn(kTypeColumn, 0, u"Type", kGridAlignRight);
   for (const PrinterAssignRow& r : rows) {
     const int row = list_->InsertRow(list_->RowCount(), r.kindName);
@@ -42,8 +42,8 @@ CPrinterAssignDlg::CPrinterAssignDlg(std::vector<std::u16string> printers,
     list_->SetCellText(row, kTemplateColumn, r.templateName);
     list_->SetCellInt(row, kTypeColumn, r.kind);
   }
-  okButton_ = new QPushButton(QString::fromUtf16(u"确认设置 &S"), this);
-  cancelButton_ = new QPushButton(QString::fromUtf16(u"放弃退出 &C"), this);
+  okButton_ = new QPushButton(QString::fromStdU16String(AppLanguage().Text(620034)), this);
+  cancelButton_ = new QPushButton(QString::fromStdU16String(AppLanguage().Text(620035)), this);
   okButton_->setDefault(true);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -62,7 +62,7 @@ void CPrinterAssignDlg::OnRowDoubleClick() {
   if (selected.empty()) return;
   const int row = selected.front();
   CListPickDlg pick(this);
-  pick.SetList(&printerNames, u"打印机选择（双击选取）");
+  pick.SetList(&printerNames, AppLanguage().Text(620036));
   if (pick.DoModal() != platform::kIdOk || pick.result.empty()) return;
   list_->SetCellText(row, kPrinterColumn, pick.result);
 }

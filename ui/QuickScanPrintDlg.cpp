@@ -8,14 +8,21 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "common/LanguageTable.h"
 #include "common/TextCodec.h"
 #include "print/LabelLayout.h"
 #include "print/PrintDoors.h"
 #include "print/PrintText.h"
 
+namespace {
+
+QString T(int id) { return QString::fromStdU16String(AppLanguage().Text(id)); }
+
+}  // namespace
+
 CQuickScanPrintDlg::CQuickScanPrintDlg(CPrintDoors* doors, QWidget* parent)
     : QDialog(parent), doors_(doors) {
-  setWindowTitle(QStringLiteral("快速扫描打印..."));
+  setWindowTitle(T(620040));
   if (doors_ == nullptr || doors_->CurrentTemplate(0) == nullptr) {
     invoiceCopies = 0;
     invoiceAvailable = 0;
@@ -31,7 +38,7 @@ CQuickScanPrintDlg::CQuickScanPrintDlg(CPrintDoors* doors, QWidget* parent)
   bigFont_.setBold(true);
 
   auto* layout = new QGridLayout(this);
-  kindLabel_ = new QLabel(QStringLiteral("内单:"), this);
+  kindLabel_ = new QLabel(T(620041), this);
   QFont kindFont = kindLabel_->font();
   kindFont.setPointSize(28);
   kindLabel_->setFont(kindFont);
@@ -45,15 +52,15 @@ CQuickScanPrintDlg::CQuickScanPrintDlg(CPrintDoors* doors, QWidget* parent)
   scanEdit_->setMinimumWidth(460);
   scanEdit_->installEventFilter(this);
   layout->addWidget(scanEdit_, 0, 1, 1, 6);
-  layout->addWidget(new QLabel(QStringLiteral("打印:"), this), 1, 0);
-  labelBox_ = new QCheckBox(QStringLiteral("标签"), this);
+  layout->addWidget(new QLabel(T(620043), this), 1, 0);
+  labelBox_ = new QCheckBox(T(620044), this);
   labelBox_->setChecked(labelTicked != 0);
   labelBox_->setEnabled(labelAvailable != 0);
   layout->addWidget(labelBox_, 1, 1);
-  waybillBox_ = new QCheckBox(QStringLiteral("面单"), this);
+  waybillBox_ = new QCheckBox(T(620045), this);
   waybillBox_->setChecked(waybillTicked != 0);
   layout->addWidget(waybillBox_, 1, 2);
-  layout->addWidget(new QLabel(QStringLiteral("发票:"), this), 1, 3);
+  layout->addWidget(new QLabel(T(620046), this), 1, 3);
   copiesEdit_ = new QLineEdit(QString::number(invoiceCopies), this);
   copiesEdit_->setValidator(new QIntValidator(0, 9, copiesEdit_));
   copiesEdit_->setFont(bigFont_);
@@ -61,8 +68,8 @@ CQuickScanPrintDlg::CQuickScanPrintDlg(CPrintDoors* doors, QWidget* parent)
   copiesEdit_->setEnabled(invoiceAvailable != 0);
   copiesEdit_->installEventFilter(this);
   layout->addWidget(copiesEdit_, 1, 4);
-  layout->addWidget(new QLabel(QStringLiteral("份"), this), 1, 5);
-  closeButton_ = new QPushButton(QStringLiteral("关 闭"), this);
+  layout->addWidget(new QLabel(T(620047), this), 1, 5);
+  closeButton_ = new QPushButton(T(620048), this);
   closeButton_->setAutoDefault(false);
   layout->addWidget(closeButton_, 1, 6);
   connect(closeButton_, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
@@ -79,7 +86,7 @@ void CQuickScanPrintDlg::TakeData() {
 
 void CQuickScanPrintDlg::ToggleNumberKind() {
   numberKind = numberKind ? 0 : 1;
-  kindLabel_->setText(numberKind ? QStringLiteral("内单:") : QStringLiteral("转单:"));
+  kindLabel_->setText(T(numberKind ? 620041 : 620042));
   kindLabel_->setStyleSheet(numberKind ? QStringLiteral("color: rgb(0,128,0);")
                                        : QStringLiteral("color: rgb(128,0,0);"));
 }

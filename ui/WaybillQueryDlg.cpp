@@ -26,6 +26,8 @@ using platform::ToQString;
 namespace {
 
 constexpr int kFirstRecordStateText = 20070;
+constexpr int kTextPayUnchecked = 170018;
+constexpr int kTextPayChecked = 170019;
 constexpr int kTextOkButton = 170021;
 constexpr int kTextResetButton = 170022;
 constexpr int kTextCancelButton = 170023;
@@ -126,8 +128,8 @@ void CWaybillQueryDlg::BuildControls() {
   c.regionMainland = new QCheckBox(this);
   c.regionChinese = new QCheckBox(this);
   c.regionForeign = new QCheckBox(this);
-  c.payUnchecked = new QCheckBox(QStringLiteral("未核收"), this);
-  c.payChecked = new QCheckBox(QStringLiteral("已核收"), this);
+  c.payUnchecked = check(kTextPayUnchecked);
+  c.payChecked = check(kTextPayChecked);
   c.payMonthly = check(20060);
   c.payCash = check(20061);
   c.payCollect = check(20062);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "common/GbkText.h"
+#include "common/LanguageTable.h"
 #include "common/TextCodec.h"
 #include "platform/QtMessages.h"
 #include "ui/ListGrid.h"
@@ -34,8 +35,8 @@ CListGrid* MakeGrid(QWidget* parent) {
   return grid;
 }
 
-QPushButton* MakeButton(const char16_t* caption, QWidget* parent) {
-  auto* button = new QPushButton(QString::fromUtf16(caption), parent);
+QPushButton* MakeButton(int textId, QWidget* parent) {
+  auto* button = new QPushButton(QString::fromStdU16String(AppLanguage().Text(textId)), parent);
   button->setAutoDefault(false);
   return button;
 }
@@ -45,7 +46,7 @@ QPushButton* MakeButton(const char16_t* caption, QWidget* parent) {
 CWorldCityDlg::CWorldCityDlg(const CAddressLibrary& library, const CDestinationTable* destinations,
                              QObject* owner, QWidget* parent)
     : QDialog(parent), browser_(library, destinations), owner_(owner) {
-  setWindowTitle(QString::fromUtf16(u"世界城市查询选取[快查=>回车执行]"));
+  setWindowTitle(QString::fromStdU16String(AppLanguage().Text(645000)));
   setModal(false);
 
   regions_ = MakeGrid(this);
@@ -63,9 +64,9 @@ CWorldCityDlg::CWorldCityDlg(const CAddressLibrary& library, const CDestinationT
   areaEdit_ = new QLineEdit(this);
   postcodeEdit_ = new QLineEdit(this);
   cityEdit_ = new QLineEdit(this);
-  clear_ = MakeButton(u"清除 &D", this);
-  confirm_ = MakeButton(u"确认关闭 &S", this);
-  close_ = MakeButton(u"关闭 &D", this);
+  clear_ = MakeButton(645001, this);
+  confirm_ = MakeButton(645002, this);
+  close_ = MakeButton(645003, this);
   regionCount_ = new QLabel(this);
   areaCount_ = new QLabel(this);
   cityCount_ = new QLabel(this);

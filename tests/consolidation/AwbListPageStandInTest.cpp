@@ -238,7 +238,7 @@ TEST_F(AwbListPageTest, QueryPanelStateTransitApportionExportAndRemoval) {
   // The twelve captions.
   const std::vector<std::u16string> captions = {
       u"MAWB No.", u"Airline", u"Origin", u"Dest.", u"Pcs", u"Weight", u"Flight",
-      u"Date", u"Take-off", u"State", u"ＥＴＤ", u"ＥＴＡ"};
+      u"Date", u"Take-off", u"State", u"ETD", u"ETA"};
   ASSERT_EQ(Grid().ColumnCount(), 12);
   for (int c = 0; c < 12; ++c)
     EXPECT_EQ(U(Grid().model()->headerData(c, Qt::Horizontal).toString()), captions[static_cast<size_t>(c)]) << c;

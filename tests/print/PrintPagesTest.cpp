@@ -475,6 +475,7 @@ TEST_F(PageFixture, OneInvoiceIsNotedInTheOperatorsLanguage) {
 }
 
 TEST(QuickScanPrintDlgTest, ScansPrintWhatIsTicked) {
+  ASSERT_TRUE(refdatatest::LoadRepositoryLanguage(AppLanguage(), "00"));
   FakeDoors doors;
   doors.layout.Load(doors.labelTemplate.get(), doors.fields);
   CQuickScanPrintDlg dlg(&doors);

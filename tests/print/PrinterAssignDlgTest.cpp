@@ -80,6 +80,7 @@ std::vector<PrinterAssignRow> Rows() {
 }  // namespace
 
 TEST(PrinterAssignDlg, DoubleClickPicksAPrinterAndOkKeepsTheRowsWithOne) {
+  ASSERT_TRUE(refdatatest::LoadRepositoryLanguage(AppLanguage(), "00"));
   CTemplatePrinterList list;
   list.AddOrReplace({3, u"形式发票", u"", u"Old invoice printer"});
   CPrinterAssignDlg dialog(kPrinters, Rows(), list);

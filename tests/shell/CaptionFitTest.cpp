@@ -34,6 +34,7 @@
 #include "shell/AppWindowHooks.h"
 #include "shell/BrantleClientApp.h"
 #include "shell/BrantleClientView.h"
+#include "shell/CaptureDlg.h"
 #include "shell/LoginDlg.h"
 #include "shell/MainFrame.h"
 #include "shell/PasswordChangeDlg.h"
@@ -45,9 +46,11 @@
 #include "shipping/RecordViewDlg.h"
 #include "shipping/RecordViewPage.h"
 #include "shipping/TrackingEditorDlg.h"
+#include "tests/devices/FakeFrameSource.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/shell/StandInSuite.h"
 #include "tests/ui/CaptionFit.h"
+#include "tests/ui/ScreenLanguage.h"
 #include "ui/AttachmentDlg.h"
 #include "ui/AwbQueryDlg.h"
 #include "ui/BagQueryDlg.h"
@@ -59,6 +62,7 @@
 #include "ui/MultiSelectDlg.h"
 #include "ui/PrintConfirmDlg.h"
 #include "ui/PrinterAssignDlg.h"
+#include "ui/QuickScanPrintDlg.h"
 #include "ui/TemplateChoiceDlg.h"
 #include "ui/WaybillQueryDlg.h"
 #include "ui/WorldCityDlg.h"
@@ -121,6 +125,11 @@ class CaptionFitTest : public shelltest::StandInSuite,
       clipped_.push_back(std::move(line));
     for (std::string& line : testsupport::ClippedHeaders(&window, Where(name)))
       clipped_.push_back(std::move(line));
+    for (std::string& line : testsupport::LanguageLeaks(&window, Where(name), GetParam()))
+      clipped_.push_back(std::move(line));
+    for (std::string& line : testsupport::MessageLeaks(boxes_.Messages(), Where(name), GetParam()))
+      clipped_.push_back(std::move(line));
+    boxes_.Clear();
     QDir().mkpath(BRANTLE_BINARY_DIR "/screenshots/captions");
     window.grab().save(QStringLiteral(BRANTLE_BINARY_DIR "/screenshots/captions/") + Where(name) +
                        ".png");
@@ -285,6 +294,17 @@ TEST_P(CaptionFitTest, EveryDialogShowsItsWholeCaptions) {
     CAttachmentDlg dialog(*link, opener, attachment::AttachmentSession::EnvironmentOf(app_.Link(), 0));
     dialog.keyId = 1;
     Measure(dialog, "attachments");
+  }
+  {
+    CQuickScanPrintDlg dialog(nullptr);
+    Measure(dialog, "quickscanprint");
+  }
+  {
+    CCaptureDlg dialog(
+        std::make_unique<cameratest::FakeFrameSource>(),
+        [](std::string_view, std::span<const uint32_t>, std::string&) { return 0; },
+        [] { return std::string("admin"); }, folder_.Folder(), nullptr, QRect(0, 0, 330, 288));
+    Measure(dialog, "camera");
   }
   {
     view->ShowPage(8);

@@ -464,6 +464,7 @@ std::unique_ptr<CCaptureDlg> MakeDialog(std::unique_ptr<cameratest::FakeFrameSou
 }
 
 TEST(CaptureDialogSetUp, WideFramesAreAskedDownToThePreviewSize) {
+  shelltest::LoadProgramLanguage("00");
   platform::RecordingMessageBoxService boxes;
   platform::ScopedMessageBoxService scope(&boxes);
   struct Case {

@@ -189,11 +189,26 @@ TEST_F(DialogsTest, PasswordChangeStatementQuotesOnlyTheLiterals) {
             BuildPasswordChangeSql("zhang", "\x07 x ", "01"));
 }
 
+// The title, version line and OK button in the operator's language.
 TEST_F(DialogsTest, AboutDialogShowsTheVersion) {
-  CAboutDlg dialog;
-  auto* version = dialog.findChild<QLabel*>("versionLine");
-  ASSERT_NE(nullptr, version);
-  EXPECT_EQ(QStringLiteral("版本 1.13"), version->text());
+  struct Case {
+    const char* language;
+    QString title, version, ok;
+  };
+  for (const Case& c : {Case{"00", QStringLiteral("关于 Brantle"), QStringLiteral("版本 1.13"),
+                             QStringLiteral("确定")},
+                        Case{"01", QStringLiteral("About Brantle"), QStringLiteral("Version 1.13"),
+                             QStringLiteral("OK")}}) {
+    shelltest::LoadProgramLanguage(c.language);
+    CAboutDlg dialog;
+    EXPECT_EQ(c.title, dialog.windowTitle()) << c.language;
+    auto* version = dialog.findChild<QLabel*>("versionLine");
+    ASSERT_NE(nullptr, version);
+    EXPECT_EQ(c.version, version->text()) << c.language;
+    auto* ok = dialog.findChild<QPushButton*>();
+    ASSERT_NE(nullptr, ok);
+    EXPECT_EQ(c.ok, ok->text()) << c.language;
+  }
 }
 
 }  // namespace

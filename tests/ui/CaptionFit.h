@@ -38,6 +38,17 @@ inline QString ShownButtonText(const QString& text) {
   return out;
 }
 
+// The text a label shows: rich text as its plain text.
+inline QString ShownLabelText(const QLabel& label) {
+  const QString text = label.text();
+  const bool rich = label.textFormat() == Qt::RichText ||
+                    (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+  if (!rich) return text;
+  QTextDocument document;
+  document.setHtml(text);
+  return document.toPlainText();
+}
+
 inline int WidestLine(const QFontMetrics& metrics, const QString& text) {
   int widest = 0;
   for (const QString& line : text.split(u'\n'))
@@ -61,16 +72,8 @@ inline std::vector<std::string> ClippedCaptions(QWidget* window, const QString& 
   for (QWidget* w : widgets) {
     if (!w->isVisibleTo(window) || !w->isVisible() || w->width() <= 0) continue;
     if (auto* label = qobject_cast<QLabel*>(w)) {
-      QString text = label->text();
+      const QString text = ShownLabelText(*label);
       if (text.trimmed().isEmpty()) continue;
-      const bool rich = label->textFormat() == Qt::RichText ||
-                        (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
-      if (rich) {
-        QTextDocument document;
-        document.setHtml(text);
-        text = document.toPlainText();
-        if (text.trimmed().isEmpty()) continue;
-      }
       const QFontMetrics metrics(label->font());
       const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(),
                                                         -label->margin(), -label->margin());

@@ -19,6 +19,7 @@
 #include "tests/QtTestSupport.h"
 #include "tests/TempFolder.h"
 #include "tests/refdata/JapanPostcodeData.h"
+#include "tests/refdata/RepositoryLanguage.h"
 #include "ui/LinkLabel.h"
 #include "ui/ListGrid.h"
 
@@ -49,6 +50,7 @@ class JapanAddressDlgTest : public testsupport::TempFolderTest {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
+    ASSERT_TRUE(refdatatest::LoadRepositoryLanguage(AppLanguage(), "00"));
     japantest::DataFile d;
     d.Add(d.prefectures, 0, 0, -1, u"北海道", u"HOKKAIDO");
     d.Add(d.prefectures, 2, 0, -1, u"東京都", u"TOKYO-TO");

@@ -19,6 +19,7 @@
 #include "refdata/PlaceSamples.h"
 #include "tests/QtTestSupport.h"
 #include "tests/TempFolder.h"
+#include "tests/refdata/RepositoryLanguage.h"
 #include "ui/ListGrid.h"
 #include "ui/SuggestRows.h"
 
@@ -43,6 +44,7 @@ class WorldCityDlgTest : public testsupport::TempFolderTest {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
+    ASSERT_TRUE(refdatatest::LoadRepositoryLanguage(AppLanguage(), "00"));
     ASSERT_TRUE(WriteSamplePlaceFiles(folder_.string() + "/"));
     ASSERT_TRUE(library_.LoadFromFolder(folder_.string() + "/"));
     std::string row = "{\"i\":1,\"a\":3,\"t\":4,";
