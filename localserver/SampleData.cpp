@@ -175,7 +175,16 @@ INSERT INTO client_rec(irid,icid,nitemtype,fweight,famount,cdes,nlanguage,isid,c
   cserviceno,cmname,cinput,fsprice,cmemo,fweights,ctaker,cnum,caddrfrom,creceiver,cunitname,caddr,
   cphone,csender,csunitname,csaddr,csphone,dsysdate,npayway,nstate,iitem,cgoods,iquantity,cawb,
   cpaydir,ccode,cmark,cmoney,idvalue,fweightb,ccountry,ccity,cpostcode,dsenddate,ifid,ixbag)
-SELECT x, 1 + (x % 3), x % 3, x * 0.5, 100 + x, CASE x % 4 WHEN 0 THEN '美国' WHEN 1 THEN '日本'
+SELECT x, 1 + (x % 3), x % 3, x * 0.5,
+  -- The freight that the price table above gives for the waybill's kind,
+  -- destination, item type and weight (no surcharges): DHL (odd x), ZIZ国际
+  -- to 美国 as item type 1, other ZIZ国际.  The settled waybills (every
+  -- seventh) keep the fee, 100 + x, that the payments of SamplePayments.cpp
+  -- paid: a settled waybill is not priced again.
+  CASE WHEN x % 7 = 0 THEN 100 + x
+       WHEN x % 2 = 1 THEN 100 + 40 * (x * 0.5) + 15
+       WHEN x % 4 = 0 AND x % 3 = 1 THEN 80 + 30 * (x * 0.5) + 10 + 5 + 2
+       ELSE 50 + 20 * (x * 0.5) + 10 + 5 + 2 END, CASE x % 4 WHEN 0 THEN '美国' WHEN 1 THEN '日本'
   WHEN 2 THEN '德国' ELSE 'O''Hare' END, x % 3, CASE WHEN x % 4 IN (1,2) THEN 1 ELSE 0 END,
   CASE x % 2 WHEN 0 THEN 'ZIZ国际' ELSE 'DHL' END, 60 + x,
   printf('2024-03-%02d 10:%02d:00', 1 + (x % 28), x % 60), printf('SV%08d', 50000000 + x),
