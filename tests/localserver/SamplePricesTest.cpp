@@ -45,9 +45,11 @@ class SamplePricesTest : public ::testing::Test {
   Client client{server.Port()};
 };
 
-// Every sample waybill with a stored freight (the samples stored without an
-// amount, 0, are priced on their first save and are not asked about):
-// the freight is the table's price plus the surcharges stored beside it.
+// Every sample waybill with a stored freight: the freight is the table's
+// price plus the surcharges stored beside it.  The samples stored without an
+// amount (0: the manifest's MF46..., the tracking imports' TK47..., and the
+// bagging, sealing and air waybill bag samples that their own tests load)
+// are priced on their first save and are not asked about.
 TEST_F(SamplePricesTest, StoredFreightsAreTheTablesPrices) {
   json r = client.SqlRequest(
       "sSqlQuery",
