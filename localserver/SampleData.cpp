@@ -170,16 +170,32 @@ INSERT INTO rec_pre_input(iid,irid,icid,ddate,cnum,cserviceno,crno,cemskind,csen
  (2,0,2,'2024-03-11 09:00:00','PR0000002','','REF-002','DHL','Amy','13900000002','深圳',
   '深圳市南山区科技园','日本',1,0.8,'电子配件',5,'','','','','Tanaka','Tokyo','+81-3-5555-0102');
 
-WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM n WHERE x<40)
+WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM n WHERE x<40),
+-- The price and discount that the price table above gives for the waybill's
+-- kind, destination, item type and weight (no surcharges): DHL (odd x),
+-- ZIZ国际 to 美国 as item type 1, other ZIZ国际.
+priced(x, price, discount) AS (
+  SELECT x, CASE WHEN x % 2 = 1 THEN 100 + 40 * (x * 0.5) + 15
+                 WHEN x % 4 = 0 AND x % 3 = 1 THEN 80 + 30 * (x * 0.5) + 10 + 5 + 2
+                 ELSE 50 + 20 * (x * 0.5) + 10 + 5 + 2 END,
+         CASE WHEN x % 2 = 1 THEN 0 WHEN x % 4 = 0 AND x % 3 = 1 THEN 5 ELSE 10 END FROM n)
 INSERT INTO client_rec(irid,icid,nitemtype,fweight,famount,cdes,nlanguage,isid,cemskind,fcost,ddate,
   cserviceno,cmname,cinput,fsprice,cmemo,fweights,ctaker,cnum,caddrfrom,creceiver,cunitname,caddr,
   cphone,csender,csunitname,csaddr,csphone,dsysdate,npayway,nstate,iitem,cgoods,iquantity,cawb,
   cpaydir,ccode,cmark,cmoney,idvalue,fweightb,ccountry,ccity,cpostcode,dsenddate,ifid,ixbag)
-SELECT x, 1 + (x % 3), x % 3, x * 0.5, 100 + x, CASE x % 4 WHEN 0 THEN '美国' WHEN 1 THEN '日本'
+SELECT x, 1 + (x % 3), x % 3, x * 0.5,
+  -- The freight is the table's price.  The settled waybills (every seventh)
+  -- keep the fee, 100 + x, that the payments of SamplePayments.cpp paid, and
+  -- their sale price, 90 + x: a settled waybill is not priced again.
+  CASE WHEN x % 7 = 0 THEN 100 + x ELSE price END, CASE x % 4 WHEN 0 THEN '美国' WHEN 1 THEN '日本'
   WHEN 2 THEN '德国' ELSE 'O''Hare' END, x % 3, CASE WHEN x % 4 IN (1,2) THEN 1 ELSE 0 END,
   CASE x % 2 WHEN 0 THEN 'ZIZ国际' ELSE 'DHL' END, 60 + x,
   printf('2024-03-%02d 10:%02d:00', 1 + (x % 28), x % 60), printf('SV%08d', 50000000 + x),
-  '张三', '张三', 90 + x, CASE WHEN x = 3 THEN '第一行' || char(10) || '第二行 "引号" \ 斜杠' ELSE '' END,
+  '张三', '张三',
+  -- The sale price is the table's price less its discount, as the price
+  -- procedure gives it.
+  CASE WHEN x % 7 = 0 THEN 90 + x ELSE round(price * (100 - discount) / 100.0, 2) END,
+  CASE WHEN x = 3 THEN '第一行' || char(10) || '第二行 "引号" \ 斜杠' ELSE '' END,
   x * 0.5, '赵六', printf('BR%08d', 10000000 + x), '深圳',
   CASE x % 3 WHEN 0 THEN 'John Smith' WHEN 1 THEN 'Li Lei' ELSE '田中太郎' END,
   'Receiver Co. ' || x, x || ' Main Street', '+1-555-01' || printf('%02d', x),
@@ -190,7 +206,7 @@ SELECT x, 1 + (x % 3), x % 3, x * 0.5, 100 + x, CASE x % 4 WHEN 0 THEN '美国' 
   'USD', x * 1000, x * 0.5, '美国', 'Los Angeles', '90001',
   CASE WHEN x % 4 IN (1,2) THEN printf('2024-03-%02d 18:00:00', 1 + (x % 28)) ELSE '1900-01-01 00:00:00' END,
   CASE WHEN x % 7 = 0 THEN 3 ELSE 0 END, 0
-FROM n;
+FROM priced;
 
 INSERT INTO client_rec_goods(wpos,irid,cgoods,cunit,iquantity,fprice,cgoodsa,cgcodea,cgcodeb,cgcodec,
   fgcustom,fgcrate,fgweight) VALUES

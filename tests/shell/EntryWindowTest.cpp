@@ -260,8 +260,8 @@ TEST_F(EntryWindowTest, APriceNotFoundIsTold) {
   EXPECT_DOUBLE_EQ(0.0, w.fsPrice);
   EXPECT_EQ(0, quick->Entry().loadedId) << "the save went on and cleared the form";
 
-  // Page 1: BR10000006 (ZIZ国际 to 德国, fee 106.00) weighed again at 35 kg.
-  ASSERT_DOUBLE_EQ(106.0, Stored("BR10000006").fAmount);
+  // Page 1: BR10000006 (ZIZ国际 to 德国, fee 127.00) weighed again at 35 kg.
+  ASSERT_DOUBLE_EQ(127.0, Stored("BR10000006").fAmount);
   CWaybillDlg* full = LoadOnPageOne("BR10000006");
   ASSERT_NE(nullptr, full) << Utf8FromWide(boxes_.LastText());
   QLineEdit* weight = full->NumberEdit(kFfWeight);
@@ -273,11 +273,11 @@ TEST_F(EntryWindowTest, APriceNotFoundIsTold) {
   ASSERT_TRUE(testsupport::WaitUntil([&] { return full->State().loadedId == 0; }))
       << Utf8FromWide(boxes_.LastText());
   ASSERT_EQ(1u, boxes_.Count());
-  EXPECT_EQ(u"快件类型 ZIZ国际 到目的地“德国”的运价请求失败或没有找到运价，运费保持 106.00。",
+  EXPECT_EQ(u"快件类型 ZIZ国际 到目的地“德国”的运价请求失败或没有找到运价，运费保持 127.00。",
             boxes_.LastText());
   w = Stored("BR10000006");
   EXPECT_DOUBLE_EQ(35.0, w.fWeight);
-  EXPECT_DOUBLE_EQ(106.0, w.fAmount);
+  EXPECT_DOUBLE_EQ(127.0, w.fAmount);
 }
 
 // An empty destination is asked about before the save: No goes back to the

@@ -641,7 +641,8 @@ TEST_F(HandOverDesk, CarrierPriceAndItsFallback) {
   Scan("BR10000008");  // 80 kg: beyond the carrier's price list
   ASSERT_TRUE(RowsBecome(2)) << QString::fromStdU16String(boxes_.LastText()).toStdString();
   EXPECT_EQ(0u, form_->LastHandOverSql().find("{?=CALL brantle.dbo.cp_client_rec_send_scan_0("));
-  EXPECT_EQ(u"98.00", page_.grid->CellText(1, 8));
+  // The sale price on record: ZIZ国际's 50 + 20 x 4 + 17 less 10 %.
+  EXPECT_EQ(u"132.30", page_.grid->CellText(1, 8));
 }
 
 // A parcel of the sample's default kind EMS is handed over to each carrier

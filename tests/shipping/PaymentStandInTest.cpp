@@ -193,14 +193,14 @@ TEST_F(PaymentStandIn, PageShowsBalanceUnpaidWaybillsAndPaymentsPageByPage) {
   platform::SendPrivateMessage(&page, kWmQuickListOpen, 1, reinterpret_cast<qintptr>(&name));
   payment::CPaymentForm& form = Form();
   EXPECT_EQ(form.customerId, 1);
-  // Receivable 121 (payment 3) + the customer's twelve unpaid waybills, 1452.
-  EXPECT_EQ(form.customerTitle, u"№C001 [" + FillArgsW(AppLanguage().Text(330042), {u"1573.00"}) + u"]");
+  // Receivable 121 (payment 3) + the customer's twelve unpaid waybills, 4872.
+  EXPECT_EQ(form.customerTitle, u"№C001 [" + FillArgsW(AppLanguage().Text(330042), {u"4993.00"}) + u"]");
   EXPECT_NE(form.customerSummary.find(u"深圳市福田区深南大道1号"), std::u16string::npos);
   // Twelve unpaid waybills of customer 1 (BR10000021 is settled by payment 3).
   EXPECT_EQ(Dialog().unpaidGrid->RowCount(), 12);
   EXPECT_EQ(Dialog().unpaidGrid->CellText(0, 1), u"BR10000003");
-  EXPECT_EQ(Dialog().unpaidGrid->CellText(0, 3), u"103.00");
-  EXPECT_EQ(form.unpaid.amount, 100 * 12 * 100 + (3 + 6 + 9 + 12 + 15 + 18 + 24 + 27 + 30 + 33 + 36 + 39) * 100);
+  EXPECT_EQ(Dialog().unpaidGrid->CellText(0, 3), u"175.00");
+  EXPECT_EQ(form.unpaid.amount, (175 + 127 + 295 + 187 + 415 + 247 + 307 + 655 + 367 + 775 + 427 + 895) * 100);
   // Twelve payments: ten on the first page, newest first; the page turn
   // shows the other two, then cycles back.
   EXPECT_EQ(Dialog().paymentGrid->RowCount(), 10);
@@ -328,7 +328,7 @@ TEST_F(PaymentStandIn, PaymentSavedChangedAndDeletedWithItsWaybills) {
   }
   EXPECT_EQ(Dialog().payListGrid->RowCount(), 2);
   EXPECT_EQ(Dialog().unpaidGrid->RowCount(), 10);
-  EXPECT_EQ(Dialog().amountEdit->text(), QStringLiteral("215.00"));  // 106 + 109
+  EXPECT_EQ(Dialog().amountEdit->text(), QStringLiteral("422.00"));  // 127 + 295
   Dialog().invoiceEdit->setText(QStringLiteral("FP-O'Neil"));
   Dialog().memoEdit->setPlainText(QStringLiteral("两票 'quoted'"));
   Save(Dialog(), "payment_entry");
@@ -340,7 +340,7 @@ TEST_F(PaymentStandIn, PaymentSavedChangedAndDeletedWithItsWaybills) {
             2);
   EXPECT_EQ(CountOnDatabase(db, "SELECT CAST(ffeer*100 AS INTEGER) FROM client_fee WHERE ifid=" +
                                     std::to_string(ifid)),
-            21500);
+            42200);
   EXPECT_EQ(CountOnDatabase(db, "SELECT COUNT(*) FROM client_fee WHERE cinvoice='FP-O''Neil' COLLATE BINARY "
                                     "AND cmemo='两票 ''quoted''' COLLATE BINARY"),
             1);
@@ -348,7 +348,7 @@ TEST_F(PaymentStandIn, PaymentSavedChangedAndDeletedWithItsWaybills) {
   // waybills to the payment, so the balance stays.
   EXPECT_EQ(form.ifid, 0);
   EXPECT_EQ(form.unpaid.Count(), 10);
-  EXPECT_NE(form.customerTitle.find(u"1573.00"), std::u16string::npos);
+  EXPECT_NE(form.customerTitle.find(u"4993.00"), std::u16string::npos);
   ExpectConsistent(db);
 
   // Loaded again (double-click on its row), one waybill goes back and
@@ -359,7 +359,7 @@ TEST_F(PaymentStandIn, PaymentSavedChangedAndDeletedWithItsWaybills) {
   EXPECT_EQ(Dialog().payListGrid->RowCount(), 2);
   form.ReturnPaymentRow(6);
   form.TakeUnpaidRow(12);
-  EXPECT_EQ(form.fields.amount, u"221.00");  // 109 + 112
+  EXPECT_EQ(form.fields.amount, u"482.00");  // 295 + 187
   ASSERT_EQ(Dialog().SavePayment(), 1) << Utf8FromWide(boxes_.LastText());
   EXPECT_EQ(CountOnDatabase(db, "SELECT COUNT(*) FROM client_rec WHERE ifid=" + std::to_string(ifid) +
                                     " AND irid IN(9,12)"),
@@ -504,7 +504,7 @@ TEST_F(PaymentStandIn, FailureInsideThePaymentLeavesNothingHalfDone) {
   EXPECT_EQ(CountOnDatabase(db, "SELECT COUNT(*) FROM client_rec WHERE irid IN(15,18,24) AND ifid=0 AND bpay=0"), 3);
   // The form still holds the payment as the operator made it.
   EXPECT_EQ(form.payList.Count(), 3);
-  EXPECT_EQ(form.fields.amount, u"357.00");
+  EXPECT_EQ(form.fields.amount, u"969.00");  // 415 + 247 + 307
   ExpectConsistent(db);
   ASSERT_TRUE(ExecOnDatabase(db, "DROP TRIGGER cut_payment;"));
   ASSERT_EQ(Dialog().SavePayment(), 1) << Utf8FromWide(boxes_.LastText());
@@ -572,7 +572,7 @@ TEST_F(PaymentStandIn, ServerKilledInsideThePaymentLeavesNoHalfPayment) {
   ASSERT_EQ(boxes_.Messages().size(), 1u);
   EXPECT_EQ(boxes_.LastText().rfind(AppLanguage().Text(21601), 0), 0u) << Utf8FromWide(boxes_.LastText());
   EXPECT_EQ(Form().payList.Count(), 2);  // the form still holds the payment
-  EXPECT_EQ(Form().fields.amount, u"257.00");  // 127 + 130
+  EXPECT_EQ(Form().fields.amount, u"1022.00");  // 655 + 367
 
   // Wholly absent: no payment row, no waybill marked.
   EXPECT_EQ(CountOnDatabase(db, "SELECT COUNT(*) FROM client_fee"), feesBefore);
@@ -605,12 +605,12 @@ TEST_F(PaymentStandIn, ServerKilledAfterTheCommitKeepsTheWholePayment) {
   EXPECT_EQ(Form().payList.Count(), 2);
   EXPECT_EQ(Form().ifid, 0);
 
-  // Wholly there: one new payment of 257.00 settling both waybills.
+  // Wholly there: one new payment of 1022.00 settling both waybills.
   EXPECT_EQ(CountOnDatabase(db, "SELECT COUNT(*) FROM client_fee"), feesBefore + 1);
   const int64_t ifid = CountOnDatabase(db, "SELECT MAX(ifid) FROM client_fee WHERE icid=1");
   EXPECT_EQ(CountOnDatabase(db, "SELECT CAST(ffeer*100 AS INTEGER) FROM client_fee WHERE ifid=" +
                                     std::to_string(ifid)),
-            25700);
+            102200);
   EXPECT_EQ(CountOnDatabase(db, "SELECT COUNT(*) FROM client_rec WHERE irid IN(27,30) AND bpay=1 AND ifid=" +
                                     std::to_string(ifid)),
             2);

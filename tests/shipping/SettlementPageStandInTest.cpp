@@ -270,8 +270,8 @@ TEST_F(SettlementPageStandIn, NothingFoundKeepsTheListAndTheCustomer) {
   // The balances of the customer.
   EXPECT_TRUE(page_->LoadDeposit(1));
   EXPECT_DOUBLE_EQ(page_->deposit, 500);
-  // Deposit less the unpaid monthly (twelve waybills, 1452) and cash (none) totals.
-  EXPECT_DOUBLE_EQ(page_->availableDeposit, 500 - 1452 - 0) << "deposit less both payments";
+  // Deposit less the unpaid monthly (twelve waybills, 4872) and cash (none) totals.
+  EXPECT_DOUBLE_EQ(page_->availableDeposit, 500 - 4872 - 0) << "deposit less both payments";
   EXPECT_FALSE(page_->LoadDeposit(999999));
   EXPECT_DOUBLE_EQ(page_->deposit, 500);
 }
