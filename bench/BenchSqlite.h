@@ -3,10 +3,13 @@
 // stand-in's SQLite file: the server's text collation "TSQL" that its text
 // columns are declared with (ASCII letters without case, trailing blanks
 // ignored, every other byte as it is), so that comparisons of text columns
-// prepare and compare as they do in the stand-in.
+// prepare and compare as they do in the stand-in; and the reading of a
+// statement's rows that the references time.
 
+#include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <string>
 
 namespace benchsupport {
@@ -37,6 +40,25 @@ inline std::string LocalTables(std::string sql) {
   for (size_t at = sql.find(prefix); at != std::string::npos; at = sql.find(prefix))
     sql.erase(at, prefix.size());
   return sql;
+}
+
+// Steps `sql` to its end and reads every column of every row as text, as a
+// client reads a reply's rows: the count of rows, or -1 when the statement
+// does not prepare (sqlite3_errmsg says why).
+inline int64_t StepAllRows(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(st);
+    return -1;
+  }
+  int64_t rows = 0;
+  const int columns = sqlite3_column_count(st);
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    for (int c = 0; c < columns; ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+    ++rows;
+  }
+  sqlite3_finalize(st);
+  return rows;
 }
 
 }  // namespace benchsupport

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/BenchMain.h"
+#include "bench/BenchSqlite.h"
 #include "bench/BenchStandIn.h"
 #include "common/TextCodec.h"
 #include "consolidation/AwbList.h"
@@ -116,17 +117,11 @@ void BM_SqliteSelect(benchmark::State& state) {
       "client_rec_pack WHERE ntype IN(0,1) AND cawb LIKE '746-%' ORDER BY ddate DESC LIMIT 5000";
   int64_t rows = 0;
   for (auto _ : state) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+    const int64_t n = benchsupport::StepAllRows(db, sql);
+    if (n < 0) {
       state.SkipWithError(sqlite3_errmsg(db));
       break;
     }
-    int64_t n = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      for (int c = 0; c < 12; ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-      ++n;
-    }
-    sqlite3_finalize(st);
     if (n != kRows) state.SkipWithError("rows missing");
     rows += n;
   }

@@ -160,21 +160,13 @@ void BM_SameTwoSelectsStraightInSqlite(benchmark::State& state) {
       benchsupport::LocalTables(bagging::BagHeaderSqlByNumber(bagseal::ScanNumber(u"bsbench2000 ")));
   const std::string items = benchsupport::LocalTables(bagging::BagItemsSql(env->bagId, 0));
   for (auto _ : state) {
-    int rows = 0;
-    for (const std::string* sql : {&header, &items}) {
-      sqlite3_stmt* st = nullptr;
-      if (sqlite3_prepare_v2(env->db, sql->c_str(), -1, &st, nullptr) != SQLITE_OK) {
-        state.SkipWithError(sqlite3_errmsg(env->db));
-        return;
-      }
-      while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(st); ++c)
-          benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-        ++rows;
-      }
-      sqlite3_finalize(st);
+    const int64_t headerRows = benchsupport::StepAllRows(env->db, header);
+    const int64_t itemRows = benchsupport::StepAllRows(env->db, items);
+    if (headerRows < 0 || itemRows < 0) {
+      state.SkipWithError(sqlite3_errmsg(env->db));
+      return;
     }
-    if (rows != kItems + 1) {
+    if (headerRows + itemRows != kItems + 1) {
       state.SkipWithError("not every row came");
       return;
     }

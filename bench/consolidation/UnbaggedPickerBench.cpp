@@ -135,19 +135,11 @@ void BM_SameSelectsStraightInSqlite(benchmark::State& state) {
       "SELECT irid,wpos FROM client_rec_xbag_item WHERE irid IN (SELECT irid FROM client_rec WHERE "
       "ixbag>0 AND irid>=" + std::to_string(kFirstId) + ") ORDER BY irid";
   for (auto _ : state) {
-    int rows = 0, bagged = 0;
-    for (const std::string* sql : {static_cast<const std::string*>(&list), &positions}) {
-      sqlite3_stmt* st = nullptr;
-      if (sqlite3_prepare_v2(env->db, sql->c_str(), -1, &st, nullptr) != SQLITE_OK) {
-        state.SkipWithError(sqlite3_errmsg(env->db));
-        return;
-      }
-      while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(st); ++c)
-          benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-        ++(sql == &list ? rows : bagged);
-      }
-      sqlite3_finalize(st);
+    const int64_t rows = benchsupport::StepAllRows(env->db, list);
+    const int64_t bagged = benchsupport::StepAllRows(env->db, positions);
+    if (rows < 0 || bagged < 0) {
+      state.SkipWithError(sqlite3_errmsg(env->db));
+      return;
     }
     if (rows != kWaybills || bagged != kPartlyBagged) {
       state.SkipWithError("not every row came");

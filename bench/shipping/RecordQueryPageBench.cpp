@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/BenchMain.h"
+#include "bench/BenchSqlite.h"
 #include "bench/BenchStandIn.h"
 #include "bench/TripCounters.h"
 #include "server/ServerLink.h"
@@ -86,17 +87,11 @@ void BM_SqliteSelect(benchmark::State& state) {
   int64_t rows = 0;
   const double wall = benchsupport::WallSeconds();
   for (auto _ : state) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+    const int64_t n = benchsupport::StepAllRows(db, sql);
+    if (n < 0) {
       state.SkipWithError(sqlite3_errmsg(db));
       break;
     }
-    int64_t n = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      for (int c = 0; c < 34; ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-      ++n;
-    }
-    sqlite3_finalize(st);
     if (n != kRows) state.SkipWithError("rows missing");
     rows += n;
   }
