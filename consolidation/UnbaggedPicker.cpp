@@ -187,14 +187,6 @@ void AddUnbaggedRows(const UnbaggedSource& s, bool perWaybillItems, const PieceW
   rows.push_back(std::move(row));
 }
 
-std::vector<UnbaggedRow> BuildUnbaggedRows(const std::vector<UnbaggedSource>& sources,
-                                           bool perWaybillItems, const PieceWeightRules& rules,
-                                           std::vector<int32_t>& partlyBagged) {
-  std::vector<UnbaggedRow> rows;
-  for (const UnbaggedSource& s : sources) AddUnbaggedRows(s, perWaybillItems, rules, rows, partlyBagged);
-  return rows;
-}
-
 void DropBaggedPieces(std::vector<UnbaggedRow>& rows, const std::vector<BaggedPiece>& bagged) {
   if (bagged.empty()) return;
   // Each bagged piece takes out the first row of its key: counted by key,

@@ -116,11 +116,6 @@ std::u16string PieceKey(int32_t waybillId, int32_t position);
 void AddUnbaggedRows(const UnbaggedSource& source, bool perWaybillItems,
                      const PieceWeightRules& rules, std::vector<UnbaggedRow>& rows,
                      std::vector<int32_t>& partlyBagged);
-// The rows of the reply's rows in reply order, each as AddUnbaggedRows adds
-// them.
-std::vector<UnbaggedRow> BuildUnbaggedRows(const std::vector<UnbaggedSource>& sources,
-                                           bool perWaybillItems, const PieceWeightRules& rules,
-                                           std::vector<int32_t>& partlyBagged);
 // A piece in a bag: its waybill id and piece position.
 struct BaggedPiece {
   int32_t waybillId = 0;

@@ -124,7 +124,14 @@ TEST(UnbaggedPickerRows, PiecesOfAWaybillWithoutPieceRows) {
   s.bagged = 1;
   UnbaggedSource bad;  // an id below 1 is skipped
   std::vector<int32_t> noted;
-  std::vector<UnbaggedRow> rows = BuildUnbaggedRows({bad, s}, false, Rules(), noted);
+  // The rows of reply rows in reply order.
+  auto build = [&noted](const std::vector<UnbaggedSource>& sources, bool perWaybillItems) {
+    std::vector<UnbaggedRow> rows;
+    for (const UnbaggedSource& source : sources)
+      AddUnbaggedRows(source, perWaybillItems, Rules(), rows, noted);
+    return rows;
+  };
+  std::vector<UnbaggedRow> rows = build({bad, s}, false);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(noted, std::vector<int32_t>{71103});
   for (int k = 0; k < 3; ++k) {
@@ -146,7 +153,7 @@ TEST(UnbaggedPickerRows, PiecesOfAWaybillWithoutPieceRows) {
   EXPECT_EQ(Utf8(rows[1].Cell(4)), "3");
 
   noted.clear();
-  rows = BuildUnbaggedRows({s}, true, Rules(), noted);
+  rows = build({s}, true);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_TRUE(noted.empty());
   EXPECT_EQ(Utf8(rows[0].Cell(1)), "SV71103");
