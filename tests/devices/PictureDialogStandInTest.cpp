@@ -333,7 +333,9 @@ TEST_F(PictureDialogStandIn, AChosenFileIsShownUploadedAndReadBack) {
     ExpectFitted(dialog, 640, 480, 210, 90, 30);
     EXPECT_EQ(QString::fromStdU16String(chosen.u16string()), dialog.PathLabel()->text());
     ASSERT_TRUE(dialog.UploadButton()->isEnabled());
-    // Position 3 typed into "位置:", uploaded with Alt+S.
+    // Position 3 typed into "位置:", uploaded with Alt+S: the button's key
+    // works once the dialog is the active window.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return QApplication::activeWindow() == &dialog; }));
     dialog.PositionField()->setFocus();
     dialog.PositionField()->selectAll();
     QTest::keyClicks(dialog.PositionField(), "3");
