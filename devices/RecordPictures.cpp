@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <new>
+#include <utility>
 
 #include "common/Base64.h"
 #include "common/FieldCheck.h"
@@ -82,6 +83,14 @@ constexpr const char* kPictureExtensions[] = {
     "jpg", "jpe", "jpeg", "jfif", "bmp", "dib", "gif", "png", "ico", "cur", "tga", "pcx",
     "wbmp", "wmf", "emf", "jp2", "j2k", "jpc", "j2c", "pgx", "pnm", "pbm", "pgm", "ppm", "ras",
     "tif", "tiff"};
+
+// A picture is decoded off the window's thread, which waits the way it
+// waits for the server: a large or costly file keeps the window painting.
+// An allocation failure of the decode comes back as its exception.
+template <typename Decode>
+std::unique_ptr<CRasterImage> DecodeOffWindow(Decode&& decode) {
+  return platform::WaitForWork(std::forward<Decode>(decode));
+}
 
 class ServerPictureLink : public PictureLink {
  public:
@@ -359,7 +368,7 @@ bool PictureSession::ShowPosition(uint32_t position) {
   if (fetched < kFetchCached || path.empty()) return false;
   std::unique_ptr<CRasterImage> picture;
   try {
-    picture = std::make_unique<CRasterImage>(path.c_str(), FormatUnknown);
+    picture = DecodeOffWindow([&] { return std::make_unique<CRasterImage>(path.c_str(), FormatUnknown); });
   } catch (const std::bad_alloc&) {
     Message(kTextCannotCreate);
     return false;
@@ -407,8 +416,10 @@ bool PictureSession::ChooseFile(const std::u16string& path) {
   }
   std::unique_ptr<CRasterImage> picture;
   try {
-    picture = std::make_unique<CRasterImage>(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                             bytes.size(), FormatUnknown);
+    picture = DecodeOffWindow([&] {
+      return std::make_unique<CRasterImage>(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                            bytes.size(), FormatUnknown);
+    });
   } catch (const std::bad_alloc&) {
     Message(kTextCannotCreate);
     return false;

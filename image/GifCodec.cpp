@@ -276,6 +276,12 @@ uint64_t PixelLimit(uint32_t width, uint32_t height, uint32_t bpp) {
   return std::min<uint64_t>(area, RASTER_IMAGE_MAX_MEMORY * 8 / bpp) + kMaxCodes;
 }
 
+// The pixels the tiled composition of one decode may copy: four screens
+// (an honest tiled file covers its screen once).
+uint64_t TiledPixelBudget(uint32_t screenWidth, uint32_t screenHeight) {
+  return 4 * static_cast<uint64_t>(screenWidth) * screenHeight;
+}
+
 }  // namespace
 
 struct CGifCodec::Composition {
@@ -391,6 +397,13 @@ int32_t CGifCodec::WalkFrames(CImageStream* stream, std::vector<uint8_t> table,
     }
 
     const bool tiled = comp->tiledPossible && comp->tiledSigns >= 2;
+    // A tiled file's frames are copied whole whatever their data held: the
+    // copies of one decode stay within a few screens, and a frame that
+    // would go past them ends the picture with what was drawn.
+    if (tiled && tiledPixelsCopied + static_cast<uint64_t>(width) * height > TiledPixelBudget(screenWidth, screenHeight)) {
+      comp->done = true;
+      break;
+    }
     // A frame that covers the screen and has no transparent index hides
     // the background entirely: it becomes the picture as it is.
     const bool covers = !tiled && left == 0 && top == 0 && width == screenWidth &&
@@ -454,6 +467,7 @@ int32_t CGifCodec::WalkFrames(CImageStream* stream, std::vector<uint8_t> table,
           break;
         }
       }
+      tiledPixelsCopied += static_cast<uint64_t>(width) * height;
       for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x)
           comp->canvas->SetPixelColor(left + x, screenHeight - 1 - (top + y),
@@ -487,6 +501,7 @@ int32_t CGifCodec::WalkFrames(CImageStream* stream, std::vector<uint8_t> table,
 }
 
 bool CGifCodec::DecodeStream(CImageStream* stream) {
+  tiledPixelsCopied = 0;
   if (!stream) return false;
   uint8_t head[13];
   if (stream->Read(head, 1, 13) != 13 || std::memcmp(head, "GIF8", 4) != 0) return false;

@@ -32,6 +32,10 @@ class CGifCodec : public CRasterImage {
   uint16_t gifLoops = 0;
   uint8_t gifDisposal = 0;
 
+  // Pixels the last decode copied onto the canvas of a tiled file; tests
+  // read it to see the work a file caused.
+  uint64_t tiledPixelsCopied = 0;
+
  private:
   struct Composition;
   // Walks the blocks after the header.  Without `composition` it only counts

@@ -49,6 +49,30 @@ jpeg_error_mgr* UseErrorManager(ErrorManager& jerr, char* lastError) {
   return &jerr.pub;
 }
 
+// Scans a decode reads at most.  Real encoders write about ten (libjpeg's
+// progression) to a few dozen; each scan of a large picture walks all its
+// blocks, so a small file of many scans would hold the decode for seconds.
+constexpr int kMaxScans = 1000;
+
+// Called by the library between its steps: notes how far into the file's
+// scans the decode has come, and ends a decode that went past the last scan
+// allowed as the library ends one of a damaged file.
+struct ScanWatch {
+  jpeg_progress_mgr pub;
+  int32_t* scansSeen;
+};
+
+void WatchScans(j_common_ptr cinfo) {
+  auto* watch = reinterpret_cast<ScanWatch*>(cinfo->progress);
+  const int scan = reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number;
+  if (scan > *watch->scansSeen) *watch->scansSeen = scan;
+  if (scan > kMaxScans) {
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    std::snprintf(err->lastError, 256, "Progressive JPEG file has more than %d scans", kMaxScans);
+    std::longjmp(err->jump, 1);
+  }
+}
+
 struct SourceManager {
   jpeg_source_mgr pub;
   CImageStream* stream;
@@ -173,6 +197,11 @@ bool CJpegCodec::RunDecompress(CImageStream* stream, bool exifFound) {
     return false;
   }
   jpeg_create_decompress(&cinfo);
+  scansSeen = 0;
+  ScanWatch watch{};
+  watch.pub.progress_monitor = WatchScans;
+  watch.scansSeen = &scansSeen;
+  cinfo.progress = &watch.pub;
   UseStreamSource(&cinfo, stream);
   jpeg_read_header(&cinfo, TRUE);
 
@@ -261,6 +290,7 @@ bool CJpegCodec::RunDecompress(CImageStream* stream, bool exifFound) {
     }
   }
   jpeg_finish_decompress(&cinfo);
+  if (cinfo.input_scan_number > scansSeen) scansSeen = cinfo.input_scan_number;
   jpeg_destroy_decompress(&cinfo);
   return true;
 }

@@ -36,6 +36,10 @@ class CJpegCodec : public CRasterImage {
   int32_t smoothing = 0;
   int32_t dither = 2;
 
+  // The highest scan number the last decode reached; tests read it to see
+  // the work a file caused.
+  int32_t scansSeen = 0;
+
  private:
   // The calls that hold libjpeg's jump target: they keep no object that needs
   // destruction, so a jump out of the library skips nothing.

@@ -120,7 +120,19 @@ struct DcState {
 // Plays one metafile's records onto a picture.
 class Player {
  public:
-  Player(QImage& target, bool wmf) : target_(target), painter_(&target), wmf_(wmf) {
+  // What the bitmap records of one picture decoded, and the pixels they
+  // may decode together.
+  struct BitmapWork {
+    uint64_t budget = 0;
+    uint32_t records = 0;
+    uint64_t pixels = 0;
+  };
+  // Four times the picture's pixels, or sixteen million when that is more.
+  static uint64_t BitmapBudget(uint64_t pictureWidth, uint64_t pictureHeight) {
+    return std::max<uint64_t>(4 * pictureWidth * pictureHeight, uint64_t{1} << 24);
+  }
+
+  Player(QImage& target, bool wmf, BitmapWork& work) : target_(target), painter_(&target), wmf_(wmf), work_(work) {
     painter_.setRenderHint(QPainter::Antialiasing, false);
     painter_.setRenderHint(QPainter::TextAntialiasing, true);
     canText_ = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
@@ -180,6 +192,7 @@ class Player {
   QImage& target_;
   QPainter painter_;
   bool wmf_;
+  BitmapWork& work_;
   bool canText_;
   DcState dc_;
   std::vector<DcState> saved_;
@@ -382,9 +395,8 @@ void Player::Text(QPointF at, const QString& text, const std::vector<double>& ad
 
 // Whether a bitmap record's DIB is worth reading: its rows must be in the
 // bytes the record carries (run-length rows excepted, whose size the header
-// cannot tell), and no bitmap is made larger than a few times the picture it
-// is drawn on, or sixteen million pixels when that is more.
-bool DibIsPlayable(const uint8_t* dib, size_t dibSize, uint64_t targetPixels) {
+// cannot tell).  `area` receives the pixels its header declares.
+bool DibIsPlayable(const uint8_t* dib, size_t dibSize, uint64_t& area) {
   if (!dib || dibSize < 12) return false;
   const uint32_t headerSize = Le32(dib);
   uint64_t width, height, bits, compression = 0, colours = 0;
@@ -404,7 +416,7 @@ bool DibIsPlayable(const uint8_t* dib, size_t dibSize, uint64_t targetPixels) {
     compression = Le32(dib + 16);
     colours = Le32(dib + 32);
   }
-  if (width * height > std::max<uint64_t>(4 * targetPixels, uint64_t{1} << 24)) return false;
+  area = width * height;
   if (compression == 1 || compression == 2) return true;
   if (bits <= 8 && colours == 0) colours = uint64_t{1} << bits;
   uint64_t before = headerSize + colours * entrySize;
@@ -416,7 +428,13 @@ bool DibIsPlayable(const uint8_t* dib, size_t dibSize, uint64_t targetPixels) {
 void Player::Bitmap(const QRectF& dest, const QRectF& source, const uint8_t* dib, size_t dibSize, uint32_t bitsOffset) {
   if (!dib || dibSize < 40) return;
   const uint64_t targetPixels = static_cast<uint64_t>(target_.width()) * static_cast<uint64_t>(target_.height());
-  if (!DibIsPlayable(dib, dibSize, targetPixels)) return;
+  uint64_t area = 0;
+  if (!DibIsPlayable(dib, dibSize, area)) return;
+  // Every bitmap of the picture, run-length ones by the area they declare,
+  // draws on one budget; a record past it is skipped.
+  if (area > work_.budget - work_.pixels) return;
+  ++work_.records;
+  work_.pixels += area;
   // Our own BMP reader takes the header and palette, then the pixels right
   // after them.
   std::vector<uint8_t> packed(dib, dib + dibSize);
@@ -1149,6 +1167,8 @@ void CMetafileCodec::LimitSize(uint64_t& width, uint64_t& height, uint32_t maxWi
 }
 
 bool CMetafileCodec::DecodeStream(CImageStream* stream, uint32_t maxWidth, uint32_t maxHeight) {
+  bitmapRecordsPlayed = 0;
+  bitmapPixelsDecoded = 0;
   if (!stream) return false;
   const int64_t start = stream->Tell();
   const int64_t total = stream->Size();
@@ -1234,8 +1254,10 @@ bool CMetafileCodec::DecodeStream(CImageStream* stream, uint32_t maxWidth, uint3
     return false;
   }
   picture.fill(Qt::white);
+  Player::BitmapWork work;
+  work.budget = Player::BitmapBudget(w, h);
   {
-    Player player(picture, placeable);
+    Player player(picture, placeable, work);
     if (placeable) {
       player.StartWmf(box, objectCount);
       const size_t headerBytes = std::max<size_t>(kWmfHeaderSize, static_cast<size_t>(Le16(records.data() + 2)) * 2);
@@ -1246,6 +1268,8 @@ bool CMetafileCodec::DecodeStream(CImageStream* stream, uint32_t maxWidth, uint3
       if (headerBytes < records.size()) player.PlayEmf(records.data() + headerBytes, records.size() - headerBytes);
     }
   }
+  bitmapRecordsPlayed = work.records;
+  bitmapPixelsDecoded = work.pixels;
   if (info.escape) {
     SetError("Cancelled");
     return false;

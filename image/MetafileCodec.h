@@ -24,4 +24,9 @@ class CMetafileCodec : public CRasterImage {
   // The picture's sides for the header's: a nonzero maximum replaces a side,
   // then each side is limited to 4,000 with the aspect kept.
   static void LimitSize(uint64_t& width, uint64_t& height, uint32_t maxWidth, uint32_t maxHeight);
+
+  // The bitmap records the last decode played and the pixels their
+  // bitmaps declared; tests read them to see the work a file caused.
+  uint32_t bitmapRecordsPlayed = 0;
+  uint64_t bitmapPixelsDecoded = 0;
 };

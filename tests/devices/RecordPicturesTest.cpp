@@ -8,14 +8,21 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "common/LanguageTable.h"
 #include "devices/RecordPictures.h"
+#include "image/ImageLog.h"
 #include "image/RasterImage.h"
 #include "platform/MessageBox.h"
+#include "platform/QtDispatcher.h"
+#include "platform/QtWaitForWork.h"
 #include "tests/devices/AttachmentTestFiles.h"
 #include "tests/refdata/RepositoryLanguage.h"
 
@@ -437,6 +444,48 @@ TEST_F(PictureSessionRules, OnlyPlainPictureFilesGoToTheDesktop) {
   EXPECT_FALSE(pictures::MayOpenWithDesktop(desktop.string()));
   EXPECT_FALSE(pictures::MayOpenWithDesktop((folder_ / "none.jpg").string()));
   EXPECT_FALSE(pictures::MayOpenWithDesktop(folder_.string()));
+}
+
+// Pictures are decoded off the window's thread while it waits as it does
+// for the server.  A JPEG cut short makes the library write its notice of
+// the early end: the sink sees which thread decoded, and the window's wait.
+TEST_F(PictureSessionRules, PicturesAreDecodedOffTheWindowsThread) {
+  const std::string cut = jpeg_.substr(0, jpeg_.size() / 2);
+  struct Notice {
+    std::thread::id thread;
+    int windowWaits;
+  };
+  std::vector<Notice> notices;
+  std::mutex lock;
+  const image::LogSink previous = image::SetLogSink([&](std::string_view) {
+    std::lock_guard<std::mutex> guard(lock);
+    // The window's thread, asked meanwhile, is inside one wait.
+    notices.push_back({std::this_thread::get_id(),
+                       platform::CallOnUiThread([] { return platform::WaitForWorkDepth(); })});
+  });
+  const std::thread::id window = std::this_thread::get_id();
+  link_.rows[1] = {"jpg", cut};
+  PictureSession s(link_, env_, 7, 0, 3, true);
+  s.Refresh();
+  struct Step {
+    const char* what;
+    std::function<bool()> run;
+  } steps[] = {
+      {"a stored picture", [&] { return s.ShowPosition(1); }},
+      {"a chosen file", [&] { return s.ChooseFile(Chosen("cut.jpg", cut).u16string()); }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    notices.clear();
+    ASSERT_TRUE(step.run());
+    ASSERT_NE(nullptr, s.Picture());
+    EXPECT_EQ(320u, s.Picture()->GetWidth());
+    EXPECT_EQ(240u, s.Picture()->GetHeight());
+    ASSERT_EQ(1u, notices.size());
+    EXPECT_NE(window, notices[0].thread);
+    EXPECT_EQ(1, notices[0].windowWaits);
+  }
+  image::SetLogSink(previous);
 }
 
 }  // namespace

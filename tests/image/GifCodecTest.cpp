@@ -12,6 +12,7 @@
 
 #include "image/GifCodec.h"
 #include "image/ImageStream.h"
+#include "tests/image/CostlyPictures.h"
 #include "tests/image/HiddenFramesGif.h"
 #include "tests/image/ImageTestSupport.h"
 
@@ -895,6 +896,44 @@ TEST(GifCodecTest, DamagedDataHidingFurtherFramesIsReadAFewTimesAtMost) {
   ASSERT_TRUE(DecodeBytes(image, file, FormatGif));
   EXPECT_EQ(image.GetFrameCount(), 2);
   EXPECT_EQ(image.GetWidth(), 1000u);
+}
+
+// The tiled composition copies at most four screens of pixels: a frame
+// that would go past them is left out with every frame after it, and the
+// picture keeps what was drawn.
+TEST(GifCodecTest, TiledCompositionCopiesFourScreensAtMost) {
+  struct Case {
+    uint16_t screen, side;
+    int frames;
+    uint64_t copied;
+  } cases[] = {
+      {4000, 3999, 10, 4ull * 3999 * 3999},
+      {4000, 3999, 100, 4ull * 3999 * 3999},
+      {100, 50, 16, 40000},   // exactly four screens: all drawn
+      {100, 50, 17, 40000},   // the seventeenth is one too many
+      {100, 99, 5, 4ull * 99 * 99},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.screen) + " " + std::to_string(c.side) + " x " + std::to_string(c.frames));
+    const Bytes file = TiledGif(c.screen, c.side, c.frames);
+    CGifCodec codec;
+    CImageMemoryStream stream(file.data(), file.size());
+    ASSERT_TRUE(codec.DecodeStream(&stream));
+    EXPECT_EQ(codec.tiledPixelsCopied, c.copied);
+    EXPECT_EQ(codec.GetFrameCount(), c.frames);
+    EXPECT_EQ(codec.GetBpp(), 24u);
+    EXPECT_EQ(codec.GetWidth(), c.screen);
+    EXPECT_EQ(codec.GetHeight(), c.screen);
+  }
+  // Our own mosaic covers its screen once, every tile drawn.
+  CRasterImage image = Pattern(100, 60, 24, 3);
+  const Bytes mosaic = EncodeWith(image, 0);
+  CGifCodec codec;
+  CImageMemoryStream stream(mosaic.data(), mosaic.size());
+  ASSERT_TRUE(codec.DecodeStream(&stream));
+  EXPECT_EQ(codec.tiledPixelsCopied, 6000u);
+  EXPECT_EQ(codec.GetFrameCount(), 24);
+  ExpectSameColours(image, codec, "mosaic");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "image/ImageLog.h"
 #include "image/JpegCodec.h"
 #include "tests/image/CodecTestSupport.h"
+#include "tests/image/CostlyPictures.h"
 #include "tests/image/ExifBlock.h"
 #include "tests/image/ImageTestSupport.h"
 
@@ -625,6 +626,51 @@ TEST(JpegCodecTest, QtReadsWhatWeWriteAtQualityNinety) {
   std::printf("PSNR ours %.2f dB, Qt's own writer %.2f dB\n", Psnr(scene, qt),
               Psnr(scene, QImage::fromData(qtBytes, "JPG")));
   EXPECT_GE(Psnr(scene, qt), 40.0);
+}
+
+// A progressive file is read for at most a thousand scans: past them the
+// decode fails as a damaged file does, whatever the scans would cost.
+// Files of real encoders (libjpeg's progression, ten scans of colour and six
+// of grey) decode whole.
+TEST(JpegCodecTest, ScansPastAThousandFailTheDecode) {
+  struct Case {
+    const char* what;
+    Bytes file;
+    bool decodes;
+    int32_t scans;
+  } cases[] = {
+      {"4,000 x 4,000 grey, 2,000 repeated scans", RepeatedScanJpeg(4000, 2000), false, 1001},
+      {"4,000 x 4,000 grey, 10,000 repeated scans", RepeatedScanJpeg(4000, 10000), false, 1001},
+      {"DC scan and 999 repeated scans", RepeatedScanJpeg(64, 999), true, 1000},
+      {"DC scan and 1,000 repeated scans", RepeatedScanJpeg(64, 1000), false, 1001},
+      {"libjpeg's progression, grey",
+       WriteJpeg(40, 24, 1, JCS_GRAYSCALE, Flat(40, 24, {90}), 90,
+                 [](jpeg_compress_struct& c) { jpeg_simple_progression(&c); }),
+       true, 6},
+      {"libjpeg's progression, colour",
+       WriteJpeg(40, 24, 3, JCS_RGB, Flat(40, 24, {200, 100, 30}), 90,
+                 [](jpeg_compress_struct& c) { jpeg_simple_progression(&c); }),
+       true, 10},
+      {"baseline", WriteJpeg(40, 24, 3, JCS_RGB, Flat(40, 24, {200, 100, 30})), true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CJpegCodec codec;
+    CImageMemoryStream stream(c.file.data(), c.file.size());
+    EXPECT_EQ(codec.DecodeStream(&stream), c.decodes);
+    EXPECT_EQ(codec.scansSeen, c.scans);
+    if (c.decodes) {
+      EXPECT_TRUE(codec.IsValid());
+    } else {
+      EXPECT_STREQ(codec.GetLastError(), "Progressive JPEG file has more than 1000 scans");
+      EXPECT_FALSE(codec.IsValid());
+    }
+  }
+  // Through the dispatch the caller's picture stays empty.
+  const Bytes many = RepeatedScanJpeg(64, 1500);
+  CRasterImage image(0u);
+  EXPECT_FALSE(DecodeBytes(image, many, FormatJpeg));
+  EXPECT_FALSE(image.IsValid());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "image/ImageStream.h"
 #include "image/MetafileCodec.h"
 #include "tests/image/CodecTestSupport.h"
+#include "tests/image/CostlyPictures.h"
 #include "tests/image/ImageTestSupport.h"
 
 namespace {
@@ -447,6 +448,42 @@ TEST(MetafileCodecTest, BitmapRecordsAreBoundedByTheirBytesAndThePicture) {
       ExpectPixel(image, 7, 2, 255, 0, 0);
       if (!small) ExpectPixel(image, 30, 30, 255, 255, 255);
     }
+  }
+}
+
+// The bitmap records of one picture decode together at most four times its
+// pixels, or 2^24 (16,777,216) when that is more; a record that would go
+// past them is skipped, the records before it stay drawn.  A run-length
+// bitmap counts with the area its header declares.
+TEST(MetafileCodecTest, BitmapRecordsShareOnePixelBudget) {
+  struct Case {
+    int32_t picture, bitmap;
+    int records;
+    uint32_t played;
+    uint64_t pixels;
+  } cases[] = {
+      {4000, 8000, 1, 1, 64000000},
+      {4000, 8000, 100, 1, 64000000},
+      {100, 4000, 3, 1, 16000000},      // a small picture still takes 2^24
+      {100, 2000, 5, 4, 16000000},      // a fifth 4,000,000 would pass 2^24
+      {100, 4096, 2, 1, 16777216},      // exactly 2^24: drawn
+      {100, 4097, 1, 0, 0},             // one row more: none
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.picture) + " " + std::to_string(c.bitmap) + " x " + std::to_string(c.records));
+    const Bytes file = RunLengthMetafile(c.picture, c.bitmap, c.records);
+    CMetafileCodec codec;
+    CImageMemoryStream stream(file.data(), file.size());
+    ASSERT_TRUE(codec.DecodeStream(&stream)) << codec.GetLastError();
+    EXPECT_EQ(codec.bitmapRecordsPlayed, c.played);
+    EXPECT_EQ(codec.bitmapPixelsDecoded, c.pixels);
+    EXPECT_EQ(codec.GetWidth(), static_cast<uint32_t>(c.picture));
+    // None drawn: the white ground.  Drawn: the bitmap, whose pixels the
+    // run-length data leaves unset, are palette colours (red or black),
+    // never white.
+    const RGBQUAD middle = At(codec, c.picture / 2, c.picture / 2);
+    const bool white = middle.rgbRed == 255 && middle.rgbGreen == 255 && middle.rgbBlue == 255;
+    EXPECT_EQ(white, c.played == 0);
   }
 }
 

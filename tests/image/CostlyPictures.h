@@ -1,0 +1,175 @@
+#pragma once
+// Small files that declare far more work than their bytes carry: a GIF of
+// many screen-sized tiles with next to no data, an enhanced metafile whose
+// bitmap records each declare a huge run-length bitmap, and a progressive
+// JPEG whose one tiny scan is repeated thousands of times.  Shared by the
+// codec tests and the fuzz cases; every byte is written here.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace imagetest {
+
+namespace costly {
+
+inline void Le16(std::vector<uint8_t>& b, uint32_t v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+inline void Le32(std::vector<uint8_t>& b, uint32_t v) {
+  Le16(b, v);
+  Le16(b, v >> 16);
+}
+inline void Be16(std::vector<uint8_t>& b, uint32_t v) {
+  b.push_back(static_cast<uint8_t>(v >> 8));
+  b.push_back(static_cast<uint8_t>(v));
+}
+
+}  // namespace costly
+
+// A screen of `screen` x `screen` pixels without a global table, then
+// `frames` frames of `side` x `side` at the top left corner, each with code
+// size 2 and one data byte: a clear code and the end code.  No global table
+// and a first frame smaller than the screen both ways: a tiled file.
+inline std::vector<uint8_t> TiledGif(uint16_t screen, uint16_t side, int frames) {
+  std::vector<uint8_t> b = {'G', 'I', 'F', '8', '9', 'a'};
+  costly::Le16(b, screen);
+  costly::Le16(b, screen);
+  b.insert(b.end(), {0x00, 0x00, 0x00});
+  for (int i = 0; i < frames; ++i) {
+    b.push_back(0x2C);
+    costly::Le16(b, 0);
+    costly::Le16(b, 0);
+    costly::Le16(b, side);
+    costly::Le16(b, side);
+    // No local table; code size 2; clear (4) and end (5) in 3 bits each.
+    b.insert(b.end(), {0x00, 0x02, 0x01, 0x2C, 0x00});
+  }
+  b.push_back(0x3B);
+  return b;
+}
+
+// An enhanced metafile of `picture` x `picture` pixels (a reference device
+// of 96 dots per inch) with `records` StretchDIBits records, each drawing
+// over the whole picture a `bitmap` x `bitmap` 8-bit run-length bitmap of
+// one palette entry whose data is only the end-of-bitmap code "00 01".
+inline std::vector<uint8_t> RunLengthMetafile(int32_t picture, int32_t bitmap, int records) {
+  constexpr uint32_t kRecordSize = 8 + 72 + 40 + 4 + 4;
+  std::vector<uint8_t> b;
+  costly::Le32(b, 1);
+  costly::Le32(b, 88);
+  for (int32_t v : {0, 0, picture, picture}) costly::Le32(b, static_cast<uint32_t>(v));
+  for (int32_t v : {0, 0, picture * 2540 / 96, picture * 2540 / 96}) costly::Le32(b, static_cast<uint32_t>(v));
+  costly::Le32(b, 0x464D4520);
+  costly::Le32(b, 0x10000);
+  costly::Le32(b, 88 + kRecordSize * static_cast<uint32_t>(records) + 20);
+  costly::Le32(b, static_cast<uint32_t>(records) + 2);
+  costly::Le16(b, 1);
+  costly::Le16(b, 0);
+  for (uint32_t v : {0u, 0u, 0u, 960u, 960u, 254u, 254u}) costly::Le32(b, v);
+  for (int r = 0; r < records; ++r) {
+    costly::Le32(b, 81);
+    costly::Le32(b, kRecordSize);
+    // bounds, destination x, y, source x, y, width, height
+    for (int32_t v : {0, 0, 0, 0, 0, 0, 0, 0, bitmap, bitmap}) costly::Le32(b, static_cast<uint32_t>(v));
+    costly::Le32(b, 80);       // header at
+    costly::Le32(b, 44);       // header and palette bytes
+    costly::Le32(b, 124);      // bits at
+    costly::Le32(b, 4);        // bits bytes
+    costly::Le32(b, 0);        // usage: palette colours
+    costly::Le32(b, 0x00CC0020);
+    costly::Le32(b, static_cast<uint32_t>(picture));
+    costly::Le32(b, static_cast<uint32_t>(picture));
+    costly::Le32(b, 40);
+    costly::Le32(b, static_cast<uint32_t>(bitmap));
+    costly::Le32(b, static_cast<uint32_t>(bitmap));
+    costly::Le16(b, 1);
+    costly::Le16(b, 8);
+    costly::Le32(b, 1);  // run-length, 8 bits
+    costly::Le32(b, 2);
+    costly::Le32(b, 0);
+    costly::Le32(b, 0);
+    costly::Le32(b, 1);  // one palette entry
+    costly::Le32(b, 0);
+    b.insert(b.end(), {0x00, 0x00, 0xFF, 0x00});  // red
+    b.insert(b.end(), {0x00, 0x01, 0x00, 0x00});  // end of bitmap
+  }
+  for (uint32_t v : {14u, 20u, 0u, 16u, 20u}) costly::Le32(b, v);
+  return b;
+}
+
+// A progressive grey JPEG of `side` x `side` pixels: a first DC scan of all
+// zero differences, then `acScans` times the same first AC scan (1 to 63),
+// whose every block ends at once (runs of end-of-block).
+inline std::vector<uint8_t> RepeatedScanJpeg(uint16_t side, int acScans) {
+  std::vector<uint8_t> b = {0xFF, 0xD8};
+  // Quantisation table 0: all ones.
+  b.insert(b.end(), {0xFF, 0xDB, 0x00, 0x43, 0x00});
+  b.insert(b.end(), 64, 0x01);
+  // Progressive frame, one component of 1 x 1 sampling.
+  b.insert(b.end(), {0xFF, 0xC2, 0x00, 0x0B, 0x08});
+  costly::Be16(b, side);
+  costly::Be16(b, side);
+  b.insert(b.end(), {0x01, 0x01, 0x11, 0x00});
+  // DC table 0: category 0 as the one-bit code 0.  AC table 0: the end-of-
+  // block runs EOB0 to EOB14 (symbols 0x00, 0x10 .. 0xE0) as 4-bit codes
+  // 0 to 14.
+  b.insert(b.end(), {0xFF, 0xC4});
+  costly::Be16(b, 2 + 17 + 1 + 17 + 15);
+  b.insert(b.end(), {0x00, 1});
+  b.insert(b.end(), 15, 0);
+  b.push_back(0x00);
+  b.insert(b.end(), {0x10, 0, 0, 0, 15});
+  b.insert(b.end(), 12, 0);
+  for (int r = 0; r <= 14; ++r) b.push_back(static_cast<uint8_t>(r << 4));
+
+  const uint64_t perRow = (side + 7u) / 8u;
+  const uint64_t blocks = perRow * perRow;
+  // Entropy-coded bytes, most significant bit first, 0xFF stuffed, the last
+  // byte filled with ones.
+  struct Bits {
+    std::vector<uint8_t>& out;
+    uint32_t acc = 0;
+    int n = 0;
+    void Put(uint32_t value, int count) {
+      for (int i = count - 1; i >= 0; --i) {
+        acc = (acc << 1) | ((value >> i) & 1);
+        if (++n == 8) Byte();
+      }
+    }
+    void Byte() {
+      out.push_back(static_cast<uint8_t>(acc));
+      if (static_cast<uint8_t>(acc) == 0xFF) out.push_back(0x00);
+      acc = 0;
+      n = 0;
+    }
+    void Finish() {
+      while (n != 0) Put(1, 1);
+    }
+  };
+  b.insert(b.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00});
+  {
+    Bits bits{b};
+    for (uint64_t i = 0; i < blocks; ++i) bits.Put(0, 1);
+    bits.Finish();
+  }
+  std::vector<uint8_t> scan = {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x01, 0x3F, 0x00};
+  {
+    Bits bits{scan};
+    for (uint64_t left = blocks; left > 0;) {
+      const uint32_t run = static_cast<uint32_t>(left < 32767 ? left : 32767);
+      int r = 0;
+      while ((run >> (r + 1)) != 0) ++r;
+      bits.Put(static_cast<uint32_t>(r), 4);
+      bits.Put(run - (1u << r), r);
+      left -= run;
+    }
+    bits.Finish();
+  }
+  for (int i = 0; i < acScans; ++i) b.insert(b.end(), scan.begin(), scan.end());
+  b.insert(b.end(), {0xFF, 0xD9});
+  return b;
+}
+
+}  // namespace imagetest
