@@ -4,6 +4,7 @@
 // sanitizers catch any read past it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "image/RasterImage.h"
 #include "image/TgaCodec.h"
 #include "tests/fuzz/FuzzBytes.h"
+#include "tests/image/CostlyPictures.h"
 #include "tests/image/HiddenFramesGif.h"
 
 namespace {
@@ -753,6 +755,68 @@ TEST_F(ImageFuzzTest, GifFramesHiddenInDamagedDataAreNotReadOverAndOver) {
       ASSERT_LE(stream.read, 4 * input.size() + 16384) << round << " " << pick;
     }
   }
+}
+
+// Small files that declare much work: each decodes within its bound as
+// written and with a few bytes changed.  Round 0 is the file of full size,
+// round 1 a smaller one of the same shape, the rounds after it mutations of
+// the smaller one; each input lies in a block of exactly its size.
+template <typename Check>
+void CostlyRounds(const std::vector<uint8_t>& full, const std::vector<uint8_t>& small, uint32_t seed,
+                  Check check) {
+  fuzz::Bytes bytes(seed);
+  const std::string smallText(small.begin(), small.end());
+  for (int round = 0; round < 41 && !::testing::Test::HasFatalFailure(); ++round) {
+    SCOPED_TRACE(round);
+    const std::string input = round == 0   ? std::string(full.begin(), full.end())
+                              : round == 1 ? smallText
+                                           : bytes.Mutate(smallText);
+    ExactBlock block(input);
+    CImageMemoryStream stream(block.View().data(), input.size());
+    check(round, &stream);
+  }
+}
+
+TEST_F(ImageFuzzTest, TiledGifCopiesFourScreensAtMost) {
+  CostlyRounds(imagetest::TiledGif(4000, 3999, 100), imagetest::TiledGif(300, 299, 12), 7501,
+               [](int round, CImageStream* stream) {
+                 CGifCodec codec;
+                 if (!codec.DecodeStream(stream)) return;
+                 ASSERT_LE(codec.tiledPixelsCopied, 4ull * codec.GetWidth() * codec.GetHeight());
+                 if (round == 0) {
+                   ASSERT_EQ(codec.tiledPixelsCopied, 4ull * 3999 * 3999);
+                 }
+               });
+}
+
+TEST_F(ImageFuzzTest, MetafileBitmapsShareOnePixelBudget) {
+  CostlyRounds(imagetest::RunLengthMetafile(4000, 8000, 100), imagetest::RunLengthMetafile(200, 600, 50), 7502,
+               [](int round, CImageStream* stream) {
+                 CMetafileCodec codec;
+                 const bool decoded = codec.DecodeStream(stream);
+                 // Never more than four pictures of the largest size.
+                 ASSERT_LE(codec.bitmapPixelsDecoded, 64000000u);
+                 if (decoded) {
+                   ASSERT_LE(codec.bitmapPixelsDecoded,
+                             std::max<uint64_t>(4ull * codec.GetWidth() * codec.GetHeight(), uint64_t{1} << 24));
+                 }
+                 if (round < 2) {
+                   ASSERT_EQ(codec.bitmapRecordsPlayed, round == 0 ? 1u : 46u);
+                 }
+               });
+}
+
+TEST_F(ImageFuzzTest, JpegReadsAThousandScansAtMost) {
+  CostlyRounds(imagetest::RepeatedScanJpeg(4000, 2000), imagetest::RepeatedScanJpeg(64, 1100), 7503,
+               [](int round, CImageStream* stream) {
+                 CJpegCodec codec;
+                 const bool decoded = codec.DecodeStream(stream);
+                 ASSERT_LE(codec.scansSeen, 1001);
+                 if (round < 2) {
+                   ASSERT_FALSE(decoded);
+                   ASSERT_EQ(codec.scansSeen, 1001);
+                 }
+               });
 }
 
 // The CRC of a PNG chunk's type and data.
