@@ -127,7 +127,7 @@ class Player {
     uint32_t records = 0;
     uint64_t pixels = 0;
   };
-  // Four times the picture's pixels, or sixteen million when that is more.
+  // Four times the picture's pixels, or 2^24 (16,777,216) when that is more.
   static uint64_t BitmapBudget(uint64_t pictureWidth, uint64_t pictureHeight) {
     return std::max<uint64_t>(4 * pictureWidth * pictureHeight, uint64_t{1} << 24);
   }
@@ -395,8 +395,9 @@ void Player::Text(QPointF at, const QString& text, const std::vector<double>& ad
 
 // Whether a bitmap record's DIB is worth reading: its rows must be in the
 // bytes the record carries (run-length rows excepted, whose size the header
-// cannot tell).  `area` receives the pixels its header declares.
-bool DibIsPlayable(const uint8_t* dib, size_t dibSize, uint64_t& area) {
+// cannot tell), and its header may declare at most `maxArea` pixels, which
+// `area` receives.
+bool DibIsPlayable(const uint8_t* dib, size_t dibSize, uint64_t maxArea, uint64_t& area) {
   if (!dib || dibSize < 12) return false;
   const uint32_t headerSize = Le32(dib);
   uint64_t width, height, bits, compression = 0, colours = 0;
@@ -417,6 +418,7 @@ bool DibIsPlayable(const uint8_t* dib, size_t dibSize, uint64_t& area) {
     colours = Le32(dib + 32);
   }
   area = width * height;
+  if (area > maxArea) return false;
   if (compression == 1 || compression == 2) return true;
   if (bits <= 8 && colours == 0) colours = uint64_t{1} << bits;
   uint64_t before = headerSize + colours * entrySize;
@@ -428,11 +430,10 @@ bool DibIsPlayable(const uint8_t* dib, size_t dibSize, uint64_t& area) {
 void Player::Bitmap(const QRectF& dest, const QRectF& source, const uint8_t* dib, size_t dibSize, uint32_t bitsOffset) {
   if (!dib || dibSize < 40) return;
   const uint64_t targetPixels = static_cast<uint64_t>(target_.width()) * static_cast<uint64_t>(target_.height());
-  uint64_t area = 0;
-  if (!DibIsPlayable(dib, dibSize, area)) return;
   // Every bitmap of the picture, run-length ones by the area they declare,
   // draws on one budget; a record past it is skipped.
-  if (area > work_.budget - work_.pixels) return;
+  uint64_t area = 0;
+  if (!DibIsPlayable(dib, dibSize, work_.budget - work_.pixels, area)) return;
   ++work_.records;
   work_.pixels += area;
   // Our own BMP reader takes the header and palette, then the pixels right
