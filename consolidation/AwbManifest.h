@@ -154,12 +154,15 @@ struct PagedRead {
 };
 
 // Sends `sqlAfter(last)` until a reply says "bEnd" true; `read` takes each
-// reply's rows and gives the highest record id among them (0: none).
+// reply's rows and gives the highest record id among them (0: none).  With
+// `idKey` (the key of the record id in the rows) a record's rows are taken
+// whole (see pagedlist::ReadPages): a reply of one record that says more
+// remain ends the read incomplete.
 PagedRead ReadPages(const std::function<std::string(int32_t after)>& sqlAfter,
                     std::span<const uint32_t> types,
                     const std::function<int(std::string_view, std::span<const uint32_t>, std::string&)>& query,
                     const std::function<int32_t(std::string_view reply, size_t& rows)>& read,
-                    std::vector<std::string>* sent = nullptr);
+                    std::vector<std::string>* sent = nullptr, std::string_view idKey = {});
 
 // ---- Rows ----
 
@@ -209,6 +212,8 @@ struct ManifestRow {
   JoinedLine line;
 };
 
+// The key of the record id (a.irid) in the main statement's rows.
+std::string MainIdKey(Layout layout);
 // The rows of a main reply; false for a reply under 10 bytes or without
 // "List" (an empty list is true with no rows).
 bool ReadMainRows(std::string_view reply, Layout layout, const ManifestSettings& s,

@@ -289,7 +289,7 @@ PagedRead ReadPages(const std::function<std::string(int32_t after)>& sqlAfter,
                     std::span<const uint32_t> types,
                     const std::function<int(std::string_view, std::span<const uint32_t>, std::string&)>& query,
                     const std::function<int32_t(std::string_view reply, size_t& rows)>& read,
-                    std::vector<std::string>* sent) {
+                    std::vector<std::string>* sent, std::string_view idKey) {
   PagedRead out;
   size_t before = 0;
   const pagedlist::Outcome pages = pagedlist::ReadPages(
@@ -306,12 +306,14 @@ PagedRead ReadPages(const std::function<std::string(int32_t after)>& sqlAfter,
         before = out.rows;
         const int32_t highest = read(reply, out.rows);
         return highest > 0 ? static_cast<uint32_t>(highest) : 0;
-      });
+      },
+      {}, idKey);
   if (pages.failed) {
     out.end = ReadEnd::kFailed;
   } else if (pages.cut) {
-    // The page that brought no higher record id counts no new rows.
-    out.rows = before;
+    // The page that brought no higher record id counts no new rows (a page
+    // of one record kept whole was not taken at all).
+    if (idKey.empty()) out.rows = before;
     out.end = ReadEnd::kIncomplete;
   }
   return out;
@@ -378,6 +380,12 @@ void ReadBag(Reader& x, ManifestRow& w, int p) {
   for (int i = 0; i < 5; ++i) w.bagBy[i] = x.Text(p + 10 + i);
 }
 
+// Where the waybill's columns start in the main statement's rows.
+constexpr int kStandardWaybillAt = 37;
+constexpr int kGoodsWaybillAt = 30;
+// a.irid among the waybill's columns.
+constexpr int kWaybillIridAt = 17;
+
 // The waybill's columns from position p (a.cmark .. a.cremail, 23 columns).
 void ReadWaybill(Reader& x, ManifestRow& w, int p) {
   w.cmark = x.Text(p);
@@ -397,7 +405,7 @@ void ReadWaybill(Reader& x, ManifestRow& w, int p) {
   w.cpacking = x.Text(p + 14);
   w.ctransnote = x.Text(p + 15);
   w.iivalue = x.Int(p + 16);
-  w.irid = x.Int(p + 17);
+  w.irid = x.Int(p + kWaybillIridAt);
   w.ireserve = x.Int(p + 18);
   w.creserve = x.Text(p + 19);
   w.fweightb = x.Real(p + 20);
@@ -445,7 +453,7 @@ void ReadStandard(Reader& x, ManifestRow& w, bool pieceRows) {
   p.cgoods = x.Text(34);
   p.iquantity = x.Int(35);
   p.iprice = x.Int(36);
-  ReadWaybill(x, w, 37);
+  ReadWaybill(x, w, kStandardWaybillAt);
   p.ilong = x.Int(60);
   p.iwidth = x.Int(61);
   p.iheight = x.Int(62);
@@ -468,7 +476,7 @@ void ReadStandard(Reader& x, ManifestRow& w, bool pieceRows) {
 // Columns 29..85 of both goods layouts.
 void ReadGoodsMiddle(Reader& x, ManifestRow& w) {
   w.crno = x.Text(29);
-  ReadWaybill(x, w, 30);
+  ReadWaybill(x, w, kGoodsWaybillAt);
   ReadDatesBagGoods(x, w, 53);
 }
 
@@ -521,6 +529,10 @@ bool ReadList(std::string_view reply, ReadRow readRow) {
 
 }  // namespace
 
+std::string MainIdKey(Layout layout) {
+  return std::to_string((layout == Layout::kStandard ? kStandardWaybillAt : kGoodsWaybillAt) + kWaybillIridAt);
+}
+
 bool ReadMainRows(std::string_view reply, Layout layout, const ManifestSettings& s,
                   std::vector<ManifestRow>& rows) {
   return ReadList(reply, [&](Reader& x) {
@@ -556,6 +568,9 @@ std::vector<ManifestRow> MergeRows(std::vector<ManifestRow> open, std::vector<Ma
   });
   return rows;
 }
+
+// The goods lines' irid, their column 9.
+constexpr std::string_view kGoodsLineIdKey = "9";
 
 bool ReadGoodsLines(std::string_view reply, std::vector<GoodsLine>& lines) {
   return ReadList(reply, [&](Reader& x) {
@@ -612,7 +627,7 @@ bool detail::QueryRows(const ManifestForm& f, const ManifestSettings& s, bool fi
           count += part.size() - before;
           return part.size() > before ? part.back().irid : 0;
         },
-        &out.queries);
+        &out.queries, MainIdKey(s.layout));
     if (!ReadWhole(read, sv)) return false;
   }
   rows = MergeRows(std::move(parts[0]), std::move(parts[1]), s.layout, s.pieceRows);
@@ -631,7 +646,7 @@ bool detail::QueryGoodsLines(const ManifestForm& f, bool filter, const std::u16s
         count += goods.size() - before;
         return goods.size() > before ? goods.back().irid : 0;
       },
-      &out.queries);
+      &out.queries, kGoodsLineIdKey);
   return ReadWhole(read, sv);
 }
 

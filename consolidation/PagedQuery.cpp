@@ -22,7 +22,7 @@ uint32_t HighestId(std::string_view reply, uint32_t floor) {
 
 }  // namespace
 
-Outcome Read(const Sender& send, const Statement& statement, const Reader& read) {
+Outcome Read(const Sender& send, const Statement& statement, const Reader& read, std::string_view idKey) {
   Outcome out;
   bool unread = false;
   const pagedlist::Outcome pages = pagedlist::ReadPages(
@@ -37,7 +37,7 @@ Outcome Read(const Sender& send, const Statement& statement, const Reader& read)
         }
         return HighestId(reply, 0);
       },
-      [&] { return unread; });
+      [&] { return unread; }, idKey);
   out.pages = static_cast<int>(pages.replies) - (unread ? 1 : 0);
   if (pages.failed) {
     out.failedSent = pages.failedLength;

@@ -29,7 +29,12 @@ struct Outcome {
 
 // Reads pages until one says "bEnd" true (absent counts as true).  A page
 // that fails, or that brings no higher record id than the last, ends the
-// load incomplete; the pages read before it stay taken.
-Outcome Read(const Sender& send, const Statement& statement, const Reader& read);
+// load incomplete; the pages read before it stay taken.  With `idKey` (the
+// key of the record id, for a list of several rows per record) a record's
+// rows come whole: the rows of a page's highest id, when more remain, are
+// read with the next page, and a page of one record only that says more
+// remain ends the load incomplete.
+Outcome Read(const Sender& send, const Statement& statement, const Reader& read,
+             std::string_view idKey = {});
 
 }  // namespace paged

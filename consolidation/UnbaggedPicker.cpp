@@ -298,7 +298,8 @@ UnbaggedResult LoadUnbaggedRows(CServerLink& link, const std::u16string& query,
           ++taken;
         }
         return true;
-      });
+      },
+      "0");  // a waybill's piece rows come whole
   if (listed.pages == 0) {
     rows.clear();
     return UnbaggedResult::kUnchanged;

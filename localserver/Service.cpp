@@ -1288,7 +1288,7 @@ std::string Service::Sql(const Request& req, bool readOnly) {
   bool end = true;
   bool haveLast = false;
   int64_t lastIrid = 0;
-  const size_t hardLimit = 3500000;
+  const size_t hardLimit = options_.recordCutBytes;
   while (st.Step()) {
     // The list as it was before this row (the comma before a row counts
     // with the row).

@@ -58,6 +58,9 @@ struct ServiceOptions {
   int clockSkewSeconds = 900;          // 0: do not check TimeStamp
   size_t pageRows = 0;                 // 0: no row limit per reply
   size_t pageBytes = 2000000;          // bytes of rows per reply
+  // A full page goes on to the end of its last record's rows up to this
+  // many bytes, and ends inside them past it.
+  size_t recordCutBytes = 3500000;
   int requestMillis = 5000;            // time the statements of one request may take
   ProcPause procPause;                 // testing aid: none unless --proc-pause-ms
   // Unix time for sessions and login stamps; empty: the system clock.

@@ -1,10 +1,14 @@
 // brantle-server: the local stand-in for the company server.
 //   brantle-server [--port N] [--db FILE] [--lang DIR] [--endpoint PATH]
 //                  [--session-seconds N] [--clock-skew N] [--page-rows N]
+//                  [--record-cut-bytes N]
 //                  [--reply-delay-ms N] [--reply-delay-for NAME[,NAME...]]
 //                  [--proc-pause-ms N --proc-pause-for NAME[,NAME...]
 //                   [--proc-pause-at write|commit]]
 // Port 0 picks a free port.  The first line printed names the address.
+// --record-cut-bytes: a full page ends inside one record's rows once it
+// holds N bytes of rows (3500000 unless told; 0 cuts every full page at its
+// row limit, whatever record its last row belongs to).
 // --reply-delay-ms holds every reply back by N milliseconds, or only the
 // replies to the requests named by --reply-delay-for (e.g. sLogin,sSqlQuery).
 // --proc-pause-ms stops the procedures named by --proc-pause-for for N
@@ -46,6 +50,7 @@ static std::vector<std::string> Names(const std::string& names) {
 static void Usage() {
   std::cerr << "usage: brantle-server [--port N] [--db FILE] [--lang DIR] [--endpoint PATH]\n"
                "                      [--session-seconds N] [--clock-skew N] [--page-rows N]\n"
+               "                      [--record-cut-bytes N]\n"
                "                      [--reply-delay-ms N] [--reply-delay-for NAME[,NAME...]]\n"
                "                      [--proc-pause-ms N --proc-pause-for NAME[,NAME...]\n"
                "                       [--proc-pause-at write|commit]]\n";
@@ -76,6 +81,8 @@ int main(int argc, char** argv) {
     else if (a == "--session-seconds") options.sessionSeconds = std::atoi(value().c_str());
     else if (a == "--clock-skew") options.clockSkewSeconds = std::atoi(value().c_str());
     else if (a == "--page-rows") options.pageRows = std::strtoul(value().c_str(), nullptr, 10);
+    else if (a == "--record-cut-bytes")
+      options.recordCutBytes = std::strtoul(value().c_str(), nullptr, 10);
     else if (a == "--reply-delay-ms")
       replyDelay.delay = std::chrono::milliseconds(std::atoi(value().c_str()));
     else if (a == "--reply-delay-for") {

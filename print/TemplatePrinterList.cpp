@@ -178,7 +178,8 @@ PrinterFileLoad LoadPrinterFile(const std::string& folder,
   if (!ReadWholeFile(folder + kPrinterFileName, bytes)) return PrinterFileLoad::kNoFile;
   std::vector<TemplatePrinterRecord> records;
   if (!DecodePrinterFile(bytes, records)) {
-    boxes.Show(AppLanguage().Text(kPrinterFileDamagedText), {}, platform::kMbOk | platform::kMbIconWarning);
+    boxes.Show(AppLanguage().Text(kPrinterFileDamagedText, kPrinterFileDamagedDefault), {},
+               platform::kMbOk | platform::kMbIconWarning);
     return PrinterFileLoad::kDamaged;
   }
   for (const TemplatePrinterRecord& r : records) {

@@ -39,6 +39,9 @@ inline constexpr size_t kPrinterNameUnits = 256;
 inline constexpr const char* kPrinterFileName = "printerset_x1.dat";
 // "The printer association file is damaged and was ignored."
 inline constexpr int32_t kPrinterFileDamagedText = 21500;
+// Its text when the language file has none.
+inline constexpr std::u16string_view kPrinterFileDamagedDefault =
+    u"打印机关联设置文件 printerset_x1.dat 已损坏，已忽略；请重新设置打印机关联。";
 
 struct TemplatePrinterRecord {
   int32_t id = 0;

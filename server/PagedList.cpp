@@ -2,6 +2,9 @@
 
 #include "common/Json.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace pagedlist {
 
 bool MoreRows(std::string_view reply) { return JsonGetBool("bEnd", reply, 1) == 0; }
@@ -22,7 +25,37 @@ std::basic_string<Char> Insert(std::basic_string_view<Char> sql,
   return out;
 }
 
+// The record id of a row (0 when it has none).
+uint32_t RowId(std::string_view object, std::string_view idKey) {
+  const int32_t id = JsonGetInt(idKey, object, 0);
+  return id > 0 ? static_cast<uint32_t>(id) : 0;
+}
+
 }  // namespace
+
+std::optional<std::string> WithoutRecord(std::string_view reply, std::string_view idKey, uint32_t id) {
+  // The list must be an array closed in the reply: its rows are then
+  // written back without those of the record.
+  const std::string_view list = JsonListBody(reply, "List");
+  if (list.empty()) return std::nullopt;
+  const size_t start = static_cast<size_t>(list.data() - reply.data());
+  const size_t open = JsonSkipBlanks(list, 0);
+  const size_t close = start + list.size();
+  if (open >= list.size() || list[open] != '[' || close >= reply.size() || reply[close] != ']')
+    return std::nullopt;
+  std::string out(reply.substr(0, start + open + 1));
+  size_t pos = 0;
+  bool first = true;
+  std::string_view object;
+  while (JsonNextObject(list, pos, object)) {
+    if (RowId(object, idKey) == id) continue;
+    if (!first) out += ',';
+    out += object;
+    first = false;
+  }
+  out += reply.substr(close);
+  return out;
+}
 
 std::string WithCondition(std::string_view sql, std::string_view condition) {
   return Insert<char>(sql, condition, " ORDER BY ", " AND ");
@@ -34,7 +67,7 @@ std::u16string WithCondition(std::u16string_view sql, std::u16string_view condit
 
 Outcome ReadPages(const std::function<int(uint32_t after, std::string& reply)>& ask,
                   const std::function<uint32_t(std::string_view reply)>& take,
-                  const std::function<bool()>& enough) {
+                  const std::function<bool()>& enough, std::string_view idKey) {
   Outcome outcome;
   uint32_t after = 0;
   for (;;) {
@@ -47,6 +80,34 @@ Outcome ReadPages(const std::function<int(uint32_t after, std::string& reply)>& 
       return outcome;
     }
     ++outcome.replies;
+    if (!idKey.empty() && MoreRows(reply)) {
+      // The last record may go on in the next reply: its rows come again
+      // with it, whole.
+      const std::string_view list = JsonListBody(reply, "List");
+      size_t pos = 0;
+      std::string_view object;
+      uint32_t highest = 0;
+      bool others = false;
+      uint32_t firstId = 0;
+      bool any = false;
+      while (JsonNextObject(list, pos, object)) {
+        const uint32_t id = RowId(object, idKey);
+        if (!any) firstId = id;
+        others = others || id != firstId;
+        any = true;
+        highest = std::max(highest, id);
+      }
+      const std::optional<std::string> whole =
+          others && highest > 0 && highest - 1 > after ? WithoutRecord(reply, idKey, highest) : std::nullopt;
+      if (!whole) {
+        outcome.cut = true;
+        return outcome;
+      }
+      take(*whole);
+      if (enough && enough()) return outcome;
+      after = highest - 1;
+      continue;
+    }
     const uint32_t highest = take(reply);
     if (!MoreRows(reply)) return outcome;
     if (enough && enough()) return outcome;

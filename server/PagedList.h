@@ -5,10 +5,18 @@
 // ordered by it is asked again for the rows above the highest id seen until a
 // reply says the end; a statement that cannot be asked so is read once, and
 // its caller tells the operator that the list stops short.
+//
+// A record may own several rows (a waybill's pieces or goods lines), and a
+// reply may end inside them.  A list that names the key of its record id
+// keeps each record whole: while more rows remain, the rows of a reply's
+// highest id are set aside and asked for again with the next request; a
+// reply that holds the rows of one id only, and says more remain, leaves the
+// list cut.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,7 +42,8 @@ struct Outcome {
   std::string failedReply;  // and its reply, for the failure's text
   size_t replies = 0;       // replies read
   bool cut = false;         // it stopped with rows behind it: a reply said more
-                            // rows remain but brought no higher id
+                            // rows remain but brought no higher id (or, with
+                            // records kept whole, the rows of one id only)
 };
 
 // Reads a list page by page.  `ask`(after, reply) sends the statement for
@@ -44,8 +53,18 @@ struct Outcome {
 // taken so far with the caller, who decides).  `take`(reply) takes the
 // reply's rows and gives the highest id among them.  `enough`, when given,
 // ends the read early (the list's own row limit reached).
+//
+// With `idKey` (the key of the record id in the reply's rows) a reply that
+// says more rows remain reaches `take` without the rows of its highest id,
+// and the next request asks from that id on (`after` one below it); such a
+// reply that holds no other id reaches `take` not at all, and the read ends
+// cut.
 Outcome ReadPages(const std::function<int(uint32_t after, std::string& reply)>& ask,
                   const std::function<uint32_t(std::string_view reply)>& take,
-                  const std::function<bool()>& enough = {});
+                  const std::function<bool()>& enough = {}, std::string_view idKey = {});
+
+// The reply without the rows whose `idKey` holds `id`; none when its "List"
+// is not an array closed in the reply.
+std::optional<std::string> WithoutRecord(std::string_view reply, std::string_view idKey, uint32_t id);
 
 }  // namespace pagedlist

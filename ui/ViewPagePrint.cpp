@@ -203,7 +203,9 @@ void CViewPage::OnPrintWaybill() {
 
 bool CViewPage::EnsureLabelLayout(CPrintDoors& doors) {
   if (doors.LabelLayout().HasTemplate()) return true;
-  if (doors.CurrentTemplate(2) == nullptr && !doors.ChooseTemplate(2)) return false;
+  // An empty layout asks for the label template even when one is current
+  // (the default of the start): the operator sees which one will print.
+  if (!doors.ChooseTemplate(2)) return false;
   doors.ReloadLabelLayout();
   if (!doors.LabelLayout().HasTemplate()) {
     platform::ShowMessageBox(AppLanguage().Text(kNoLabelTemplateText, u"没有选择可用的标签模版。"));

@@ -502,13 +502,14 @@ TEST_F(BaggingDesk, HandOverSendsOnlyTheSelectedWaybills) {
   }
 }
 
-// A stand-in that puts as few rows in a reply as it may (two, never
-// cutting a waybill's rows): the picker reads its list page by page and
-// every row arrives; a piece already in a bag still leaves the list.
+// A stand-in that puts few rows in a reply (four, never cutting a
+// waybill's rows, so that each reply holds two waybills): the picker reads
+// its list page by page and every row arrives; a piece already in a bag
+// still leaves the list.
 TEST_F(BaggingDesk, PickerListReadPageByPage) {
   server_ = std::make_unique<StandInServer>(BRANTLE_BINARY_DIR "/localserver/brantle-server",
                                             root_.Path() / "server-paged",
-                                            std::vector<std::string>{"--page-rows", "2"});
+                                            std::vector<std::string>{"--page-rows", "4"});
   Start("00", {"INSERT INTO client_rec_xbag_item(ixid,irid,wpos,cinput,ddate) "
                "VALUES(70001,70004,2,'管理员','2024-05-06 10:30:00')",
                "UPDATE client_rec SET ixbag=1 WHERE irid=70004"});

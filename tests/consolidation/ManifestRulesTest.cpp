@@ -522,7 +522,8 @@ TEST(ManifestRules, NoManifestFromPartOfItsRows) {
   const Case cases[] = {
       {"closed bags refused", "client_rec_xbag_item_u AS e", false, {"msg server error -9"}},
       {"goods lines refused", "FROM brantle.dbo.client_rec_goods", false, {"msg server error -9"}},
-      {"pages stop short", "", true, {"msg incomplete: 2 rows"}},
+      // Of the stalled page's ids 1 and 2 only record 1 is known whole.
+      {"pages stop short", "", true, {"msg incomplete: 1 rows"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

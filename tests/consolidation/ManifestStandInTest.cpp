@@ -6,7 +6,7 @@
 // state 2 included); the special-control filter keeps to its bags; the
 // goods lines of the goods layouts come once per waybill; the statements
 // are read page by page, whether the stand-in cuts its replies at its
-// byte limit or after two rows, and a refused statement writes nothing.
+// byte limit or after ten rows, and a refused statement writes nothing.
 
 #include <gtest/gtest.h>
 
@@ -228,7 +228,7 @@ class ManifestStandIn : public ManifestStandInBase<ManifestStandIn> {
 class ManifestPagedStandIn : public ManifestStandInBase<ManifestPagedStandIn> {
  public:
   static constexpr const char* kRootName = "brantle-manifest-paged";
-  static std::vector<std::string> StandInOptions() { return {"--page-rows", "2"}; }
+  static std::vector<std::string> StandInOptions() { return {"--page-rows", "10"}; }
 };
 
 // The sample: waybills 46001..46008 on board (46003 by its pieces 2 and 3
@@ -258,10 +258,11 @@ TEST_F(ManifestStandIn, ThreeThousandWaybillsCrossAReplyBoundary) {
   CheckEveryLayout(kBigAwb, 3);
 }
 
-// Replies of two rows: every statement pages on, and the manifest is the
-// same as from whole replies.
-TEST_F(ManifestPagedStandIn, EveryLayoutPagedInTwos) {
-  CheckEveryLayout("123-45-6", 4);
+// Replies of ten rows (a waybill's rows, nine at most here, always share a
+// reply with another waybill's): the statements page on, and the manifest
+// is the same as from whole replies.
+TEST_F(ManifestPagedStandIn, EveryLayoutPagedInTens) {
+  CheckEveryLayout("123-45-6", 2);
   const ExportOutcome out = Export("123-45-6", "", {});
   EXPECT_EQ(out.totals.waybills, (std::vector<int32_t>{46001, 46002, 46007, 46003, 46006, 46008, 46004, 46005}));
   // The filter pages too: bag "A123" only.

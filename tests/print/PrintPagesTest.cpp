@@ -98,9 +98,11 @@ class FakeDoors : public CPrintDoors {
   CTemplateModel* CurrentTemplate(int slot) override {
     return slot == 0 ? invoiceTemplate.get() : slot == 2 ? labelTemplate.get() : nullptr;
   }
+  // The choice dialog: OK keeps the current template and gives 1; without
+  // a template, or cancelled, 0.
   int ChooseTemplate(int slot) override {
     chosen.push_back(slot);
-    return 0;
+    return CurrentTemplate(slot) != nullptr && !cancelChoice ? 1 : 0;
   }
   CLabelLayout& LabelLayout() override { return layout; }
   void ReloadLabelLayout() override { layout.Load(labelTemplate.get(), fields); }
@@ -135,6 +137,7 @@ class FakeDoors : public CPrintDoors {
   };
   std::vector<Invoice> invoices;
   std::vector<int> chosen;
+  bool cancelChoice = false;
   std::vector<std::string> lookups;
   std::vector<int> sounds;
   std::unique_ptr<CTemplateModel> invoiceTemplate =
@@ -276,6 +279,32 @@ TEST_F(PageFixture, LabelSheetsCountInTheQuestion) {
   EXPECT_EQ(doors.labelCalls[0].serial, 0);
   EXPECT_EQ(doors.labelCalls[1].serial, -1);
   EXPECT_EQ(doors.labelCopies, 3);
+  EXPECT_EQ(page->printBusy, 0);
+}
+
+// A label template is current from the start but the layout is empty: the
+// first label print asks for the template, and prints nothing when the
+// choice is cancelled; a loaded layout prints without asking.
+TEST_F(PageFixture, AnEmptyLabelLayoutAsksForTheTemplateFirst) {
+  AddRows(2);
+  doors.cancelChoice = true;
+  page->OnPrintLabel();
+  EXPECT_EQ(doors.chosen, std::vector<int>{2});
+  EXPECT_FALSE(doors.layout.HasTemplate());
+  EXPECT_TRUE(doors.labelCalls.empty());
+  EXPECT_EQ(boxes.Count(), 0u);
+  EXPECT_EQ(page->printBusy, 0);
+
+  doors.cancelChoice = false;
+  boxes.QueueAnswer(platform::kIdYes);
+  page->OnPrintLabel();
+  EXPECT_EQ(doors.chosen, (std::vector<int>{2, 2}));
+  EXPECT_EQ(doors.labels, (std::vector<int32_t>{1000, 1001}));
+
+  boxes.QueueAnswer(platform::kIdYes);
+  page->OnPrintLabel();
+  EXPECT_EQ(doors.chosen, (std::vector<int>{2, 2}));
+  EXPECT_EQ(doors.labels, (std::vector<int32_t>{1000, 1001, 1000, 1001}));
   EXPECT_EQ(page->printBusy, 0);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "server/PagedList.h"
+#include "tests/server/ScriptedPages.h"
 
 namespace {
 
@@ -68,13 +69,7 @@ TEST(PagedList, ReadsUntilTheEnd) {
     std::vector<int> taken;
     size_t next = 0;
     const pagedlist::Outcome outcome = pagedlist::ReadPages(
-        [&](uint32_t after, std::string& reply) {
-          asked.push_back(after);
-          const std::string& r = c.replies.at(next++);
-          if (r.empty()) return -5;
-          reply = r;
-          return static_cast<int>(r.size());
-        },
+        testsupport::ScriptedPages(c.replies, asked, next),
         [&](std::string_view reply) {
           uint32_t highest = 0;
           size_t at = 0;
