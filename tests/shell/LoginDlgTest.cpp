@@ -16,6 +16,7 @@
 #include "common/LanguageTable.h"
 #include "platform/MessageBox.h"
 #include "server/ServerLink.h"
+#include "shell/AppSettings.h"
 #include "shell/AppWindowHooks.h"
 #include "shell/BrantleClientApp.h"
 #include "shell/LoginDlg.h"
