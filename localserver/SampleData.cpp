@@ -262,6 +262,7 @@ void LoadSampleRecordPictures(Database& db);  // SampleRecordPictures.cpp
 void LoadSampleManifest(Database& db);  // SampleManifest.cpp
 void LoadSampleAwbList(Database& db);  // SampleAwbList.cpp
 void LoadSampleTrackImport(Database& db);  // SampleTrackImport.cpp
+void LoadSampleScanStation(Database& db);  // SampleScanStation.cpp
 
 void LoadSampleData(Database& db) {
   db.Exec(kSampleSql);
@@ -291,6 +292,7 @@ void LoadSampleData(Database& db) {
   LoadSampleManifest(db);
   LoadSampleAwbList(db);
   LoadSampleTrackImport(db);
+  LoadSampleScanStation(db);
   // The unpaid totals of the customers with sample waybills are those
   // waybills' (the others keep the opening figures they were given).
   std::string totals;

@@ -5,7 +5,9 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QPushButton>
+#include <QTranslator>
 
 #include "platform/QtDispatcher.h"
 #include "platform/QtText.h"
@@ -117,6 +119,23 @@ std::unique_ptr<QMessageBox> CreateMessageBox(std::u16string_view text,
   if (HasCancel(set)) box->setEscapeButton(QMessageBox::Cancel);
   if (set.count == 1) box->setEscapeButton(QMessageBox::Ok);
   return box;
+}
+
+bool UseQtTexts(bool chinese) {
+  // One translator for the whole run, installed while the screen is Chinese.
+  static QTranslator* translator = nullptr;
+  if (translator != nullptr) {
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+    translator = nullptr;
+  }
+  if (!chinese) return true;
+  auto loaded = std::make_unique<QTranslator>();
+  if (!loaded->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    return false;
+  translator = loaded.release();
+  QCoreApplication::installTranslator(translator);
+  return true;
 }
 
 int AnswerOfButton(QMessageBox::StandardButton button) {

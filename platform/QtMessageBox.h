@@ -24,6 +24,12 @@ std::unique_ptr<QMessageBox> CreateMessageBox(std::u16string_view text,
                                               std::u16string_view caption,
                                               unsigned flags, QWidget* parent = nullptr);
 
+// Qt's own texts, the standard buttons of the message boxes among them, in
+// the screen's language: Qt's Chinese translations on a Chinese screen, its
+// own English on any other.  False when Qt's Chinese translations are not
+// installed (the buttons then stay in English).
+bool UseQtTexts(bool chinese);
+
 // The answer (kIdOk...) for a standard button; 0 for any other.
 int AnswerOfButton(QMessageBox::StandardButton button);
 

@@ -22,9 +22,9 @@ void Put(char (&field)[N], const char* utf8) {
 
 const std::vector<SampleInputRecord>& SampleInputRecords() {
   static const std::vector<SampleInputRecord> samples = {
-      {"SM80000001", "ST80000001", "ZIZ国际", "美国", 1.5, 1, "John Smith", "Seattle", "US"},
-      {"SM80000002", "ST80000002", "ZIZ国际", "日本", 2.25, 2, "佐藤花子", "Tokyo", "JP"},
-      {"SM80000003", "ST80000003", "ZIZ国际", "美国", 0.75, 1, "Mary Jones", "San Francisco", "US"},
+      {48001, "SM80000001", "ST80000001", "ZIZ国际", "美国", 1.5, 1, "John Smith", "Seattle", "US"},
+      {48002, "SM80000002", "ST80000002", "ZIZ国际", "日本", 2.25, 2, "佐藤花子", "Tokyo", "JP"},
+      {48003, "SM80000003", "ST80000003", "ZIZ国际", "美国", 0.75, 1, "Mary Jones", "San Francisco", "US"},
   };
   return samples;
 }
@@ -49,7 +49,11 @@ bool WriteSampleInputRecords(const std::string& programFolder) {
     Put(w.cRCountry, s.country);
     w.fWeight = s.weight;
     w.iItem = s.pieces;
-    if (store.AppendRecord(record) <= 0) return false;
+    // The store numbers what it takes; the record keeps the server's id.
+    const int count = store.AppendRecord(record);
+    if (count <= 0) return false;
+    w.irID = s.id;
+    if (store.WriteRecord(count - 1, record) != 1) return false;
     appended = true;
   }
   return !appended || store.Commit() == 1;

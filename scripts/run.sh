@@ -44,10 +44,11 @@ stop_all+=("$server")
 cp -u "$root"/devices/sounds/result/*.wav "$run/"
 # The sample place dictionary (DATA_SYS) and address library, written again
 # when the tool that writes them is newer; the same tool adds the sample
-# input records (DATA/recinput.dat) that the scan station finds.
+# input records (DATA/recinput.dat) that the scan station finds and writes
+# the sample Japan postcode book (addr_jp.dat) when there is none.
 if [ ! "$run/city.dat" -nt "$root/build/app/brantle-place-samples" ] ||
    [ ! "$run/DATA_SYS/brantle7_0.dat" -nt "$root/build/app/brantle-place-samples" ] ||
-   [ ! -f "$run/DATA/recinput.dat" ]; then
+   [ ! -f "$run/DATA/recinput.dat" ] || [ ! -f "$run/addr_jp.dat" ]; then
   "$root/build/app/brantle-place-samples" "$run"
 fi
 # Page 0's Excel import: the sample format list, its column mapping and a

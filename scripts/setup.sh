@@ -17,6 +17,8 @@ PACKAGES=(
   libreoffice-calc libreoffice-core
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   fonts-wqy-microhei
+  # Qt's own Chinese texts (the message boxes' buttons on a Chinese screen)
+  qt6-translations-l10n
   # making the spoken digits again (devices/sounds/make_sounds.py)
   espeak-ng
   # tests

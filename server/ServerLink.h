@@ -34,7 +34,7 @@ struct BagDefaults;  // the company's bag and master air waybill defaults
 // ---- Result codes of the link's own (the transport adds its negative codes) ----
 
 inline constexpr int kServerSqlTooShort = -1;       // SQL under 10 bytes: nothing sent
-inline constexpr int kServerLengthTooLarge = -2;    // "sDataGet": more than 1 MiB asked
+inline constexpr int kServerLengthTooLarge = -2;    // "sDataGet": more than zlib's bound for 1 MiB (1,048,909 bytes) asked
 inline constexpr int kServerReplyTooLarge = -3;     // data reply longer than asked or than the room
 inline constexpr int kServerRequestTooLarge = -6;   // request would exceed its limit: nothing sent
 inline constexpr int kServerDataNotWritten = -8;    // language file: reply not whole, or not written

@@ -152,8 +152,9 @@ void InstallWindowHooks(CBrantleClientApp& app, platform::QtMessageBoxService* b
   auto& hooks = app.hooks;
   hooks.runLogin = [](CBrantleClientApp& a, int) {
     LoginCheckSettings checks;
-    checks.refreshBaseData = a.Settings().loginRefreshChecked;
-    checks.refreshBaseDataLocked = a.Settings().loginRefreshLocked != 0;
+    // Both refresh boxes start ticked, and are locked, by the same two settings.
+    checks.refreshBaseData = checks.refreshTemplates = a.Settings().loginRefreshChecked;
+    checks.refreshBaseDataLocked = checks.refreshTemplatesLocked = a.Settings().loginRefreshLocked != 0;
     return RunLoginDialog(a.Link(), a.ProgramFolder(), nullptr, checks) ? 1 : 0;
   };
   hooks.createMainWindow = [boxes](CBrantleClientApp& a) {

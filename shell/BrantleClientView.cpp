@@ -4,6 +4,7 @@
 
 #include "common/LanguageTable.h"
 #include "platform/MessageBox.h"
+#include "ui/ViewFilePrint.h"
 
 CBrantleClientView::CBrantleClientView(CViewHost* host, QWidget* parent, PageFactory factory)
     : QWidget(parent), host_(host != nullptr ? host : &defaultHost_) {
@@ -82,6 +83,13 @@ bool CBrantleClientView::OnCommand(int command) {
     case ViewCommandKind::kCompanyWeb: OnCompanyWeb(); break;
     case ViewCommandKind::kScaleSettings: host_->RunScaleSettings(); break;
     case ViewCommandKind::kFilePrint:
+      // A page without a print of its own gets no print dialog that would
+      // print nothing: the operator is told where the page prints.
+      if (currentPage != nullptr && !PagePrintsOnFilePrint(currentIndex)) {
+        platform::ShowMessageBox(FilePrintElsewhereText(*currentPage, AppLanguage()), {},
+                                 platform::kMbOk | platform::kMbIconInformation);
+        break;
+      }
       if (host_->RunPrintDialog(this)) OnPrint();
       break;
     case ViewCommandKind::kNothing:

@@ -26,6 +26,7 @@
 #include "office/OfficeSuite.h"
 #include "platform/MessageBox.h"
 #include "platform/QtDispatcher.h"
+#include "platform/QtMessageBox.h"
 #include "platform/QtWaitForWork.h"
 #include "refdata/AddressLibrary.h"
 #include "refdata/FolderCleaner.h"
@@ -216,6 +217,8 @@ bool CStartUpSequence::LoadLanguage() {
     Message(text);
     return End(9);
   }
+  // The message boxes' buttons speak the screen's language.
+  platform::UseQtTexts(app_.Language().ShowsFirstTexts());
   return true;
 }
 

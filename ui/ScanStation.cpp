@@ -59,6 +59,14 @@ void CScanStation::BeepNotFound() {
   doors_.beep(700, 400);
 }
 
+CScanStation::Outcome CScanStation::NotFound(Field field) {
+  BeepNotFound();
+  Outcome out;
+  out.select = out.focus = field;
+  out.clearStatus = true;
+  return out;
+}
+
 std::u16string CScanStation::OldWeight(int index) const {
   char text[64];
   std::snprintf(text, sizeof text, "原重:%.3f", At(index)->waybill.fWeight);
@@ -105,11 +113,7 @@ CScanStation::Outcome CScanStation::InnerStep(std::u16string_view text, double w
   const std::u16string inner = CleanNumber(text);
   if (inner.size() < kShortestNumber) return out;
   const int index = IndexOf(store_.FindByNumber(GbkFromWide(inner)));
-  if (index < 0) {
-    BeepNotFound();
-    out.select = out.focus = Field::kInner;
-    return out;
-  }
+  if (index < 0) return NotFound(Field::kInner);
   out.status = OldWeight(index);
   if (mode_ >= kRelabel) {
     inProcess_ = index;
@@ -134,11 +138,7 @@ CScanStation::Outcome CScanStation::TransferStep(std::u16string_view text, doubl
   if (transfer.size() < kShortestNumber) return out;
   if (mode_ < kRelabel) {
     const int index = IndexOf(store_.FindByTransferNo(GbkFromWide(transfer)));
-    if (index < 0) {
-      BeepNotFound();
-      out.select = out.focus = Field::kTransfer;
-      return out;
-    }
+    if (index < 0) return NotFound(Field::kTransfer);
     out.status = OldWeight(index);
     const int32_t grams = Weigh(index, weight);
     const bool printed = Print(index);
@@ -154,7 +154,7 @@ CScanStation::Outcome CScanStation::TransferStep(std::u16string_view text, doubl
   const int index = inProcess_;
   if (At(index) == nullptr) {
     inProcess_ = -1;
-    BeepNotFound();
+    out = NotFound(Field::kNone);
     out.clearInner = true;
     out.focus = Field::kInner;
     return out;
@@ -163,8 +163,12 @@ CScanStation::Outcome CScanStation::TransferStep(std::u16string_view text, doubl
   PutText(At(index)->waybill.cNo, sizeof At(index)->waybill.cNo, GbkFromWide(transfer));
   const int32_t grams = Weigh(index, weight);
   const bool committed = !doors_.commit || doors_.commit();
-  if (!committed) Restore(index, kept);
-  Print(index);
+  // A new number that did not reach the disk prints nothing: the label
+  // would go on the parcel under the old number.
+  if (committed)
+    Print(index);
+  else
+    Restore(index, kept);
   inProcess_ = -1;
   if (committed) {
     if (doors_.notify) doors_.notify(At(index)->waybill.irID, grams);
@@ -200,15 +204,13 @@ CScanStation::Outcome CScanStation::ConfirmStep(std::u16string_view innerText,
     index = IndexOf(store_.FindByTransferNo(GbkFromWide(transfer)));
     byTransfer = index >= 0;
   }
-  if (index < 0) {
-    BeepNotFound();
-    out.select = out.focus = Field::kInner;
-    return out;
-  }
+  if (index < 0) return NotFound(Field::kInner);
   out.status = OldWeight(index);
   const int32_t grams = Weigh(index, weight);
-  const bool printed = Print(index);
+  // The new transfer number is written before the print, and a number that
+  // did not reach the disk prints nothing.
   bool relabelled = false;
+  bool relabelFailed = false;
   if (mode_ >= kRelabel) {
     if (transfer.size() < kShortestNumber) {
       // A short number would overwrite the record's transfer number.
@@ -217,9 +219,11 @@ CScanStation::Outcome CScanStation::ConfirmStep(std::u16string_view innerText,
       const Kept kept = Keep(index);
       PutText(At(index)->waybill.cNo, sizeof At(index)->waybill.cNo, GbkFromWide(transfer));
       relabelled = !doors_.commit || doors_.commit();
-      if (!relabelled) Restore(index, kept);
+      relabelFailed = !relabelled;
+      if (relabelFailed) Restore(index, kept);
     }
   }
+  const bool printed = !relabelFailed && Print(index);
   if (grams > 0 || printed || relabelled) {
     if (doors_.notify) doors_.notify(At(index)->waybill.irID, grams);
     out.clearInner = out.clearTransfer = true;

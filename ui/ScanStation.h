@@ -9,7 +9,8 @@
 //
 // A commit or a print that fails is told by its door and no notice
 // claims it: the weight of a failed commit counts as not taken, a print
-// that failed as not made.
+// that failed as not made.  A new transfer number that did not reach the
+// disk prints nothing.
 
 #include <array>
 #include <cstdint>
@@ -45,6 +46,9 @@ class CScanStation {
     bool clearTransfer = false;
     // The status line ("原重:%.3f"), empty when it stays.
     std::u16string status;
+    // The status line emptied: no record was found, so the last one's
+    // weight no longer stands there.
+    bool clearStatus = false;
   };
 
   CScanStation(CWaybillRecordTable& store, Doors doors);
@@ -67,6 +71,9 @@ class CScanStation {
   int IndexOf(const InputWaybillRecord* record) const;
   InputWaybillRecord* At(int index) const;
   void BeepNotFound();
+  // A number not found: the beeps, `field` selected and focused, the status
+  // line emptied.
+  Outcome NotFound(Field field);
   // Grams taken, 0 when no weight was taken; a weight that did not reach
   // the disk is taken back.
   int32_t Weigh(int index, double weight);

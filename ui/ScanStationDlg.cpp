@@ -137,6 +137,7 @@ void CScanStationDlg::OnOptionClicked() {
 }
 
 void CScanStationDlg::Apply(const CScanStation::Outcome& outcome) {
+  if (outcome.clearStatus) status_->clear();
   if (!outcome.status.empty()) status_->setText(platform::ToQString(outcome.status));
   if (outcome.clearInner) inner_->clear();
   if (outcome.clearTransfer) transfer_->clear();

@@ -397,6 +397,23 @@ TEST_F(PieceDialogTest, PiecesAreKeyedConfirmedAndHandedBackOnOk) {
   EXPECT_EQ(u"茶叶", Text(pieces_[4]->cxGoods));
 }
 
+// The piece's weight column shows its actual weight under the caption that
+// names it, in both languages.
+TEST_F(PieceDialogTest, TheWeightColumnIsCaptionedAsTheActualWeight) {
+  const std::pair<const char*, const char16_t*> cases[] = {{"01", u"Actual wt."}, {"00", u"实重"}};
+  for (const auto& [code, caption] : cases) {
+    SCOPED_TRACE(code);
+    ASSERT_TRUE(refdatatest::LoadRepositoryLanguage(AppLanguage(), code));
+    pieces_.clear();
+    pieces_.push_back(Piece(1500, 10, 10, 10));
+    Open(1, 'W');
+    EXPECT_EQ(QString::fromUtf16(caption),
+              dlg_->Grid()->Model().headerData(2, Qt::Horizontal).toString());
+    EXPECT_EQ(u"1.500", dlg_->Grid()->CellText(0, 2));
+    dlg_.reset();
+  }
+}
+
 TEST_F(PieceDialogTest, CloseBoxKeepsTheConfirmedPiecesAndEmptyOkCloses) {
   Open(2, 'D');
   Retype(Edit(CPieceWeightDlg::kWeight), QStringLiteral("1"));

@@ -75,13 +75,15 @@ TEST_F(FullFormSaveStandIn, EverySampleWaybillSavesUnchanged) {
   // 46099), whose declared values and weights differ from their goods lines
   // and pieces so that the manifest's totals show which rows they add; the
   // full form's save brings them into line, and the tracking import's
-  // (47701 to 47705), whose customer has no record.
+  // (47701 to 47705) and the scan station's (48001 to 48003), whose
+  // customer has no record.
   std::vector<int32_t> ids;
   {
     const uint32_t types[] = {AcsTypeEntry(kSqlCSLong)};
     std::string reply;
     ASSERT_GT(link_.SqlQuery("SELECT a.irid FROM brantle.dbo.client_rec a WHERE a.irid NOT BETWEEN 46001 AND 46099 "
                              "AND a.irid NOT BETWEEN 47701 AND 47705 "
+                             "AND a.irid NOT BETWEEN 48001 AND 48003 "
                              "ORDER BY a.irid", types,
                              &reply),
               0);

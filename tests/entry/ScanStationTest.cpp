@@ -315,6 +315,65 @@ TEST_F(ScanStationTest, AScaleThatGoesAwayLeavesNoWeight) {
   reader_.Close();
 }
 
+// A number the station does not find empties the status line, so that the
+// last record's old weight no longer reads as this number's, in every step
+// that looks a number up; the beeps and the selected field stay.
+TEST_F(ScanStationTest, ANumberNotFoundEmptiesTheLastWeight) {
+  enum class Step { kInner, kTransfer, kConfirm };
+  struct Case {
+    const char* name;
+    bool print, relabel;
+    Step step;
+    CScanStation::Field selected;  // kNone: the field is emptied
+  };
+  const Case cases[] = {
+      {"inner number", false, false, Step::kInner, CScanStation::Field::kInner},
+      {"transfer number", false, false, Step::kTransfer, CScanStation::Field::kTransfer},
+      {"relabel, no record in process", true, true, Step::kTransfer, CScanStation::Field::kNone},
+      {"confirm", true, false, Step::kConfirm, CScanStation::Field::kInner},
+  };
+  Open();
+  auto tick = [](QCheckBox* box, bool on) {
+    if (box->isChecked() != on) box->click();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Weigh alone with no weight: the record is found and shown, nothing taken.
+    tick(dialog_->WeighBox(), true);
+    tick(dialog_->PrintBox(), false);
+    tick(dialog_->RelabelBox(), false);
+    Scan(dialog_->InnerEdit(), QStringLiteral("BR10000001"));
+    ASSERT_EQ(QStringLiteral("原重:1.000"), dialog_->StatusLabel()->text());
+    tick(dialog_->PrintBox(), c.print);
+    tick(dialog_->RelabelBox(), c.relabel);
+    heard_.clear();
+    switch (c.step) {
+      case Step::kInner:
+        Scan(dialog_->InnerEdit(), QStringLiteral("XX99999999"));
+        break;
+      case Step::kTransfer:
+        Scan(dialog_->TransferEdit(), QStringLiteral("XX99999999"));
+        break;
+      case Step::kConfirm:
+        dialog_->InnerEdit()->setText(QStringLiteral("XX99999999"));
+        dialog_->TransferEdit()->setText(QStringLiteral("YY99999999"));
+        QTest::mouseClick(dialog_->ConfirmButton(), Qt::LeftButton);
+        break;
+    }
+    EXPECT_EQ(QString(), dialog_->StatusLabel()->text());
+    EXPECT_EQ((std::vector<std::string>{"tone 400 200", "tone 700 400"}), heard_);
+    if (c.selected == CScanStation::Field::kInner)
+      EXPECT_EQ(QStringLiteral("XX99999999"), dialog_->InnerEdit()->selectedText());
+    else if (c.selected == CScanStation::Field::kTransfer)
+      EXPECT_EQ(QStringLiteral("XX99999999"), dialog_->TransferEdit()->selectedText());
+    else
+      EXPECT_EQ(QString(), dialog_->InnerEdit()->text());
+  }
+  EXPECT_TRUE(doors_.calls.empty());
+  EXPECT_EQ(0u, boxes_.Count());
+  EXPECT_DOUBLE_EQ(1.0, Stored(0).waybill.fWeight);
+}
+
 TEST_F(ScanStationTest, FailuresTheTicksAndTheKeysSwallowed) {
   Open();
   // Not found: two beeps, the number selected, no box.
@@ -357,7 +416,8 @@ TEST_F(ScanStationTest, FailuresTheTicksAndTheKeysSwallowed) {
 
 // A store write that fails: the weight and the new transfer number count as
 // not taken, nobody is told, and the number stays selected to be scanned
-// again.  A print in the same step still happens.
+// again.  A print beside a weight that failed still happens; a new transfer
+// number that did not reach the disk prints nothing.
 TEST_F(ScanStationTest, AFailedStoreWriteIsToldToNobody) {
   std::vector<std::pair<int32_t, int32_t>> notices;
   int commits = 0;
@@ -387,12 +447,14 @@ TEST_F(ScanStationTest, AFailedStoreWriteIsToldToNobody) {
   EXPECT_EQ(std::make_pair(ids_[1], 0), notices[0]);
   EXPECT_TRUE(out.clearInner);
 
-  // Relabel in two steps: the transfer number is not taken.
-  station.SetOptions(weigh, false, true);
+  // Relabel and print in two steps: the transfer number is not taken and
+  // nothing is printed.
+  station.SetOptions(weigh, true, true);
   out = station.InnerStep(u"BR10000003", 0);
   EXPECT_EQ(CScanStation::Field::kTransfer, out.focus);
   out = station.TransferStep(u"TN20000003", 0);
   EXPECT_EQ(3, commits);
+  EXPECT_EQ(1, prints);
   EXPECT_EQ(1u, notices.size());
   EXPECT_EQ(CScanStation::Field::kTransfer, out.select);
   EXPECT_FALSE(out.clearTransfer);
@@ -404,10 +466,12 @@ TEST_F(ScanStationTest, AFailedStoreWriteIsToldToNobody) {
   EXPECT_DOUBLE_EQ(0.5, Stored(1).waybill.fWeight);
   EXPECT_STREQ("TN10000003", Stored(2).waybill.cNo);
 
-  // The confirm step in relabel mode, with a new weight: both taken back.
-  station.SetOptions(weigh, false, true);
+  // The confirm step in relabel and print mode, with a new weight: both
+  // taken back, nothing printed.
+  station.SetOptions(weigh, true, true);
   out = station.ConfirmStep(u"BR10000001", u"TN20000001", 4.5);
   EXPECT_EQ(5, commits);
+  EXPECT_EQ(1, prints);
   EXPECT_EQ(1u, notices.size());
   EXPECT_DOUBLE_EQ(1.0, Stored(0).waybill.fWeight);
   EXPECT_STREQ("TN10000001", Stored(0).waybill.cNo);

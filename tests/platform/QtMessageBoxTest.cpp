@@ -4,12 +4,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -79,6 +81,53 @@ TEST(QtMessageBox, FlagsChooseButtonsIconAndDefault) {
     EXPECT_EQ(box->windowTitle(), QStringLiteral("caption"));
     // The default button agrees with the answer given when nobody answers.
     EXPECT_EQ(AnswerOfButton(c.defaultButton), DefaultAnswer(c.flags));
+  }
+}
+
+// The standard buttons speak the screen's language: Qt's Chinese texts on a
+// Chinese screen, its English on any other.
+TEST(QtMessageBox, ButtonsSpeakTheScreensLanguage) {
+  struct Case {
+    bool chinese;
+    std::vector<std::pair<QMessageBox::StandardButton, QString>> texts;
+  };
+  const Case cases[] = {
+      {true,
+       {{QMessageBox::Yes, QString::fromUtf16(u"是(&Y)")},
+        {QMessageBox::No, QString::fromUtf16(u"否(&N)")},
+        {QMessageBox::Ok, QString::fromUtf16(u"确定")},
+        {QMessageBox::Cancel, QString::fromUtf16(u"取消")},
+        {QMessageBox::Abort, QString::fromUtf16(u"中止")},
+        {QMessageBox::Retry, QString::fromUtf16(u"重试")},
+        {QMessageBox::Ignore, QString::fromUtf16(u"忽略")}}},
+      {false,
+       {{QMessageBox::Yes, QStringLiteral("&Yes")},
+        {QMessageBox::No, QStringLiteral("&No")},
+        {QMessageBox::Ok, QStringLiteral("OK")},
+        {QMessageBox::Cancel, QStringLiteral("Cancel")},
+        {QMessageBox::Abort, QStringLiteral("Abort")},
+        {QMessageBox::Retry, QStringLiteral("Retry")},
+        {QMessageBox::Ignore, QStringLiteral("Ignore")}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chinese);
+    ASSERT_TRUE(UseQtTexts(c.chinese));
+    std::vector<std::unique_ptr<QMessageBox>> boxes;
+    for (unsigned flags : {kMbYesNoCancel, kMbOk, kMbAbortRetryIgnore})
+      boxes.push_back(CreateMessageBox(u"text", u"caption", flags));
+    for (const auto& [button, text] : c.texts) {
+      QAbstractButton* shown = nullptr;
+      for (auto& box : boxes)
+        if (box->button(button) != nullptr) shown = box->button(button);
+      ASSERT_NE(nullptr, shown) << button;
+      EXPECT_EQ(text, shown->text()) << button;
+    }
+    if (c.chinese) {
+      boxes[0]->show();
+      QDir().mkpath(BRANTLE_BINARY_DIR "/screenshots");
+      EXPECT_TRUE(boxes[0]->grab().save(
+          QStringLiteral(BRANTLE_BINARY_DIR "/screenshots/message_box_buttons_zh.png")));
+    }
   }
 }
 

@@ -31,6 +31,7 @@
 #include "print/TemplateCache.h"
 #include "print/TemplateModel.h"
 #include "refdata/RecordStores.h"
+#include "refdata/SampleInputRecords.h"
 #include "refdata/ServiceKinds.h"
 #include "refdata/WaybillCache.h"
 #include "tests/PrivateCups.h"
@@ -111,6 +112,25 @@ class PrintEndToEndTest : public testsupport::StandInLinkSuite<PrintEndToEndTest
     context_.markers = &markers_;
     context_.programFolder = folderText_;
     context_.dayFolder = folderText_ + "DATA_GDPIC";
+  }
+
+  // The scan station in print-only mode over `store`, printing through the
+  // waybill job: the ids it printed, and the notices it sent (id, grams).
+  CScanStation PrintingStation(CWaybillRecordTable& store, std::vector<int32_t>& printed,
+                               std::vector<std::pair<int32_t, int32_t>>& told) {
+    CScanStation station(store, CScanStation::Doors{
+                                    [](int, int) {},
+                                    [this, &printed](int32_t id) {
+                                      printed.push_back(id);
+                                      return RenderWaybill(context_, id, 0, 1, u"") != nullptr;
+                                    },
+                                    [&store] { return store.Commit() == 1; },
+                                    [&told](int32_t id, int32_t grams) {
+                                      told.emplace_back(id, grams);
+                                    }});
+    bool weigh = false;
+    EXPECT_EQ(CScanStation::kPrint, station.SetOptions(weigh, true, false));
+    return station;
   }
 
   // A waybill keyed into the quick entry (kind, customer, date, destination,
@@ -373,18 +393,7 @@ TEST_F(PrintEndToEndTest, TheScanStationPrintsTheScannedWaybill) {
   ASSERT_NO_FATAL_FAILURE(PrepareJob());
   std::vector<int32_t> printed;
   std::vector<std::pair<int32_t, int32_t>> told;
-  CScanStation station(store, CScanStation::Doors{
-                                  [](int, int) {},
-                                  [&](int32_t id) {
-                                    printed.push_back(id);
-                                    return RenderWaybill(context_, id, 0, 1, u"") != nullptr;
-                                  },
-                                  [&store] { return store.Commit() == 1; },
-                                  [&told](int32_t id, int32_t grams) {
-                                    told.emplace_back(id, grams);
-                                  }});
-  bool weigh = false;
-  ASSERT_EQ(CScanStation::kPrint, station.SetOptions(weigh, true, false));
+  CScanStation station = PrintingStation(store, printed, told);
 
   PrintedPage page;
   CScanStation::Outcome out;
@@ -400,6 +409,41 @@ TEST_F(PrintEndToEndTest, TheScanStationPrintsTheScannedWaybill) {
   EXPECT_EQ(std::make_pair(ids[1], 0), told[0]);
   EXPECT_TRUE(out.clearInner);
   EXPECT_EQ(CScanStation::Field::kInner, out.focus);
+}
+
+// The sample input records that brantle-place-samples writes: each one's
+// id loads the server's waybill of its own number and receiver, and the
+// scan station's print of a scanned sample shows that number.
+TEST_F(PrintEndToEndTest, TheSampleInputRecordsPrintTheirOwnWaybills) {
+  ASSERT_TRUE(WriteSampleInputRecords(folder_.string() + "/"));
+  CWaybillRecordTable store;
+  ASSERT_EQ(3, store.Open(folder_ / "DATA/recinput.dat"));
+  for (const SampleInputRecord& s : SampleInputRecords()) {
+    SCOPED_TRACE(s.number);
+    const InputWaybillRecord* local = store.FindByNumber(s.number);
+    ASSERT_NE(nullptr, local);
+    InputWaybillRecord loaded{};
+    PieceList pieces;
+    GoodsList goods;
+    ASSERT_EQ(local->waybill.irID, records_.Load(link_, local->waybill.irID, loaded, pieces, goods));
+    EXPECT_STREQ(s.number, loaded.waybill.cNum);
+    EXPECT_STREQ(s.transfer, loaded.waybill.cNo);
+    EXPECT_EQ(GbkFromWide(WideFromNarrow(s.receiver, 65001)), std::string(loaded.waybill.cReceiver));
+  }
+
+  ASSERT_NO_FATAL_FAILURE(PrepareJob());
+  std::vector<int32_t> printed;
+  std::vector<std::pair<int32_t, int32_t>> told;
+  CScanStation station = PrintingStation(store, printed, told);
+  PrintedPage page;
+  ASSERT_NO_FATAL_FAILURE(ReadPrinted(
+      [&] {
+        station.InnerStep(u"SM80000002", 0);
+        return printed.size() == 1;
+      },
+      "scan_station_sample_printed_page", page));
+  EXPECT_EQ(std::vector<int32_t>{48002}, printed);
+  EXPECT_EQ("SM80000002", page.code128);
 }
 
 }  // namespace

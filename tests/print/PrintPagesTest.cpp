@@ -456,7 +456,7 @@ TEST(PrintConfirmDlgTest, EnglishOnScreenAndTheChineseCaptionsKept) {
     return texts;
   };
   {
-    const QString titles[] = {QStringLiteral("Confirm proforma invoice print"),
+    const QString titles[] = {QStringLiteral("Confirm invoice print"),
                               QStringLiteral("Confirm label print"),
                               QStringLiteral("Confirm waybill print")};
     for (int kind = 0; kind < 3; ++kind) {

@@ -1,5 +1,6 @@
 // The sample input records a new program folder gets: the scan station's
-// look-ups find each by its waybill number and by its transfer number, a
+// look-ups find each by its waybill number and by its transfer number, each
+// carries its server id, a
 // second run adds none, and records already in the store stay.
 
 #include <gtest/gtest.h>
@@ -48,6 +49,7 @@ TEST_F(SampleInputRecordsTest, ScanStationFindsEverySampleOnce) {
     InputWaybillRecord* byNumber = store.FindByNumber(s.number);
     ASSERT_NE(nullptr, byNumber);
     EXPECT_EQ(byNumber, store.FindByTransferNo(s.transfer));
+    EXPECT_EQ(s.id, byNumber->waybill.irID);
     EXPECT_EQ(s.weight, byNumber->waybill.fWeight);
     EXPECT_EQ(s.pieces, byNumber->waybill.iItem);
     EXPECT_EQ(GbkFromWide(WideFromNarrow(s.destination, 65001)), std::string(byNumber->waybill.cDes));

@@ -16,6 +16,7 @@
 #include "common/LanguageTable.h"
 #include "platform/MessageBox.h"
 #include "shipping/DirectoryPage.h"
+#include "tests/refdata/RepositoryLanguage.h"
 
 namespace {
 
@@ -252,6 +253,61 @@ TEST_F(ViewTest, PrintCommandPrintsThroughThePageOncePerConfirmedDialog) {
   host_.printConfirmed = true;
   view_->OnCommand(57607);
   EXPECT_EQ(Page(0)->Calls(), std::vector<std::string>{"OnFilePrint"});
+}
+
+// On a page without a print of its own the print command opens no print
+// dialog: it tells the Print menu's commands the page enables, or that the
+// page prints nothing.  Pages 0, 2 and 15 keep their print.
+TEST_F(ViewTest, PrintCommandOnAPageWithoutItsOwnPrintTellsWhereItPrints) {
+  ASSERT_TRUE(refdatatest::LoadRepositoryLanguage(AppLanguage(), "01"));
+  platform::RecordingMessageBoxService boxes;
+  platform::ScopedMessageBoxService scoped(&boxes);
+  view_->OnInitialUpdate();
+  struct Case {
+    bool label, waybill, invoice;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {false, false, true, u"This page prints through these menu commands:\r\nPrint \u25B8 Print invoice"},
+      {true, true, true,
+       u"This page prints through these menu commands:\r\nPrint \u25B8 Print label\r\n"
+       u"Print \u25B8 Print waybill\r\nPrint \u25B8 Print invoice"},
+      {false, false, false, u"This page prints nothing."},
+  };
+  // Page 5 (settlement) has no print of its own.
+  view_->ShowPage(5);
+  RecordingPage* page = Page(5);
+  host_.printConfirmed = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::vector<bool>{c.label, c.waybill, c.invoice}));
+    page->labelEnabled = c.label;
+    page->waybillEnabled = c.waybill;
+    page->invoiceEnabled = c.invoice;
+    page->ClearCalls();
+    host_.log.clear();
+    boxes.Clear();
+    view_->OnCommand(57607);
+    EXPECT_TRUE(host_.log.empty());
+    EXPECT_TRUE(page->Calls().empty());
+    ASSERT_EQ(1u, boxes.Count());
+    EXPECT_EQ(c.text, boxes.LastText());
+  }
+  ASSERT_TRUE(refdatatest::LoadRepositoryLanguage(AppLanguage(), "00"));
+  page->invoiceEnabled = true;
+  boxes.Clear();
+  view_->OnCommand(57607);
+  EXPECT_EQ(u"本页用菜单中的这些命令打印：\r\n打印 \u25B8 打印发票", boxes.LastText());
+  for (int index : {0, 2, 15}) {
+    SCOPED_TRACE(index);
+    view_->ShowPage(index);
+    Page(index)->ClearCalls();
+    host_.log.clear();
+    boxes.Clear();
+    view_->OnCommand(57607);
+    EXPECT_EQ(host_.log, std::vector<std::string>{"RunPrintDialog"});
+    EXPECT_EQ(Page(index)->Calls(), std::vector<std::string>{"OnFilePrint"});
+    EXPECT_EQ(0u, boxes.Count());
+  }
 }
 
 TEST_F(ViewTest, CommonPromptsAreSavedAndSetOnOkOnly) {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -13,6 +16,9 @@
 #include "common/LanguageTable.h"
 #include "platform/MessageBox.h"
 #include "server/ServerLink.h"
+#include "shell/AppSettings.h"
+#include "shell/AppWindowHooks.h"
+#include "shell/BrantleClientApp.h"
 #include "shell/LoginDlg.h"
 #include "tests/shell/ShellTestSupport.h"
 
@@ -163,6 +169,40 @@ TEST_F(LoginDlgTest, CheckBoxesFollowTheirSettings) {
   EXPECT_TRUE(set->RefreshTemplatesBox()->isChecked());
   EXPECT_TRUE(set->RefreshTemplatesBox()->isEnabled());
   EXPECT_EQ(1, set->StartFlag());
+}
+
+// The program's login: the base-data box and the print-templates box both
+// start ticked by the one setting and are locked by the other.
+TEST_F(LoginDlgTest, TheProgramsLoginGivesBothBoxesTheirSettings) {
+  struct Case {
+    int32_t checked, locked;
+  };
+  for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{0, 1}, Case{1, 1}}) {
+    SCOPED_TRACE(testing::Message() << "checked " << c.checked << ", locked " << c.locked);
+    CBrantleClientApp app;
+    app.SetProgramFolder(folder_.Folder());
+    app.Settings().loginRefreshChecked = c.checked;
+    app.Settings().loginRefreshLocked = c.locked;
+    InstallWindowHooks(app);
+    // What the dialog showed: ticked and enabled, base data then templates.
+    std::vector<bool> shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      auto* login = qobject_cast<CLoginDlg*>(QApplication::activeModalWidget());
+      if (login == nullptr) return;
+      shown = {login->RefreshBaseDataBox()->isChecked(), login->RefreshBaseDataBox()->isEnabled(),
+               login->RefreshTemplatesBox()->isChecked(), login->RefreshTemplatesBox()->isEnabled()};
+      if (c.checked == 1 && c.locked == 1) {
+        QDir().mkpath(BRANTLE_BINARY_DIR "/screenshots");
+        login->grab().save(QStringLiteral(BRANTLE_BINARY_DIR "/screenshots/login_refresh_boxes_locked.png"));
+      }
+      login->reject();
+    });
+    closer.start(20);
+    EXPECT_EQ(0, app.hooks.runLogin(app, 1));
+    const std::vector<bool> expected = {c.checked == 1, c.locked == 0, c.checked == 1, c.locked == 0};
+    EXPECT_EQ(expected, shown);
+  }
 }
 
 TEST_F(LoginDlgTest, CaptionAndLabelsComeFromTheLanguageTable) {

@@ -115,6 +115,17 @@ class PageWindowTest : public shelltest::StandInSuite {
     auto* frame = dynamic_cast<CMainFrame*>(app_.mainWindow);
     return frame ? dynamic_cast<CBrantleClientView*>(frame->centralWidget()) : nullptr;
   }
+  // Lets `closer` reject every modal dialog that comes up, as the operator
+  // would, logging `printNote` for a print dialog.
+  void CloseModalDialogs(QTimer& closer, const char* printNote) {
+    QObject::connect(&closer, &QTimer::timeout, [this, printNote] {
+      auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (modal == nullptr) return;
+      if (qobject_cast<QPrintDialog*>(modal) != nullptr) log_.push_back(printNote);
+      modal->reject();
+    });
+    closer.start(50);
+  }
 
   shelltest::TempFolder folder_;
   platform::RecordingMessageBoxService boxes_;
@@ -131,17 +142,10 @@ TEST_F(PageWindowTest, FrameShortcutsRunOnlyWhereTheEntryFormPassesTheKeyOn) {
   CBrantleClientView* view = View();
   ASSERT_NE(nullptr, view);
   // A dialog a form opens while it saves an empty waybill is closed, as the
-  // operator would.
+  // operator would.  The frame's print command shows the print dialog
+  // first: that it opened is the command having run.
   QTimer closer;
-  // The frame's print command shows the print dialog first: that it opened
-  // is the command having run.
-  QObject::connect(&closer, &QTimer::timeout, [this] {
-    auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (modal == nullptr) return;
-    if (qobject_cast<QPrintDialog*>(modal) != nullptr) log_.push_back("print");
-    modal->reject();
-  });
-  closer.start(50);
+  CloseModalDialogs(closer, "print");
   struct Key {
     const char* name;
     Qt::Key key;
@@ -151,15 +155,17 @@ TEST_F(PageWindowTest, FrameShortcutsRunOnlyWhereTheEntryFormPassesTheKeyOn) {
                       {"F2", Qt::Key_F2, Qt::NoModifier},
                       {"F4", Qt::Key_F4, Qt::NoModifier},
                       {"Ctrl+P", Qt::Key_P, Qt::ControlModifier}};
-  // The frame command each key ran, page by page ("" for none).
+  // The frame command each key ran, page by page ("" for none).  Pages 1
+  // and 3 print only through the Print menu: Ctrl+P opens no print dialog
+  // there.
   const struct {
     int page;
     const char* ran[4];
   } pages[] = {
       {0, {"", "save", "query", "print"}},      // quick entry: Ctrl+S saves in the form
-      {1, {"", "save", "query", "print"}},      // full form: Ctrl+S saves in the form
+      {1, {"", "save", "query", ""}},           // full form: Ctrl+S saves in the form
       {2, {"save", "save", "query", "print"}},  // record check passes every one on
-      {3, {"", "save", "query", "print"}},      // hand-over swallows Ctrl+S
+      {3, {"", "save", "query", ""}},           // hand-over swallows Ctrl+S
   };
   for (const auto& p : pages) {
     SCOPED_TRACE("page " + std::to_string(p.page));
@@ -193,6 +199,34 @@ TEST_F(PageWindowTest, FrameShortcutsRunOnlyWhereTheEntryFormPassesTheKeyOn) {
     }
     SaveScreenshot(*frame, QStringLiteral("frame_keys_page_%1").arg(p.page));
   }
+}
+
+// Ctrl+P on the statement page, which prints only its invoices from the
+// Print menu: no print dialog comes up, the operator is told the menu
+// command, and that command stays on offer.
+TEST_F(PageWindowTest, CtrlPOnTheStatementPageTellsWhereItPrints) {
+  CMainFrame* frame = OpenMainWindow();
+  ASSERT_NE(nullptr, frame);
+  CBrantleClientView* view = View();
+  ASSERT_NE(nullptr, view);
+  QTimer closer;
+  CloseModalDialogs(closer, "print dialog");
+  frame->ExecuteCommand(kPageCommands[5]);
+  ASSERT_EQ(5, view->CurrentIndex());
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  boxes_.Clear();
+  log_.clear();
+  QWidget* focus = QApplication::focusWidget();
+  QTest::keyClick(focus != nullptr ? focus : frame, Qt::Key_P, Qt::ControlModifier);
+  ASSERT_TRUE(testsupport::WaitUntil([this] { return boxes_.Count() > 0 || !log_.empty(); }));
+  EXPECT_EQ(Log{}, log_);
+  ASSERT_EQ(1u, boxes_.Count());
+  EXPECT_EQ(u"本页用菜单中的这些命令打印：\r\n打印 \u25B8 打印发票", boxes_.LastText());
+  frame->UpdateCommandUi();
+  ASSERT_NE(nullptr, frame->CommandAction(32819));
+  EXPECT_TRUE(frame->CommandAction(32819)->isEnabled());
+  SaveScreenshot(*frame, QStringLiteral("frame_ctrl_p_page_5"));
 }
 
 // Page 13 from the menu: its query command is offered on the toolbar and

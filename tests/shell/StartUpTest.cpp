@@ -458,6 +458,21 @@ TEST_F(StartUpTest, TheUsersEnvironmentAndTheDictionariesReachTheMainFrame) {
   app_.mainWindow = nullptr;
 }
 
+// The language of the configuration gives the message boxes' buttons their
+// language too: Qt's Chinese on a Chinese screen, English on an English one.
+TEST_F(StartUpTest, TheMessageBoxButtonsSpeakTheConfiguredLanguage) {
+  const std::pair<const char*, const char16_t*> cases[] = {{"00", u"是(&Y)"}, {"01", u"&Yes"}};
+  for (const auto& [code, yes] : cases) {
+    SCOPED_TRACE(code);
+    NewProgramFolder();
+    WriteConfiguration(server_->Port(), code);
+    ASSERT_EQ(0, RunThrough(9));
+    std::unique_ptr<QMessageBox> box = platform::CreateMessageBox(u"?", u"", platform::kMbYesNo);
+    ASSERT_NE(nullptr, box->button(QMessageBox::Yes));
+    EXPECT_EQ(QString::fromUtf16(yes), box->button(QMessageBox::Yes)->text());
+  }
+}
+
 TEST_F(StartUpTest, OldSystemIsReportedAndStartUpGoesOn) {
   system_.os = {4, 9, 0, 0};
   EXPECT_EQ(0, RunThrough(5));
