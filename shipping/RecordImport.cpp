@@ -60,6 +60,12 @@ std::optional<double> ReadNumber(const std::string& text) {
   return value;
 }
 
+// A number field's cell: a goods field may list several items' values
+// ("2,3"), of which the field takes the first item's.
+std::optional<double> ReadFieldNumber(const FieldUpdateField& f, const std::string& text) {
+  return ReadNumber(f.goods ? text.substr(0, text.find(',')) : text);
+}
+
 // Texts of the rows' messages: %1 the row number, %2 the number as read.
 std::u16string RowMessage(int textId, int row, std::string_view number,
                           std::u16string_view reason = {}) {
@@ -265,7 +271,7 @@ std::optional<std::string> FieldUpdateEntry(int index, const FieldUpdateValue& v
     }
     case FieldKind::Integer:
     case FieldKind::Hundredths: {
-      auto number = ReadNumber(value.text);
+      auto number = ReadFieldNumber(f, value.text);
       if (!number) {
         if (badNumber) *badNumber = true;
         return std::nullopt;
@@ -283,7 +289,7 @@ std::optional<std::string> FieldUpdateEntry(int index, const FieldUpdateValue& v
     case FieldKind::Fixed2:
     case FieldKind::Fixed3:
     case FieldKind::Fixed4: {
-      auto number = ReadNumber(value.text);
+      auto number = ReadFieldNumber(f, value.text);
       if (!number) {
         if (badNumber) *badNumber = true;
         return std::nullopt;
