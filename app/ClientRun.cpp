@@ -4,6 +4,7 @@
 
 #include "app/ViewPages.h"
 #include "platform/MessageBox.h"
+#include "platform/NumericLocale.h"
 #include "platform/QtDispatcher.h"
 #include "platform/QtMessageBox.h"
 #include "server/ServerLink.h"
@@ -12,6 +13,7 @@
 
 int RunClient(int argc, char** argv, const std::function<void(CBrantleClientApp&)>& adjust) {
   QApplication application(argc, argv);
+  platform::KeepCNumericLocale();
   QApplication::setApplicationName(QStringLiteral("Brantle"));
   platform::QtMessageBoxService boxes;
   platform::ScopedMessageBoxService boxScope(&boxes);

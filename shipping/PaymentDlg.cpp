@@ -89,6 +89,7 @@ CPaymentDlg::CPaymentDlg(QWidget* parent, std::unique_ptr<payment::PaymentLink> 
     const std::string name = control;
     if (name == "invoice") invoiceEdit->setFocus();
     else if (name == "foreign") foreignEdit->setFocus();
+    else if (name == "amount") amountEdit->setFocus();
     else if (name == "lookup") {
       lookupEdit->setFocus();
       lookupEdit->selectAll();

@@ -67,6 +67,18 @@ double ValueOf(std::u16string_view text) {
   return std::atof(ascii.c_str());
 }
 
+// A money box read as the save reads it: a plain decimal ("1000", "-12.5")
+// or blank (0).  False for any other text ("1,000.00", full-width digits,
+// "100元"), which the save refuses and the conversions leave alone.
+bool ReadMoneyBox(std::u16string_view text, Cents& out) {
+  out = 0;
+  const std::u16string trimmed = Trim(text);
+  return trimmed.empty() || ParseCents(trimmed, out);
+}
+
+// "%1 must be a number." with the box's caption, as the waybill save says it.
+constexpr int32_t kTextNotANumber = 610000;
+
 std::u16string Int(int64_t v) {
   const std::string s = std::to_string(v);
   return std::u16string(s.begin(), s.end());
@@ -323,8 +335,8 @@ int CPaymentForm::LoadPayment(int32_t id, bool checkCustomer) {
   currency = money;
   rate = env_.currencyRate ? env_.currencyRate(money) : 1.0;
   foreignVisible = currency != env_.defaultCurrency;
-  // The foreign amount filled in re-prices the amount at today's rate.
-  OnForeignAmountChanged();
+  // The amount stays as stored: today's rate applies only when the
+  // operator edits the foreign amount.
   std::u16string date = dateText.substr(0, 10);
   std::replace(date.begin(), date.end(), u'-', u'.');
   fields.date = date;
@@ -629,16 +641,17 @@ void CPaymentForm::SetCurrency(std::u16string_view code) {
 }
 
 void CPaymentForm::OnForeignAmountChanged() {
-  const double v = ValueOf(fields.foreign);
-  if (Trim(fields.foreign).empty() || v <= 0) return;
-  fields.amount = CentsText(CentsOf(v * rate));
+  Cents foreign = 0;
+  if (!ReadMoneyBox(fields.foreign, foreign) || foreign <= 0) return;
+  fields.amount = CentsText(CentsOf(CentsValue(foreign) * rate));
 }
 
 void CPaymentForm::OnAmountChanged(bool amountHasFocus) {
-  const double v = ValueOf(fields.amount);
-  if (amountHasFocus && rate != 1.0 && rate > 0) fields.foreign = CentsText(CentsOf(v / rate));
-  if (payList.amount > 0 && kind != 1)
-    fields.owed = CentsText(payList.amount - CentsOfText(Trim(fields.amount)));
+  Cents amount = 0;
+  if (!ReadMoneyBox(fields.amount, amount)) return;
+  if (amountHasFocus && rate != 1.0 && rate > 0)
+    fields.foreign = CentsText(CentsOf(CentsValue(amount) / rate));
+  if (payList.amount > 0 && kind != 1) fields.owed = CentsText(payList.amount - amount);
 }
 
 void CPaymentForm::CopyFields() {
@@ -662,7 +675,7 @@ void CPaymentForm::PasteFields() {
   fields.payWay = copy_.payWay;
   if (!copy_.currency.empty()) currency = copy_.currency;
   rate = env_.currencyRate ? env_.currencyRate(currency) : 1.0;
-  OnForeignAmountChanged();
+  // The pasted amount stays as copied, as a loaded one does.
   ShowCurrency();
   Notify();
 }
@@ -707,7 +720,19 @@ int CPaymentForm::SavePayment() {
   fields.invoice = Trim(fields.invoice);
   fields.handler = Trim(fields.handler);
   const std::u16string date = NormalizeDateText(fields.date);
-  const Cents amount = CentsOfText(fields.amount);
+  // Money boxes that hold anything but a plain decimal are refused by the
+  // name the form shows beside them; the foreign amount counts only while
+  // its box is shown (a currency other than the default).
+  Cents amount = 0, foreign = 0;
+  const bool foreignShown = currency != env_.defaultCurrency;
+  const bool amountBad = !ReadMoneyBox(fields.amount, amount);
+  if (amountBad || (foreignShown && !ReadMoneyBox(fields.foreign, foreign))) {
+    MessageText(Language().TextWithString(kTextNotANumber,
+                                          amountBad ? Language().Text(330011) : currency),
+                Language().Text(20003), platform::kMbOk | platform::kMbIconError);
+    if (focus) focus(amountBad ? "amount" : "foreign");
+    return 0;
+  }
   std::u16string errors;
   if (date == u"1900.01.01") errors += Language().Text(330059) + u"\r\n";
   if (kind == 1 && amount == 0) errors += Language().Text(330060) + u"\r\n";
@@ -715,9 +740,8 @@ int CPaymentForm::SavePayment() {
     MessageText(errors, Language().Text(20022));
     return 0;
   }
-  Cents foreign = CentsOfText(fields.foreign);
   std::u16string code = currency;
-  if (code == env_.defaultCurrency) {
+  if (!foreignShown) {
     foreign = amount;
   } else if (foreign == 0) {
     code = env_.defaultCurrency;

@@ -143,14 +143,14 @@ RecordFilterTexts RecordCheckFilterTexts(bool pictureSize) {
           : u"SELECT TOP %d %s,0 AS ilen FROM brantle.dbo.client_rec a WITH (NOLOCK) INNER "
             u"JOIN brantle.dbo.client_arc b ON(a.icid=b.icid) WHERE a.%s BETWEEN '%s' AND '%s'";
   t.rowLimit = 5000;
-  t.dateOrder = u"";
+  t.dateOrder = u" ORDER BY a.irid";
   t.bagHead = std::u16string(recordfilter::kBagHead);
   t.awbHead = std::u16string(recordfilter::kAwbHead);
   return t;
 }
 
 std::string RecordCheckStatement(std::u16string_view filterSql) {
-  return GbkFromWide(filterSql) + " ORDER BY a.irid";
+  return GbkFromWide(filterSql);
 }
 
 std::string RecordCheckNextChunk(std::string_view statement, uint32_t lastId) {

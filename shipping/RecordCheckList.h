@@ -40,7 +40,8 @@ const std::vector<uint32_t>& RecordCheckColumnTypes();
 // The texts the record filter builds the list query from (5000 rows a
 // request; the picture-size form when `pictureSize`).
 RecordFilterTexts RecordCheckFilterTexts(bool pictureSize);
-// The list query's statement of the filter's SQL: " ORDER BY a.irid" ends it.
+// The list query's statement of the filter's SQL, which every form of the
+// filter ends with its one " ORDER BY a.irid".
 std::string RecordCheckStatement(std::u16string_view filterSql);
 // The next chunk: the first " WHERE " becomes " WHERE a.irid>%u AND ".
 std::string RecordCheckNextChunk(std::string_view statement, uint32_t lastId);

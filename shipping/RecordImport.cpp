@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -44,14 +45,25 @@ std::string Printf(const char* format, double value) {
   return text;
 }
 
-// A number cell: its value, or none when it holds something that is not a
-// finite number ("inf", "nan", "1e999").  An empty cell reads 0.
+// A number cell: its value, or none unless the whole cell is one finite
+// number written with a point ("1,200.50", "12.5元", "inf", "1e999" are
+// none).  An empty cell reads 0.  The desktop's locale plays no part.
 std::optional<double> ReadNumber(const std::string& text) {
-  std::string t = TrimNarrow(text);
+  const std::string t = TrimNarrow(text);
   if (t.empty()) return 0.0;
-  double value = std::strtod(t.c_str(), nullptr);
-  if (!std::isfinite(value)) return std::nullopt;
+  const char* first = t.data();
+  const char* const last = first + t.size();
+  if (*first == '+' && last - first > 1 && first[1] != '-') ++first;
+  double value = 0;
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (error != std::errc() || end != last || !std::isfinite(value)) return std::nullopt;
   return value;
+}
+
+// A number field's cell: a goods field may list several items' values
+// ("2,3"), of which the field takes the first item's.
+std::optional<double> ReadFieldNumber(const FieldUpdateField& f, const std::string& text) {
+  return ReadNumber(f.goods ? text.substr(0, text.find(',')) : text);
 }
 
 // Texts of the rows' messages: %1 the row number, %2 the number as read.
@@ -259,7 +271,7 @@ std::optional<std::string> FieldUpdateEntry(int index, const FieldUpdateValue& v
     }
     case FieldKind::Integer:
     case FieldKind::Hundredths: {
-      auto number = ReadNumber(value.text);
+      auto number = ReadFieldNumber(f, value.text);
       if (!number) {
         if (badNumber) *badNumber = true;
         return std::nullopt;
@@ -277,7 +289,7 @@ std::optional<std::string> FieldUpdateEntry(int index, const FieldUpdateValue& v
     case FieldKind::Fixed2:
     case FieldKind::Fixed3:
     case FieldKind::Fixed4: {
-      auto number = ReadNumber(value.text);
+      auto number = ReadFieldNumber(f, value.text);
       if (!number) {
         if (badNumber) *badNumber = true;
         return std::nullopt;
@@ -494,7 +506,7 @@ RecordImportReport RunFieldUpdate(const FieldUpdateChoice& choice, CImportTable&
           RowMessage(kTextTransportStop, row, number, QString::number(update.sent).toStdU16String());
       break;
     }
-    if (update.returnValue < 0) {
+    if (!StatementRan(update)) {
       Refuse(report, RowMessage(kTextServerRefused, row, number, RefusalReason(update)));
       continue;
     }

@@ -12,6 +12,7 @@
 #include "common/WideText.h"
 #include "platform/QtWaitForWork.h"
 #include "server/ServerLink.h"
+#include "ui/RequestFailure.h"
 
 namespace {
 
@@ -53,6 +54,9 @@ std::u16string LocalNow(const char* format) {
 }
 
 const uint32_t kResultTypes[] = {AcsTypeEntry(kSqlCSLong)};
+
+// "Choose a status first."
+constexpr int32_t kTextChooseState = 725000;
 
 std::u16string Text(int32_t id) { return AppLanguage().Text(id); }
 
@@ -166,77 +170,112 @@ TrackingWriteResult ReadTrackingWriteResult(int sent, std::string_view reply) {
 CTrackingEditor::CTrackingEditor(TrackingEditorLink& link) : now(LocalNow), link_(link) {}
 
 bool CTrackingEditor::Open(int32_t recordId, std::u16string_view number) {
+  Content content;
+  if (!Read(recordId, number, Suffix(), content)) return false;
   irid = recordId;
-  wpos = 0;
   baseNumber_ = std::u16string(number);
-  numberText = baseNumber_;
-  return ReloadAll();
+  Show(std::move(content));
+  return true;
 }
 
-bool CTrackingEditor::ReloadAll() {
+bool CTrackingEditor::SwitchLanguage() {
+  Content content;
+  if (!Read(irid, baseNumber_, chinese ? u"_en" : u"", content)) return false;
+  chinese = !chinese;
+  Show(std::move(content));
+  return true;
+}
+
+void CTrackingEditor::Show(Content&& content) {
+  numberText = std::move(content.numberText);
+  state = content.state;
+  deliveryDate = std::move(content.deliveryDate);
+  signedBy = std::move(content.signedBy);
+  header = std::move(content.header);
+  lines = std::move(content.lines);
+  contentRead = true;
+  readFailure.clear();
+  ResetLine();
+}
+
+bool CTrackingEditor::Read(int32_t recordId, std::u16string_view number,
+                           std::u16string_view suffix, Content& content) {
   static const uint32_t kTypes[] = {AcsTypeEntry(kSqlCUTinyInt), AcsTypeEntry(kSqlCTimestamp, 16),
                                     AcsTypeEntry(kSqlCChar, 32), AcsTypeEntry(kSqlCChar, 32),
                                     AcsTypeEntry(kSqlCDouble)};
   std::string reply;
-  const int got = link_.Query(BuildTrackingStatusQuery(irid), kTypes, reply);
-  const std::string_view list = got > 0 ? JsonListBody(reply, "List") : std::string_view();
+  int got = link_.Query(BuildTrackingStatusQuery(recordId), kTypes, reply);
+  readFailure = RequestFailureText(got, reply);
+  if (!readFailure.empty()) return false;
+  const std::string_view list = JsonListBody(reply, "List");
   size_t pos = 0;
   std::string_view row;
-  if (got <= 0 || JsonGetInt("iTotal", reply, 0) <= 0 || list.empty() ||
-      !JsonNextObject(list, pos, row))
+  if (JsonGetInt("iTotal", reply, 0) <= 0 || list.empty() || !JsonNextObject(list, pos, row)) {
+    readFailure = Text(20005);
     return false;
-  numberText = baseNumber_ + u"\r\n";
+  }
+  content.numberText = std::u16string(number) + u"\r\n";
   const std::u16string tno = JsonGetWString("3", row, 30);
-  if (!tno.empty()) numberText += Text(30152) + u":" + tno + u"  ";
+  if (!tno.empty()) content.numberText += Text(30152) + u":" + tno + u"  ";
   const double weight = JsonGetDouble("4", row, 0);
   if (weight >= 0.001 && showTrackingWeight) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.3f", weight);
-    numberText += Text(30153) + u":" + WideFromGbk(buffer);
+    content.numberText += Text(30153) + u":" + WideFromGbk(buffer);
   }
-  signedBy = JsonGetWString("2", row, 30);
-  state = JsonGetInt("0", row, 0);
+  content.signedBy = JsonGetWString("2", row, 30);
+  content.state = JsonGetInt("0", row, 0);
   const std::u16string delivered = JsonGetWString("1", row, 30);
-  deliveryDate.clear();
   if (!delivered.empty() && delivered[0] >= u'2') {
-    deliveryDate = delivered;
-    ReplaceCharW(deliveryDate, u'-', u'.');
+    content.deliveryDate = delivered;
+    ReplaceCharW(content.deliveryDate, u'-', u'.');
   }
 
+  // The header: an answer without a row is no header; a failed request is
+  // no answer at all.
   static const uint32_t kHeaderTypes[] = {AcsTypeEntry(kSqlCChar, 4096)};
   reply.clear();
-  header.clear();
-  if (link_.Query(BuildTrackingHeaderQuery(Suffix(), irid), kHeaderTypes, reply) > 0) {
-    const std::string_view headerList = JsonListBody(reply, "List");
-    size_t at = 0;
-    std::string_view headerRow;
-    if (JsonNextObject(headerList, at, headerRow)) header = JsonGetWString("0", headerRow, 4095);
-  }
-  ReloadLines();
-  return true;
+  got = link_.Query(BuildTrackingHeaderQuery(suffix, recordId), kHeaderTypes, reply);
+  readFailure = RequestFailureText(got, reply);
+  if (!readFailure.empty()) return false;
+  const std::string_view headerList = JsonListBody(reply, "List");
+  size_t at = 0;
+  std::string_view headerRow;
+  if (JsonNextObject(headerList, at, headerRow))
+    content.header = JsonGetWString("0", headerRow, 4095);
+  return ReadLines(recordId, suffix, content.lines);
 }
 
-void CTrackingEditor::ReloadLines() {
+bool CTrackingEditor::ReadLines(int32_t recordId, std::u16string_view suffix,
+                                std::vector<TrackingLine>& out) {
   static const uint32_t kTypes[] = {AcsTypeEntry(kSqlCSLong), AcsTypeEntry(kSqlCUTinyInt),
                                     AcsTypeEntry(kSqlCChar, 32), AcsTypeEntry(kSqlCChar, 128),
                                     AcsTypeEntry(kSqlCChar, 256)};
-  lines.clear();
+  out.clear();
   std::string reply;
-  if (link_.Query(BuildTrackingLinesQuery(Suffix(), irid), kTypes, reply) > 0) {
-    const std::string_view list = JsonListBody(reply, "List");
-    size_t pos = 0;
-    std::string_view row;
-    while (JsonNextObject(list, pos, row)) {
-      TrackingLine line;
-      line.wpos = JsonGetInt("0", row, 0);
-      line.npos = JsonGetInt("1", row, 0);
-      line.date = JsonGetWString("2", row, 30);
-      line.place = JsonGetWString("3", row, 126);
-      line.detail = JsonGetWString("4", row, 255);
-      lines.push_back(std::move(line));
-    }
+  const int got = link_.Query(BuildTrackingLinesQuery(suffix, recordId), kTypes, reply);
+  readFailure = RequestFailureText(got, reply);
+  if (!readFailure.empty()) return false;
+  const std::string_view list = JsonListBody(reply, "List");
+  size_t pos = 0;
+  std::string_view row;
+  while (JsonNextObject(list, pos, row)) {
+    TrackingLine line;
+    line.wpos = JsonGetInt("0", row, 0);
+    line.npos = JsonGetInt("1", row, 0);
+    line.date = JsonGetWString("2", row, 30);
+    line.place = JsonGetWString("3", row, 126);
+    line.detail = JsonGetWString("4", row, 255);
+    out.push_back(std::move(line));
   }
+  return true;
+}
+
+bool CTrackingEditor::ReloadLines() {
+  contentRead = ReadLines(irid, Suffix(), lines);
+  if (!contentRead) lines.clear();
   ResetLine();
+  return contentRead;
 }
 
 void CTrackingEditor::ResetLine() {
@@ -266,14 +305,9 @@ void CTrackingEditor::PickLine(size_t index) {
   newLine = false;
 }
 
-bool CTrackingEditor::SwitchLanguage() {
-  chinese = !chinese;
-  return ReloadAll();
-}
-
 TrackingWriteResult CTrackingEditor::SaveLine(int& refusal) {
   refusal = CheckTrackingLine(date, detail, position, newLine);
-  if (refusal != 0 || irid < 1) return {};
+  if (refusal != 0 || irid < 1 || !contentRead) return {};
   std::u16string p(position);
   const int npos = std::stoi(Utf8FromWide(TrimW(p)));
   const std::string sql = BuildTrackingLineSave(Suffix(), irid, wpos, npos, Cut(date, 19),
@@ -285,7 +319,7 @@ TrackingWriteResult CTrackingEditor::SaveLine(int& refusal) {
 }
 
 TrackingWriteResult CTrackingEditor::DeleteLine() {
-  if (irid < 1 || wpos <= 0) return {};
+  if (irid < 1 || wpos <= 0 || !contentRead) return {};
   const std::string sql = BuildTrackingLineDelete(Suffix(), irid, wpos);
   TrackingWriteResult r = Write(sql);
   if (r.ok) ReloadLines();
@@ -293,7 +327,12 @@ TrackingWriteResult CTrackingEditor::DeleteLine() {
 }
 
 TrackingWriteResult CTrackingEditor::Submit() {
-  if (irid < 1) return {};
+  if (irid < 1 || !contentRead) return {};
+  if (state < 0 || state > 10) {
+    TrackingWriteResult none;
+    none.error = Text(kTextChooseState);
+    return none;
+  }
   std::u16string sign = signedBy;
   TrimW(sign);
   const std::string sql =

@@ -106,26 +106,37 @@ class CTrackingEditor {
   bool deleteEnabled = false;
   std::u16string lineLabel;    // label 1339
   // status and header
+  // A state from 0 to 10; anything else stored is shown as no state, and
+  // Submit waits until one is chosen.
   int state = 0;
   std::u16string deliveryDate, signedBy, header;
   std::vector<TrackingLine> lines;
+  // Whether what is shown is the waybill's as read.  While it is not (a
+  // read of the lines after a write failed) Submit and the line writes
+  // send nothing until a read succeeds.
+  bool contentRead = false;
+  // Why the last read failed: the request's failure, or 20005 for a
+  // waybill the server does not return.
+  std::u16string readFailure;
 
   std::u16string Suffix() const { return chinese ? u"" : u"_en"; }
 
-  // Shows a waybill: keeps the id and number, reloads everything.  False
-  // (nothing changed but the id) when the server does not return it.
+  // Shows a waybill: reads its status, header and lines.  When any of them
+  // cannot be read, false with `readFailure`, and the editor keeps the
+  // waybill it showed (id, number, language and content).
   bool Open(int32_t recordId, std::u16string_view number);
-  // Status, header and lines; false (message 20005 for the caller) when the
-  // waybill did not come.
-  bool ReloadAll();
-  void ReloadLines();
+  // Reads the lines again; false (the list empty, `contentRead` off) when
+  // the read failed.
+  bool ReloadLines();
   void ResetLine();
   void PickLine(size_t index);
-  // Inverts the language and reloads everything.
+  // Shows the waybill in the other language; when that read fails, false
+  // with `readFailure`, and the language and content stay.
   bool SwitchLanguage();
 
   // The writes.  A refused save (CheckTrackingLine) sends nothing and gives
-  // the message in `refusal`.
+  // the message in `refusal`.  Nothing is sent while `contentRead` is off;
+  // Submit without a state gives its text as the error.
   TrackingWriteResult SaveLine(int& refusal);
   TrackingWriteResult DeleteLine();
   TrackingWriteResult Submit();
@@ -134,6 +145,20 @@ class CTrackingEditor {
   std::vector<std::string> sent;
 
  private:
+  // What one read of a waybill gives.
+  struct Content {
+    std::u16string numberText;
+    int state = 0;
+    std::u16string deliveryDate, signedBy, header;
+    std::vector<TrackingLine> lines;
+  };
+  // Reads a waybill's status, header and lines in one language; false with
+  // `readFailure` when any of the three requests failed or the waybill did
+  // not come.
+  bool Read(int32_t recordId, std::u16string_view number, std::u16string_view suffix,
+            Content& content);
+  bool ReadLines(int32_t recordId, std::u16string_view suffix, std::vector<TrackingLine>& out);
+  void Show(Content&& content);
   // Sends a write statement (kept in `sent`) and reads its result.
   TrackingWriteResult Write(const std::string& sql);
 

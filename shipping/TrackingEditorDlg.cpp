@@ -152,9 +152,19 @@ CTrackEditDlg::~CTrackEditDlg() = default;
 void CTrackEditDlg::SetRights(bool canEdit, bool showTrackingWeight) {
   editor_->canEdit = canEdit;
   editor_->showTrackingWeight = showTrackingWeight;
-  saveButton->setEnabled(canEdit && editor_->saveEnabled);
-  deleteButton->setEnabled(canEdit && editor_->deleteEnabled);
-  submitButton->setEnabled(canEdit);
+  EnableWrites();
+}
+
+void CTrackEditDlg::EnableWrites() {
+  const CTrackingEditor& e = *editor_;
+  const bool writable = e.canEdit && e.contentRead;
+  saveButton->setEnabled(writable && e.saveEnabled);
+  deleteButton->setEnabled(writable && e.deleteEnabled);
+  submitButton->setEnabled(writable);
+}
+
+void CTrackEditDlg::ShowReadFailure() {
+  platform::ShowMessageBox(editor_->readFailure, {}, platform::kMbOk | platform::kMbIconError);
 }
 
 void CTrackEditDlg::Open(int32_t recordId, std::u16string_view caption,
@@ -167,9 +177,14 @@ void CTrackEditDlg::Open(int32_t recordId, std::u16string_view caption,
   std::u16string title = AppLanguage().Text(editor_->canEdit ? 310000 : 310001);
   const size_t at = title.find(u"%1");
   if (at != std::u16string::npos) title.replace(at, 2, caption);
-  setWindowTitle(Q(title).replace(QStringLiteral("\r\n"), QStringLiteral("  ")));
-  if (!editor_->Open(recordId, number)) platform::ShowMessageBox(AppLanguage().Text(20005));
-  ShowValues();
+  // A waybill that cannot be read leaves the one shown as it is, with its
+  // title and what its boxes hold.
+  if (editor_->Open(recordId, number)) {
+    setWindowTitle(Q(title).replace(QStringLiteral("\r\n"), QStringLiteral("  ")));
+    ShowValues();
+  } else {
+    ShowReadFailure();
+  }
   show();
   raise();
 }
@@ -201,7 +216,7 @@ void CTrackEditDlg::ApplyLanguage() {
 void CTrackEditDlg::ShowValues() {
   CTrackingEditor& e = *editor_;
   numberBox->setPlainText(Q(e.numberText));
-  statusBox->setCurrentIndex(e.state >= 0 && e.state <= 10 ? e.state : 0);
+  statusBox->setCurrentIndex(e.state >= 0 && e.state <= 10 ? e.state : -1);
   deliveryBox->setText(Q(e.deliveryDate));
   signedBox->setText(Q(e.signedBy));
   headerBox->setPlainText(Q(e.header));
@@ -226,9 +241,7 @@ void CTrackEditDlg::ShowLine() {
   placeBox->setText(Q(e.place));
   detailBox->setText(Q(e.detail));
   lineLabel->setText(Q(e.lineLabel));
-  saveButton->setEnabled(e.canEdit && e.saveEnabled);
-  deleteButton->setEnabled(e.canEdit && e.deleteEnabled);
-  submitButton->setEnabled(e.canEdit);
+  EnableWrites();
 }
 
 void CTrackEditDlg::TakeLine() {
@@ -264,16 +277,20 @@ void CTrackEditDlg::OnSaveLine() {
     platform::ShowMessageBox(AppLanguage().Text(refusal), {}, platform::kMbIconWarning);
     return;
   }
-  Report(r, 0);
-  if (r.ok) ShowValues();
+  AfterLineWrite(r);
 }
 
 void CTrackEditDlg::OnDeleteLine() {
   if (!editor_->canEdit || editor_->wpos <= 0) return;
   TakeStatus();
-  const TrackingWriteResult r = editor_->DeleteLine();
+  AfterLineWrite(editor_->DeleteLine());
+}
+
+void CTrackEditDlg::AfterLineWrite(const TrackingWriteResult& r) {
   Report(r, 0);
-  if (r.ok) ShowValues();
+  if (!r.ok) return;
+  if (!editor_->contentRead) ShowReadFailure();
+  ShowValues();
 }
 
 void CTrackEditDlg::OnResetLine() {
@@ -288,9 +305,12 @@ void CTrackEditDlg::OnSubmit() {
 }
 
 void CTrackEditDlg::OnSwitchLanguage() {
-  editor_->chinese = !editor_->chinese;
+  if (!editor_->SwitchLanguage()) {
+    // The language and what the boxes hold stay as they were.
+    ShowReadFailure();
+    return;
+  }
   ApplyLanguage();
-  if (!editor_->ReloadAll()) platform::ShowMessageBox(AppLanguage().Text(20005));
   ShowValues();
 }
 

@@ -73,6 +73,11 @@ class CTrackEditDlg : public QDialog {
   void TakeLine();
   void TakeStatus();
   void Report(const TrackingWriteResult& result, int successText);
+  // Save, Delete and Submit: only with the right, on content that was read.
+  void EnableWrites();
+  void ShowReadFailure();
+  // A line written: the lines as read again, or the failed read told.
+  void AfterLineWrite(const TrackingWriteResult& result);
 
   std::shared_ptr<TrackingEditorLink> link_;
   std::unique_ptr<CTrackingEditor> editor_;

@@ -1,6 +1,7 @@
 // main of the widget test programs: one QApplication on the offscreen
 // platform, with HOME and XDG_RUNTIME_DIR in a temporary folder so that Qt
-// writes nothing into the real home.
+// writes nothing into the real home.  Numbers in C functions keep the point
+// under any desktop locale, as in the client.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,6 +10,8 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+
+#include "platform/NumericLocale.h"
 
 int main(int argc, char** argv) {
   std::string pattern =
@@ -25,6 +28,7 @@ int main(int argc, char** argv) {
   int result = 0;
   {
     QApplication app(argc, argv);
+    platform::KeepCNumericLocale();
     ::testing::InitGoogleTest(&argc, argv);
     result = RUN_ALL_TESTS();
   }

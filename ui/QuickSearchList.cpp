@@ -187,16 +187,8 @@ bool CQuickSearchList::LoadWaybills(int reload) {
                 false);
   }
   if (host == nullptr) return false;
-  const WaybillListHeads& heads = QuickWaybillHeads();
-  RecordFilterTexts texts;
-  texts.select = heads.select;
-  texts.dateHead = heads.dateHead;
-  texts.rowLimit = kQueryRows;
-  texts.dateOrder = heads.dateOrder;
-  texts.bagHead = heads.bagHead;
-  texts.awbHead = heads.awbHead;
   std::u16string sql;
-  if (!BuildRecordFilterSql(*host, texts, sql)) return false;
+  if (!BuildRecordFilterSql(*host, QuickWaybillFilterTexts(), sql)) return false;
   return Fill(kQuickWaybills, sql, true);
 }
 

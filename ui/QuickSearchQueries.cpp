@@ -11,6 +11,7 @@
 #include "common/TextCodec.h"
 #include "refdata/AwbBagLists.h"
 #include "server/ServerLink.h"
+#include "ui/RecordFilter.h"
 
 namespace {
 
@@ -192,17 +193,15 @@ std::u16string RecentWaybillsSql(const QuickSearchLogin& login) {
   return sql;
 }
 
-const WaybillListHeads& QuickWaybillHeads() {
-  static const WaybillListHeads heads = {
-      std::u16string(kWaybillSelect),
-      std::u16string(kWaybillHead),
-      u" ORDER BY a.irid DESC",
-      u"SELECT %s,0 AS ilen FROM brantle.dbo.client_rec a WITH (NOLOCK) INNER JOIN "
-      u"brantle.dbo.client_arc b ON(a.icid=b.icid) WHERE a.irid IN(SELECT irid FROM "
-      u"brantle.dbo.client_rec_xbag_item where ixid",
-      u"SELECT %s,0 AS ilen FROM brantle.dbo.client_rec a WITH (NOLOCK) INNER JOIN "
-      u"brantle.dbo.client_arc b ON(a.icid=b.icid) WHERE a.cawb"};
-  return heads;
+RecordFilterTexts QuickWaybillFilterTexts() {
+  RecordFilterTexts texts;
+  texts.select = kWaybillSelect;
+  texts.dateHead = std::u16string(kWaybillHead) + std::u16string(recordfilter::kDateRange);
+  texts.rowLimit = kQueryRows;
+  texts.dateOrder = u" ORDER BY a.irid DESC";
+  texts.bagHead = recordfilter::kBagHead;
+  texts.awbHead = recordfilter::kAwbHead;
+  return texts;
 }
 
 std::u16string RecentCustomersSql(const QuickSearchLogin& login) {

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+struct RecordFilterTexts;
+
 class CLanguageTable;
 
 // What the list shows.
@@ -123,15 +125,9 @@ struct QuickSearchLogin {
 
 // The newest waybills, of the login's station and client kind.
 std::u16string RecentWaybillsSql(const QuickSearchLogin& login);
-// The texts the record filter builds the waybill query from.
-struct WaybillListHeads {
-  std::u16string select;     // the five columns
-  std::u16string dateHead;   // with %d (row limit) and %s (select list)
-  std::u16string dateOrder;
-  std::u16string bagHead;    // with %s
-  std::u16string awbHead;    // with %s
-};
-const WaybillListHeads& QuickWaybillHeads();
+// The texts the record filter builds the waybill query from: the recent
+// list's head with the date range, at most kQueryRows rows, newest first.
+RecordFilterTexts QuickWaybillFilterTexts();
 
 // The newest active customers, of the login's station and client kind.
 std::u16string RecentCustomersSql(const QuickSearchLogin& login);

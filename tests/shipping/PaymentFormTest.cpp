@@ -222,9 +222,10 @@ TEST_F(PaymentFormTest, ARefusedNewSaveLeavesTheFormAsItWas) {
   EXPECT_EQ(form_->payList.Count(), 2);
 }
 
-// A payment in a foreign currency, pasted or loaded, is priced at the
-// rate of today, not at the rate it was stored with.
-TEST_F(PaymentFormTest, ForeignPaymentsArePricedAtTodaysRateOnPasteAndLoad) {
+// A payment in a foreign currency, pasted or loaded, keeps the amount it
+// came with; today's rate applies only when the foreign amount is edited.
+// A memo change saved after the load stores the amount as it was.
+TEST_F(PaymentFormTest, ForeignPaymentsKeepTheirAmountOnPasteAndLoad) {
   form_->SetCurrency(u"USD");
   form_->fields.foreign = u"10.00";
   form_->OnForeignAmountChanged();
@@ -234,7 +235,8 @@ TEST_F(PaymentFormTest, ForeignPaymentsArePricedAtTodaysRateOnPasteAndLoad) {
   usdRate_ = 7.0;
   form_->PasteFields();
   EXPECT_EQ(form_->fields.foreign, u"10.00");
-  EXPECT_EQ(form_->fields.amount, u"70.00");
+  EXPECT_EQ(form_->fields.amount, u"65.00");
+  EXPECT_EQ(form_->rate, 7.0);
 
   link_.loadReply =
       R"({"ReturnValue":20,"iTotal":1,"bEnd":true,"List":[{"0":9,"1":65.0,"2":"FP","3":)"
@@ -242,10 +244,103 @@ TEST_F(PaymentFormTest, ForeignPaymentsArePricedAtTodaysRateOnPasteAndLoad) {
       R"("12":"","13":"","14":"2024-03-09 10:00:00","15":"USD","16":10.0,"17":1,"18":"",)"
       R"("19":""}]})";
   usdRate_ = 7.25;
+  env_.now = [] {
+    std::tm t{};
+    t.tm_year = 124;
+    t.tm_mon = 2;
+    t.tm_mday = 10;
+    return t;
+  };
+  form_ = std::make_unique<CPaymentForm>(link_, env_);
+  form_->customerId = 1;
   ASSERT_EQ(form_->LoadPayment(9, false), 1);
   EXPECT_EQ(form_->currency, u"USD");
   EXPECT_EQ(form_->fields.foreign, u"10.00");
-  EXPECT_EQ(form_->fields.amount, u"72.50");
+  EXPECT_EQ(form_->fields.amount, u"65.00");
+  form_->fields.memo = u"memo";
+  link_.executeReply = R"({"ReturnValue":2,"iTotal":1,"List":[{"0":9}]})";
+  EXPECT_EQ(form_->SavePayment(), 1);
+  ASSERT_EQ(link_.executed.size(), 1u);
+  const std::string& call = link_.executed[0];
+  EXPECT_EQ(call.rfind("{?=CALL brantle.dbo.cp_client_fee_mod_1(?,9,65.00,'FP',", 0), 0u) << call;
+  EXPECT_TRUE(call.ends_with("'memo','',0,0,'','','','USD',10.00)}")) << call;
+  // Editing the foreign amount re-prices at today's rate.
+  form_->LoadPayment(9, false);
+  form_->fields.foreign = u"20";
+  form_->OnForeignAmountChanged();
+  EXPECT_EQ(form_->fields.amount, u"145.00");
+}
+
+// The money boxes take a plain decimal or nothing.  Any other text is
+// refused at the save by the box's name, before anything is sent, and the
+// conversions on screen leave the other box as it was.
+TEST_F(PaymentFormTest, MoneyBoxesHoldingNoPlainDecimalAreRefused) {
+  struct Case {
+    const char16_t* currency;
+    const char16_t* amount;
+    const char16_t* foreign;
+    const char16_t* refusedBox;  // the name in the message; null: saved
+    const char* callEnd;         // the amount, currency and foreign amount sent
+  } cases[] = {
+      {u"CNY", u"1,000.00", u"0", u"收款金额", nullptr},
+      {u"CNY", u"１０００", u"0", u"收款金额", nullptr},
+      {u"CNY", u"100元", u"0", u"收款金额", nullptr},
+      {u"CNY", u"1e3", u"0", u"收款金额", nullptr},
+      {u"USD", u"650", u"1,000", u"USD", nullptr},
+      {u"USD", u"650", u"100元", u"USD", nullptr},
+      {u"CNY", u" 12.5 ", u"abc", nullptr, "12.50|'CNY',12.50)}"},
+      {u"USD", u"650", u"100", nullptr, "650.00|'USD',100.00)}"},
+      {u"USD", u"650", u"", nullptr, "650.00|'CNY',650.00)}"},
+      {u"USD", u"-0.5", u"0.00", nullptr, "-0.50|'CNY',-0.50)}"},
+  };
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(k);
+    form_->NewPayment();
+    form_->SetCurrency(c.currency);
+    form_->fields.amount = c.amount;
+    form_->fields.foreign = c.foreign;
+    boxes_.Clear();
+    link_.executed.clear();
+    const int saved = form_->SavePayment();
+    if (c.refusedBox) {
+      EXPECT_EQ(saved, 0);
+      EXPECT_TRUE(link_.executed.empty());
+      ASSERT_EQ(boxes_.Count(), 1u);
+      EXPECT_EQ(boxes_.LastText(), std::u16string(c.refusedBox) + u"必须是数字。");
+      continue;
+    }
+    ASSERT_EQ(link_.executed.size(), 1u);
+    const std::string& call = link_.executed[0];
+    const std::string end = c.callEnd;
+    const std::string amount = end.substr(0, end.find('|'));
+    const std::string tail = end.substr(end.find('|') + 1);
+    EXPECT_EQ(call.rfind("{?=CALL brantle.dbo.cp_client_fee_add_1(?,1," + amount + ",", 0), 0u)
+        << call;
+    EXPECT_TRUE(call.ends_with(tail)) << call;
+  }
+
+  // The conversions read the boxes the same way: "1,000" is no 1.
+  form_->NewPayment();
+  form_->SetCurrency(u"USD");
+  form_->fields.amount = u"65.00";
+  form_->fields.foreign = u"10.00";
+  form_->fields.amount = u"1,000";
+  form_->OnAmountChanged(true);
+  EXPECT_EQ(form_->fields.foreign, u"10.00");
+  form_->fields.foreign = u"1,000";
+  form_->OnForeignAmountChanged();
+  EXPECT_EQ(form_->fields.amount, u"1,000");
+  form_->fields.foreign = u"１０";
+  form_->OnForeignAmountChanged();
+  EXPECT_EQ(form_->fields.amount, u"1,000");
+  form_->TakeUnpaidRow(1);  // 10.10 owed by the list
+  form_->fields.amount = u"4.10";
+  form_->OnAmountChanged(false);
+  EXPECT_EQ(form_->fields.owed, u"6.00");
+  form_->fields.amount = u"4,10";
+  form_->OnAmountChanged(false);
+  EXPECT_EQ(form_->fields.owed, u"6.00");
 }
 
 }  // namespace

@@ -246,6 +246,32 @@ TEST_F(RecordCheckPageTest, TheRecordFiltersStatementsLoadThroughTheWorker) {
   ASSERT_TRUE(page_->StartQuery(pictures));
   ASSERT_TRUE(testsupport::WaitUntil([&] { return !page_->QueryBusy(); }));
   EXPECT_EQ(rows, Rows());
+
+  // The bag and master air waybill forms end with one ordering too, and the
+  // server runs them.
+  struct Form {
+    const char* name;
+    std::u16string bag, awb;
+    std::vector<int32_t> ids;
+  };
+  const Form forms[] = {{"bag", u"B2024030001", u"", {1, 2}},
+                        {"master air waybill", u"", u"999-12345675", {10, 20, 30, 40}}};
+  for (const Form& form : forms) {
+    SCOPED_TRACE(form.name);
+    WaybillQueryConditions byNumber = c;
+    byNumber.bagNumbers = form.bag;
+    byNumber.awbNumbers = form.awb;
+    const std::string sql =
+        RecordCheckStatement(RecordFilterSql(byNumber, RecordCheckFilterTexts(false), u"ddate", kinds));
+    EXPECT_EQ(sql.find(" ORDER BY "), sql.size() - 16) << sql;
+    boxes_.Clear();
+    ASSERT_TRUE(page_->StartQuery(sql));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !page_->QueryBusy(); }));
+    std::vector<int32_t> ids;
+    for (int row = 0; row < Rows(); ++row) ids.push_back(page_->grid->GetRowId(row));
+    EXPECT_EQ(ids, form.ids);
+    EXPECT_EQ(boxes_.Count(), 0u) << Utf8FromWide(boxes_.LastText());
+  }
 }
 
 TEST_F(RecordCheckPageTest, AServerThatPagesItsRepliesIsReadInChunksWithoutRepeats) {

@@ -136,6 +136,9 @@ TEST_F(RecordImportTest, FieldEntriesFollowTheirKindAndThreshold) {
       {47, "0.01", false, "fgoods=0.01"},
       {54, "1.5", false, "fgweight=1.500"},
       {58, "USDX", false, "cmoney='USD'"},
+      {47, "+3", false, "fgoods=3.00"},
+      {35, " .5 ", false, "iprice=50"},
+      {54, "1.2E+1", false, "fgweight=12.000"},
   };
   for (const EntryCase& c : cases) {
     FieldUpdateValue v;
@@ -153,8 +156,12 @@ TEST_F(RecordImportTest, FieldEntriesFollowTheirKindAndThreshold) {
   chinese.text = G("一二三四五六七八九十一二三四五六七八");  // 36 bytes
   EXPECT_EQ("csender='" + G("一二三四五六七八九十一二三四五") + "'",
             *FieldUpdateEntry(11, chinese, false));
-  // Numbers that are no finite number are refused, never written.
-  for (const char* bad : {"inf", "nan", "1e999"}) {
+  // Cells that are not wholly one finite number written with a point are
+  // refused, never written by their leading digits.
+  for (const std::string& bad : {std::string("inf"), std::string("nan"), std::string("1e999"),
+                                 std::string("1,200.50"), G("12.5元"), std::string("1.5kg"),
+                                 std::string("0x10"), std::string("+-3"), std::string("1.2.3"),
+                                 std::string("1,5"), G("１２")}) {
     bool badNumber = false;
     FieldUpdateValue v;
     v.text = bad;
@@ -370,6 +377,65 @@ TEST_F(RecordImportTest, FeeRowsFollowTheAmountThresholdAndTheResultCodes) {
   EXPECT_NE(std::string::npos, log.find("Row 3 BR10000003: the amount")) << log;
   EXPECT_NE(std::string::npos, log.find("Row 4 BR10000002: the fee waybill exists")) << log;
   EXPECT_NE(std::string::npos, log.find("Row 5 BR10000001: the waybill was updated")) << log;
+}
+
+// A money or weight cell that is not wholly a number refuses its row with
+// the import's text for it; nothing of that row is sent.
+TEST_F(RecordImportTest, FeeCellsThatAreNotWhollyANumberRefuseTheirRow) {
+  link_.ids = {{"BR10000001", 1}, {"BR10000002", 2}, {"BR10000003", 3}, {"BR10000004", 4}};
+  FeeImportSettings s;
+  s.serviceKind = "F";
+  s.suffix = "-F";
+  CMemoryImportTable table({{u"BR10000001", u"1,200.50", u"1"},
+                            {u"BR10000002", W("12.5元"), u"1"},
+                            {u"BR10000003", u"12.5", u"1,5"},
+                            {u"BR10000004", u"1200.50", u"2.25"}},
+                           false);
+  RecordImportReport r = RunFeeImport(s, table, context_);
+  EXPECT_EQ(1, r.updated);
+  EXPECT_EQ(3, r.errors);
+  EXPECT_EQ("\r\nRow 2 BR10000001: the amount is not valid."
+            "\r\nRow 3 BR10000002: the amount is not valid."
+            "\r\nRow 4 BR10000003: not a number (3).",
+            U8(r.log));
+  ASSERT_EQ(1u, link_.sent.size());
+  EXPECT_EQ(G("{?=CALL brantle.dbo.cp_client_rec_add_4fee('BR10000004','BR10000004-F','F',"
+              "1200.50,2.250,'','','管理员','')}"),
+            link_.sent[0]);
+}
+
+// A field-update row is done only when its statement ran (ReturnValue 1);
+// any other answer refuses the row and leaves it out of the count and the
+// log entry.  A money cell with a thousands comma refuses its row.
+TEST_F(RecordImportTest, AFieldUpdateRowIsDoneOnlyWhenItsStatementRan) {
+  link_.ids = {{"BR10000001", 1}, {"BR10000002", 2}, {"BR10000003", 3}, {"BR10000004", 4}};
+  link_.answer = [](const std::string& sql) {
+    ImportExecResult r;
+    r.sent = 20;
+    r.returnValue = sql.find("irid=1") != std::string::npos   ? 1
+                    : sql.find("irid=2") != std::string::npos ? 0
+                                                              : 3;
+    return r;
+  };
+  CMemoryImportTable table({{u"BR10000001", u"1200.50"},
+                            {u"BR10000002", u"5"},
+                            {u"BR10000003", u"6"},
+                            {u"BR10000004", u"1,200.50"}},
+                           false);
+  std::vector<int32_t> told;
+  context_.changed = [&](int32_t id) { told.push_back(id); };
+  RecordImportReport r = RunFieldUpdate(Choice({W("运单号"), W("代收货款")}), table, context_);
+  EXPECT_EQ(1, r.updated);
+  EXPECT_EQ(3, r.errors);
+  EXPECT_EQ(std::vector<int32_t>{1}, told);
+  EXPECT_EQ(std::vector<int32_t>{1}, r.changedIds);
+  EXPECT_EQ(U8(W("\r\nRow 3 BR10000002: the server refused the update: ReturnValue 0"
+                 "\r\nRow 4 BR10000003: the server refused the update: ReturnValue 3"
+                 "\r\nRow 5 BR10000004: not a number (代收货款).")),
+            U8(r.log));
+  ASSERT_EQ(4u, link_.sent.size());
+  EXPECT_EQ("UPDATE brantle.dbo.client_rec SET fgoods=1200.50 WHERE irid=1", link_.sent[0]);
+  EXPECT_NE(std::string::npos, link_.sent[3].find(G("导入[代收货款]_1"))) << link_.sent[3];
 }
 
 TEST_F(RecordImportTest, AFeeResultOfZeroStopsTheImport) {

@@ -200,13 +200,37 @@ TEST_F(TrackingEditorStandIn, FailedWritesAreReported) {
   QTest::mouseClick(dlg_->saveButton, Qt::LeftButton);
   EXPECT_EQ(AppLanguage().Text(22311), boxes_.LastText());
 
+  // A waybill the server does not return: waybill 9 stays, and Submit
+  // writes to it what was read of it, never to the number asked for.
   boxes_.Clear();
   dlg_->Open(999999, u"caption", u"NONE");
   EXPECT_EQ(AppLanguage().Text(20005), boxes_.LastText());
+  EXPECT_EQ(QStringLiteral("BR10000009\n"), dlg_->numberBox->toPlainText());
   boxes_.Clear();
+  const size_t sentBefore = dlg_->Editor().sent.size();
   QTest::mouseClick(dlg_->submitButton, Qt::LeftButton);
   ASSERT_EQ(1u, boxes_.Count());
-  EXPECT_EQ(AppLanguage().Text(22310), boxes_.LastText());
+  EXPECT_EQ(AppLanguage().Text(310043), boxes_.LastText());
+  ASSERT_EQ(sentBefore + 1, dlg_->Editor().sent.size());
+  EXPECT_EQ(0u, dlg_->Editor().sent.back().find("{?=CALL brantle.dbo.cp_check_info_set(9,"));
+}
+
+// A state stored outside the list is shown as none; Submit asks for one
+// and leaves the stored state until one is chosen.
+TEST_F(TrackingEditorStandIn, AStateOutsideTheListIsNeverSubmittedAsZero) {
+  std::string reply;
+  const uint32_t none[] = {0};
+  ASSERT_GT(link_.SqlExecute("UPDATE brantle.dbo.client_rec SET nstate=12 WHERE irid=8", none,
+                             &reply), 0);
+  dlg_->Open(8, u"caption", u"BR10000008");
+  EXPECT_EQ(-1, dlg_->statusBox->currentIndex());
+  QTest::mouseClick(dlg_->submitButton, Qt::LeftButton);
+  EXPECT_EQ(AppLanguage().Text(725000), boxes_.LastText());
+  EXPECT_EQ("12", Value("SELECT nstate FROM client_rec WHERE irid=8"));
+  dlg_->statusBox->setCurrentIndex(4);
+  QTest::mouseClick(dlg_->submitButton, Qt::LeftButton);
+  EXPECT_EQ(AppLanguage().Text(310043), boxes_.LastText());
+  EXPECT_EQ("4", Value("SELECT nstate FROM client_rec WHERE irid=8"));
 }
 
 // Without the editing right nothing can be written.

@@ -516,18 +516,23 @@ TEST_F(QuickSearchStandIn, PagesHostTheirListsAndQueryThroughTheView) {
     view.OnCommand(32790);
     EXPECT_TRUE(opened) << pageIndex;
   }
-  // Page 8: the record filter opens the view's waybill dialog; a waybill
-  // number brings that waybill into the list.
+  // Page 8: the record filter opens the view's waybill dialog; the list
+  // holds the waybills of the number part within the dates the dialog
+  // shows (BR10000001..9 are dated 2 to 10 March), newest first.
   view.ShowPage(8);
   auto* waybills = dynamic_cast<CQuickSearchList*>(view.CurrentPage()->entryPanel);
   WhenOpen<CWaybillQueryDlg>([](CWaybillQueryDlg& dlg) {
-    dlg.Ui().waybillNo->setText(QStringLiteral("BR10000001"));
+    dlg.Ui().dateFrom->setText(QStringLiteral("2024.03.03"));
+    dlg.Ui().dateTo->setText(QStringLiteral("2024.03.05"));
+    dlg.Ui().waybillNo->setText(QStringLiteral("BR1000000"));
     QTest::mouseClick(dlg.Ui().ok, Qt::LeftButton);
   });
   view.OnCommand(32790);
   const std::vector<std::u16string> found = Rows(*waybills);
-  ASSERT_EQ(found.size(), 1u);
-  EXPECT_NE(found[0].find(u"BR10000001"), std::u16string::npos);
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_NE(found[0].find(u"BR10000004"), std::u16string::npos);
+  EXPECT_NE(found[1].find(u"BR10000003"), std::u16string::npos);
+  EXPECT_NE(found[2].find(u"BR10000002"), std::u16string::npos);
 }
 
 TEST_F(QuickSearchStandIn, BagDialogKeysResetAndScreenshot) {

@@ -11,6 +11,7 @@
 
 #include "common/TextCodec.h"
 #include "refdata/ServiceKinds.h"
+#include "ui/QuickSearchQueries.h"
 #include "ui/RecordFilter.h"
 
 namespace recordfiltertest {
@@ -26,19 +27,8 @@ inline ServiceKindCodeLookup KindLookup() {
   };
 }
 
-inline RecordFilterTexts QuickSearchTexts() {
-  RecordFilterTexts t;
-  t.select = u"a.irid,a.cserviceno,a.cnum,a.cdes,a.nstate";
-  t.dateHead =
-      std::u16string(u"SELECT TOP %d %s FROM brantle.dbo.client_rec AS a WITH (NOLOCK) INNER JOIN "
-                     u"brantle.dbo.client_arc AS b ON(a.icid=b.icid) WHERE a.irid>0") +
-      std::u16string(recordfilter::kDateRange);
-  t.rowLimit = 2000;
-  t.dateOrder = u" ORDER BY a.irid DESC";
-  t.bagHead = recordfilter::kBagHead;
-  t.awbHead = recordfilter::kAwbHead;
-  return t;
-}
+// The quick-search list's own texts.
+inline RecordFilterTexts QuickSearchTexts() { return QuickWaybillFilterTexts(); }
 
 inline std::map<std::string, RecordFilterTexts> Callers() {
   const std::u16string join =
