@@ -46,6 +46,7 @@ static std::vector<std::string> Names(const std::string& names) {
 static void Usage() {
   std::cerr << "usage: brantle-server [--port N] [--db FILE] [--lang DIR] [--endpoint PATH]\n"
                "                      [--session-seconds N] [--clock-skew N] [--page-rows N]\n"
+               "                      [--list-less-for TEXT]\n"
                "                      [--reply-delay-ms N] [--reply-delay-for NAME[,NAME...]]\n"
                "                      [--proc-pause-ms N --proc-pause-for NAME[,NAME...]\n"
                "                       [--proc-pause-at write|commit]]\n";
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     else if (a == "--session-seconds") options.sessionSeconds = std::atoi(value().c_str());
     else if (a == "--clock-skew") options.clockSkewSeconds = std::atoi(value().c_str());
     else if (a == "--page-rows") options.pageRows = std::strtoul(value().c_str(), nullptr, 10);
+    else if (a == "--list-less-for") options.listlessFor = value();
     else if (a == "--reply-delay-ms")
       replyDelay.delay = std::chrono::milliseconds(std::atoi(value().c_str()));
     else if (a == "--reply-delay-for") {

@@ -106,7 +106,7 @@ TEST(SettlementWorkbook, Placeholders) {
       u"[客户账号]|[税号]|[票证号]|[起止日期]|[费用合计]|[费用合计大写]|[结算余额]|[总计余额]|"
       u"[制单人]|[制单日期]");
   EXPECT_EQ(WideFromGbk(settlement::ReplacePlaceholders(all, d)),
-            u"C001|91440300||2024.03.01 - 2024.03.31|'45.00|肆拾伍圆整|'5000.00|4500.00|admin|2026-01-09");
+            u"C001|91440300||2024.03.01 - 2024.03.31|45.00|肆拾伍圆整|5000.00|4500.00|admin|2026-01-09");
   d.rows.back()[3] = u"0.004";
   EXPECT_EQ(WideFromGbk(settlement::ReplacePlaceholders(GbkFromWide(u"A[费用合计]B[费用合计大写]C"), d)),
             u"ABC") << "a fee total under 0.01 removes both";
