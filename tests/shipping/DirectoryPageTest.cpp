@@ -111,6 +111,82 @@ TEST_F(DirectoryTest, SaveMakesCodesAndRefusesAnotherEntrysNameOrPhone) {
   EXPECT_EQ(2, table_.GetCount());
 }
 
+// Every edit names its entry by id: growing the store (which maps it anew)
+// between the load and the save changes the entry that was loaded.
+TEST_F(DirectoryTest, EditAfterTheStoreGrewChangesTheRightEntry) {
+  const int32_t first = Save(-1, Texts(u"", u"Anna", u"1001", u"Street 1"));
+  const int32_t second = Save(-1, Texts(u"", u"Bert", u"1002", u"Street 2"));
+  for (int k = 0; k < 300; ++k)
+    ASSERT_GT(Save(-1, Texts(u"", u"Name" + WideFromGbk(std::to_string(k)),
+                             u"2" + WideFromGbk(std::to_string(k)), u"Street x")),
+              0);
+  DirectoryTexts edited = Texts(u"", u"Bert", u"1002", u"Changed street");
+  ASSERT_EQ(second, Save(second, edited));
+  auto* b = static_cast<DirectoryRecord*>(table_.FindById(second));
+  ASSERT_NE(nullptr, b);
+  EXPECT_STREQ("Changed street", b->address);
+  auto* a = static_cast<DirectoryRecord*>(table_.FindById(first));
+  ASSERT_NE(nullptr, a);
+  EXPECT_STREQ("Street 1", a->address);
+  // The indexes follow: the phone finds the edited entry.
+  EXPECT_EQ(second, index_.FindByPhone("1002")->id);
+}
+
+class MapSheet : public DirectorySheet {
+ public:
+  std::map<std::pair<int, int>, std::u16string> cells;
+  std::u16string Cell(int row, int column) override {
+    auto it = cells.find({row, column});
+    return it == cells.end() ? std::u16string() : it->second;
+  }
+  void Row(int row, std::initializer_list<std::u16string> values) {
+    int c = 1;
+    for (const auto& v : values) cells[{row, c++}] = v;
+  }
+};
+
+TEST_F(DirectoryTest, ImportReadsByHeadingsAndReportsRefusedRows) {
+  Save(-1, Texts(u"", u"已有", u"555", u"Old street"));
+  MapSheet sheet;
+  // Headings in another order, one beyond the thirteenth column ignored.
+  sheet.Row(1, {u"地址", u" 电话 ", u"姓名", u"备注", u"编码", u"", u"", u"", u"", u"", u"", u"",
+                u"", u"国家"});
+  sheet.Row(2, {u"A", u"1", u"甲", u"memo 1", u""});           // address of 1 byte accepted
+  sheet.Row(3, {u"Road 3", u"3", u"已有", u"", u""});          // name already stored: skipped
+  sheet.Row(5, {u"Road 5", u"5", u"乙", u"", u"BIGCODE"});     // row 4 empty: skipped
+  sheet.Row(6, {u"Road 6", u"6", u"丙", u"", u"toolongcode12"});  // code of 13: refused
+  sheet.Row(7, {u"Road 7", u"", u"丁", u"", u""});             // no phone: skipped
+  sheet.Row(8, {u"Road 8", u"8", u"戊", u"", u""});
+  sheet.cells[{8, 14}] = u"Nowhere";
+  // Rows 9 .. 11 empty: the import ends at row 11; row 12 is not read.
+  sheet.Row(12, {u"Road 12", u"12", u"己", u"", u""});
+  std::vector<int32_t> added;
+  const DirectoryImportResult r =
+      ImportDirectorySheet(index_, sheet, [&](const DirectoryRecord& d) { added.push_back(d.id); });
+  ASSERT_TRUE(r.headingsFound);
+  EXPECT_EQ(3, r.written);
+  EXPECT_EQ(1, r.refused);
+  EXPECT_EQ(2, r.skipped);
+  EXPECT_EQ(3u, added.size());
+  EXPECT_NE(std::u16string::npos, r.report.find(u"编码")) << Utf8FromWide(r.report);
+  const DirectoryRecord* yi = index_.FindByName(GbkFromWide(u"乙"));
+  ASSERT_NE(nullptr, yi);
+  EXPECT_STREQ("bigcode", yi->code);
+  const DirectoryRecord* jia = index_.FindByName(GbkFromWide(u"甲"));
+  ASSERT_NE(nullptr, jia);
+  EXPECT_STREQ("memo 1", jia->memo);
+  EXPECT_STREQ("A", jia->address);
+  EXPECT_EQ(nullptr, index_.FindByName(GbkFromWide(u"己")));
+  EXPECT_STREQ("", index_.FindByName(GbkFromWide(u"戊"))->country);
+
+  const std::u16string summary = DirectoryImportSummary(r);
+  EXPECT_EQ(0u, summary.find(u"本次导入共成功写入3条名录。"));
+
+  MapSheet missing;
+  missing.Row(1, {u"姓名", u"电话"});
+  EXPECT_FALSE(ImportDirectorySheet(index_, missing, nullptr).headingsFound);
+}
+
 // Codes are lower-cased letter by letter: a double-byte character stays
 // whole, even when its second byte falls in A-Z (黃 is FC 53, 蘇 CC 4B).
 // The form's save and the import alike.
@@ -189,82 +265,6 @@ TEST_F(DirectoryTest, AFailedWriteIsToldAndLeavesTheStoreAsItWas) {
   EXPECT_NE(nullptr, index_.FindByName(GbkFromWide(u"甲")));
   EXPECT_EQ(nullptr, index_.FindByName(GbkFromWide(u"乙")));
   EXPECT_EQ(nullptr, index_.FindByName(GbkFromWide(u"丙")));
-}
-
-// Every edit names its entry by id: growing the store (which maps it anew)
-// between the load and the save changes the entry that was loaded.
-TEST_F(DirectoryTest, EditAfterTheStoreGrewChangesTheRightEntry) {
-  const int32_t first = Save(-1, Texts(u"", u"Anna", u"1001", u"Street 1"));
-  const int32_t second = Save(-1, Texts(u"", u"Bert", u"1002", u"Street 2"));
-  for (int k = 0; k < 300; ++k)
-    ASSERT_GT(Save(-1, Texts(u"", u"Name" + WideFromGbk(std::to_string(k)),
-                             u"2" + WideFromGbk(std::to_string(k)), u"Street x")),
-              0);
-  DirectoryTexts edited = Texts(u"", u"Bert", u"1002", u"Changed street");
-  ASSERT_EQ(second, Save(second, edited));
-  auto* b = static_cast<DirectoryRecord*>(table_.FindById(second));
-  ASSERT_NE(nullptr, b);
-  EXPECT_STREQ("Changed street", b->address);
-  auto* a = static_cast<DirectoryRecord*>(table_.FindById(first));
-  ASSERT_NE(nullptr, a);
-  EXPECT_STREQ("Street 1", a->address);
-  // The indexes follow: the phone finds the edited entry.
-  EXPECT_EQ(second, index_.FindByPhone("1002")->id);
-}
-
-class MapSheet : public DirectorySheet {
- public:
-  std::map<std::pair<int, int>, std::u16string> cells;
-  std::u16string Cell(int row, int column) override {
-    auto it = cells.find({row, column});
-    return it == cells.end() ? std::u16string() : it->second;
-  }
-  void Row(int row, std::initializer_list<std::u16string> values) {
-    int c = 1;
-    for (const auto& v : values) cells[{row, c++}] = v;
-  }
-};
-
-TEST_F(DirectoryTest, ImportReadsByHeadingsAndReportsRefusedRows) {
-  Save(-1, Texts(u"", u"已有", u"555", u"Old street"));
-  MapSheet sheet;
-  // Headings in another order, one beyond the thirteenth column ignored.
-  sheet.Row(1, {u"地址", u" 电话 ", u"姓名", u"备注", u"编码", u"", u"", u"", u"", u"", u"", u"",
-                u"", u"国家"});
-  sheet.Row(2, {u"A", u"1", u"甲", u"memo 1", u""});           // address of 1 byte accepted
-  sheet.Row(3, {u"Road 3", u"3", u"已有", u"", u""});          // name already stored: skipped
-  sheet.Row(5, {u"Road 5", u"5", u"乙", u"", u"BIGCODE"});     // row 4 empty: skipped
-  sheet.Row(6, {u"Road 6", u"6", u"丙", u"", u"toolongcode12"});  // code of 13: refused
-  sheet.Row(7, {u"Road 7", u"", u"丁", u"", u""});             // no phone: skipped
-  sheet.Row(8, {u"Road 8", u"8", u"戊", u"", u""});
-  sheet.cells[{8, 14}] = u"Nowhere";
-  // Rows 9 .. 11 empty: the import ends at row 11; row 12 is not read.
-  sheet.Row(12, {u"Road 12", u"12", u"己", u"", u""});
-  std::vector<int32_t> added;
-  const DirectoryImportResult r =
-      ImportDirectorySheet(index_, sheet, [&](const DirectoryRecord& d) { added.push_back(d.id); });
-  ASSERT_TRUE(r.headingsFound);
-  EXPECT_EQ(3, r.written);
-  EXPECT_EQ(1, r.refused);
-  EXPECT_EQ(2, r.skipped);
-  EXPECT_EQ(3u, added.size());
-  EXPECT_NE(std::u16string::npos, r.report.find(u"编码")) << Utf8FromWide(r.report);
-  const DirectoryRecord* yi = index_.FindByName(GbkFromWide(u"乙"));
-  ASSERT_NE(nullptr, yi);
-  EXPECT_STREQ("bigcode", yi->code);
-  const DirectoryRecord* jia = index_.FindByName(GbkFromWide(u"甲"));
-  ASSERT_NE(nullptr, jia);
-  EXPECT_STREQ("memo 1", jia->memo);
-  EXPECT_STREQ("A", jia->address);
-  EXPECT_EQ(nullptr, index_.FindByName(GbkFromWide(u"己")));
-  EXPECT_STREQ("", index_.FindByName(GbkFromWide(u"戊"))->country);
-
-  const std::u16string summary = DirectoryImportSummary(r);
-  EXPECT_EQ(0u, summary.find(u"本次导入共成功写入3条名录。"));
-
-  MapSheet missing;
-  missing.Row(1, {u"姓名", u"电话"});
-  EXPECT_FALSE(ImportDirectorySheet(index_, missing, nullptr).headingsFound);
 }
 
 // ---- the page ----
