@@ -69,7 +69,7 @@ TEST(SettlementWorkbook, RowsInsertedAndHeaderItemsBelowMoveDown) {
   ASSERT_NE(At(plan, 1, 1), nullptr);
   EXPECT_EQ(At(plan, 1, 1)->text, u"深圳华南贸易有限公司");
   ASSERT_NE(At(plan, 10, 1), nullptr) << "two rows below R0 ends up five rows below";
-  EXPECT_EQ(At(plan, 10, 1)->text, u"合计 '135.00");
+  EXPECT_EQ(At(plan, 10, 1)->text, u"合计 135.00") << "no text mark inside a header text";
   // Every grid column, the last statement column included, in sheet columns 1..5.
   EXPECT_EQ(At(plan, 5, 1)->text, u"1");
   EXPECT_EQ(At(plan, 5, 2)->text, u"'000120") << "a waybill number keeps its zeros";
