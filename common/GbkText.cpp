@@ -125,6 +125,12 @@ std::string& GbkUpper(std::string& text) {
   return text;
 }
 
+std::string& GbkLower(std::string& text) {
+  for (size_t i = 0; i < text.size(); i += CharLen(text, i))
+    if (text[i] >= 'A' && text[i] <= 'Z') text[i] = static_cast<char>(text[i] - 'A' + 'a');
+  return text;
+}
+
 std::string& GbkCyrillicCase(std::string& text, bool toUpper) {
   // А-Я are A7A1-A7C1 and а-я A7D1-A7F1, both in alphabetical order (Ё/ё at
   // A7A7/A7D7), so a letter's other case lies 0x30 away.  Only whole

@@ -31,6 +31,9 @@ size_t FindNthChar(std::string_view text, char c, int n, bool after);
 
 // "a"-"z" to upper case; double-byte characters untouched.
 std::string& GbkUpper(std::string& text);
+// "A"-"Z" to lower case; double-byte characters untouched (a trail byte in
+// A-Z stays as it is).
+std::string& GbkLower(std::string& text);
 // Changes the case of the 33 Russian letters (GBK A7A1-A7C1 / A7D1-A7F1).
 std::string& GbkCyrillicCase(std::string& text, bool toUpper);
 

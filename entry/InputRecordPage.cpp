@@ -4,6 +4,7 @@
 
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
+#include "common/Utf16FromGbk.h"
 #include "platform/QtMessages.h"
 #include "print/PagePrintPlan.h"
 #include "print/PrintDoors.h"
@@ -120,39 +121,39 @@ void CInputRecordPage::WriteRow(int row, const InputWaybillRecord& input, bool f
   char date[32];
   std::snprintf(date, sizeof date, "%d-%02d-%02d", w.year, w.month, w.day);
   col[3] = WideFromGbk(date);
-  col[4] = W(w.cNum);
-  col[5] = W(w.cNo);
+  col[4] = Utf16FromGbk(w.cNum);
+  col[5] = Utf16FromGbk(w.cNo);
   col[6] = AppSettings::PackageKindOnScreen(w.nItemType);
   col[7] = Number(w.iItem);
   col[8] = Printf16("%.3f", w.fWeight);
   col[9] = Printf16("%.2f", w.fAmount);
-  col[10] = W(w.cDes);
-  col[11] = W(w.cZizKind);
+  col[10] = Utf16FromGbk(w.cDes);
+  col[11] = Utf16FromGbk(w.cZizKind);
   col[12] = AppSettings::PayModeOnScreen(w.nPayWay);
-  col[13] = W(w.cSender);
-  col[14] = W(w.cDepart);
+  col[13] = Utf16FromGbk(w.cSender);
+  col[14] = Utf16FromGbk(w.cDepart);
   col[15] = Decoded(w.cReceiver, 254);
   col[16] = Decoded(w.cRAddr, 254);
   col[17] = Decoded(w.cRCountry, 126);
   col[18] = Decoded(w.cRProvince, 62);
   col[19] = Decoded(w.cRCity, 126);
-  col[20] = W(w.cRPostcode);
-  col[21] = W(w.cMark);
-  col[22] = W(w.cGoods);
-  col[23] = W(w.cTransNote);
+  col[20] = Utf16FromGbk(w.cRPostcode);
+  col[21] = Utf16FromGbk(w.cMark);
+  col[22] = Utf16FromGbk(w.cGoods);
+  col[23] = Utf16FromGbk(w.cTransNote);
   col[24] = Number(w.iQuantity);
   col[25] = Printf16("%.2f", w.iPrice / 100.0);
   col[26] = Printf16("%.2f", w.iDValue / 100.0);
-  col[27] = W(w.cRNo);
-  col[28] = W(w.cCNo);
-  col[29] = W(w.cReserve);
-  col[30] = W(w.cMemo);
-  col[31] = W(w.cBy1);
-  col[32] = W(w.cBy2);
-  col[33] = W(w.cBy3);
-  col[34] = W(w.cBy4);
-  col[35] = W(w.cBy5);
-  col[36] = W(w.orderTime);
+  col[27] = Utf16FromGbk(w.cRNo);
+  col[28] = Utf16FromGbk(w.cCNo);
+  col[29] = Utf16FromGbk(w.cReserve);
+  col[30] = Utf16FromGbk(w.cMemo);
+  col[31] = Utf16FromGbk(w.cBy1);
+  col[32] = Utf16FromGbk(w.cBy2);
+  col[33] = Utf16FromGbk(w.cBy3);
+  col[34] = Utf16FromGbk(w.cBy4);
+  col[35] = Utf16FromGbk(w.cBy5);
+  col[36] = Utf16FromGbk(w.orderTime);
   for (int c = 1; c < kColumns; ++c) grid->SetCellText(row, c, col[c]);
 }
 

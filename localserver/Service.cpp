@@ -1318,6 +1318,13 @@ std::string Service::Sql(const Request& req, bool readOnly) {
     }
   }
   fullPageBytes.store(end ? 0 : list.size() + list.size() / 8, std::memory_order_relaxed);
+  if (!options_.listlessFor.empty() && utf8.find(options_.listlessFor) != std::string::npos) {
+    return JsonOut()
+        .Int("ReturnValue", rc::kOk)
+        .Int("iTotal", static_cast<int64_t>(count))
+        .Bool("bEnd", end)
+        .Finish();
+  }
   list += "]}";
   // The head goes in front of the list in its own buffer: a reply of
   // megabytes is not copied into a new one.

@@ -63,6 +63,9 @@ struct ServiceOptions {
   size_t recordCutBytes = 3500000;
   int requestMillis = 5000;            // time the statements of one request may take
   ProcPause procPause;                 // testing aid: none unless --proc-pause-ms
+  // Testing aid: a query whose text holds this (not empty) is answered with
+  // its row count but without its list.
+  std::string listlessFor;
   // Unix time for sessions and login stamps; empty: the system clock.
   std::function<int64_t()> clock;
 };

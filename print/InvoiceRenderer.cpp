@@ -36,7 +36,7 @@ std::u16string Description(const PrintContext& context, std::string_view gbk, in
     if (mode == 0) head = context.places->Translate(head);
     else if (mode == 1) head = context.places->TranslateToEnglish(head);
   }
-  return W(head) + W(tail);
+  return Utf16FromGbk(head) + Utf16FromGbk(tail);
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ int RenderProformaInvoice(const PrintContext& context, const CInvoiceCellMap& ma
   auto append = [&](int n, std::u16string_view value, bool quote = false) {
     auto [row, column] = cell(n);
     if (row < 1 || column < 1) return;
-    std::u16string existing = W(session.CellText(row, column));
+    std::u16string existing = Utf16FromGbk(session.CellText(row, column));
     if (existing.empty() && quote) existing = u"'";
     job.Set(row, column, existing + std::u16string(value));
   };
@@ -81,42 +81,42 @@ int RenderProformaInvoice(const PrintContext& context, const CInvoiceCellMap& ma
   };
 
   // Single cells, in the map's writing order.
-  append(0, r.cNo[0] ? W(r.cNo) : W(r.cNum), true);
-  append(28, W(r.cMark));
-  append(29, W(r.cPack));
-  append(30, W(r.cTransNote));
+  append(0, r.cNo[0] ? Utf16FromGbk(r.cNo) : Utf16FromGbk(r.cNum), true);
+  append(28, Utf16FromGbk(r.cMark));
+  append(29, Utf16FromGbk(r.cPack));
+  append(30, Utf16FromGbk(r.cTransNote));
   append(1, Printf16("%.3fkg", r.fWeight), true);
-  if (strnlen(r.cLwh, sizeof r.cLwh) >= 2) append(2, W(r.cLwh));
+  if (strnlen(r.cLwh, sizeof r.cLwh) >= 2) append(2, Utf16FromGbk(r.cLwh));
   append(3, Printf16("%02d/%02d/%d", r.month, r.day, r.year));
   append(4, QDate::currentDate().toString(u"MM/dd/yyyy"_qs).toStdU16String());
   appendDecoded(5, F(r.cRUnit));
   appendDecoded(6, F(r.cReceiver));
   appendDecoded(7, F(r.cRAddr));
-  append(8, W(r.cRPhone), true);
-  append(9, W(r.cRPostcode), true);
+  append(8, Utf16FromGbk(r.cRPhone), true);
+  append(9, Utf16FromGbk(r.cRPostcode), true);
   appendDecoded(10, F(r.cRCity));
   appendDecoded(11, F(r.cRProvince));
   appendDecoded(12, F(r.cRCountry));
-  append(13, W(r.cSUnit));
-  append(14, W(r.cSender));
-  append(15, W(r.cSAddr));
-  append(16, W(r.cSPhone), true);
-  append(17, W(r.cSPostcode), true);
-  append(18, W(r.cSCity));
-  append(19, W(r.cSProvince));
-  append(20, W(r.cSCountry));
+  append(13, Utf16FromGbk(r.cSUnit));
+  append(14, Utf16FromGbk(r.cSender));
+  append(15, Utf16FromGbk(r.cSAddr));
+  append(16, Utf16FromGbk(r.cSPhone), true);
+  append(17, Utf16FromGbk(r.cSPostcode), true);
+  append(18, Utf16FromGbk(r.cSCity));
+  append(19, Utf16FromGbk(r.cSProvince));
+  append(20, Utf16FromGbk(r.cSCountry));
   append(32, Printf16("%d", r.iReserve));
-  append(31, W(r.cReserve));
-  append(33, W(r.cNum));
-  append(34, W(r.cNo));
-  append(35, W(r.cRNo));
-  append(36, W(r.cCNo));
+  append(31, Utf16FromGbk(r.cReserve));
+  append(33, Utf16FromGbk(r.cNum));
+  append(34, Utf16FromGbk(r.cNo));
+  append(35, Utf16FromGbk(r.cRNo));
+  append(36, Utf16FromGbk(r.cCNo));
   append(37, Printf16("%.2f", r.iDValue / 100.0));
-  append(38, W(r.cBy1));
-  append(39, W(r.cBy2));
-  append(40, W(r.cBy3));
-  append(41, W(r.cBy4));
-  append(42, W(r.cBy5));
+  append(38, Utf16FromGbk(r.cBy1));
+  append(39, Utf16FromGbk(r.cBy2));
+  append(40, Utf16FromGbk(r.cBy3));
+  append(41, Utf16FromGbk(r.cBy4));
+  append(42, Utf16FromGbk(r.cBy5));
 
   // Goods table.
   int firstRow = cell(21).first;
@@ -128,14 +128,14 @@ int RenderProformaInvoice(const PrintContext& context, const CInvoiceCellMap& ma
       }
     }
   }
-  std::u16string money = W(r.cMoney);
+  std::u16string money = Utf16FromGbk(r.cMoney);
   double totalAmount = 0, totalTariff = 0, totalWeight = 0;
   auto put = [&](int n, int row, std::u16string_view value) {
     int column = cell(n).second;
     if (column >= 1 && row >= 1) job.Set(row, column, value);
   };
   auto putText = [&](int n, int row, std::string_view gbk) {
-    if (!gbk.empty()) put(n, row, W(gbk));
+    if (!gbk.empty()) put(n, row, Utf16FromGbk(gbk));
   };
   int mode = map.DescriptionMode();
   if (firstRow >= 1) {
@@ -144,7 +144,7 @@ int RenderProformaInvoice(const PrintContext& context, const CInvoiceCellMap& ma
       put(21, row, Description(context, F(r.cGoods), mode));
       put(22, row, Printf16("%d", r.iQuantity));
       put(23, row, money + Printf16("%.2f", r.iPrice / 100.0));
-      put(24, row, W(r.cOrigin));
+      put(24, row, Utf16FromGbk(r.cOrigin));
       double amount = static_cast<double>(r.iPrice) * r.iQuantity / 100.0;
       put(25, row, money + Printf16("%.2f", amount));
       putText(43, row, F(r.cGoodsA));
@@ -155,7 +155,7 @@ int RenderProformaInvoice(const PrintContext& context, const CInvoiceCellMap& ma
       put(48, row, Printf16("%.4f", r.fGCRate));
       put(49, row, Printf16("%.3f", r.fWeightb));
       putText(50, row, F(r.cLwh));
-      put(51, row, W(r.cNum));
+      put(51, row, Utf16FromGbk(r.cNum));
       putText(52, row, F(r.cNo));
       putText(53, row, F(r.cRNo));
       putText(56, row, F(r.cGUnit));
@@ -169,7 +169,7 @@ int RenderProformaInvoice(const PrintContext& context, const CInvoiceCellMap& ma
         put(21, row, Description(context, F(p->cxGoods), mode));
         put(22, row, Printf16("%d", p->ixQuantity));
         put(23, row, money + Printf16("%.2f", p->ixPrice / 100.0));
-        put(24, row, W(r.cOrigin));
+        put(24, row, Utf16FromGbk(r.cOrigin));
         double amount = static_cast<double>(p->ixPrice) * p->ixQuantity / 100.0;
         put(25, row, money + Printf16("%.2f", amount));
         putText(43, row, F(p->cxGoodsA));
@@ -196,7 +196,7 @@ int RenderProformaInvoice(const PrintContext& context, const CInvoiceCellMap& ma
         put(21, row, Description(context, F(g->cgoods), mode));
         put(22, row, Printf16("%d", g->iquantity));
         put(23, row, money + Printf16("%.2f", g->fprice));
-        put(24, row, W(r.cOrigin));
+        put(24, row, Utf16FromGbk(r.cOrigin));
         double amount = std::round(g->fprice * 100.0) * g->iquantity / 100.0;
         put(25, row, money + Printf16("%.2f", amount));
         putText(43, row, F(g->cgoodsa));
@@ -221,27 +221,27 @@ int RenderProformaInvoice(const PrintContext& context, const CInvoiceCellMap& ma
   auto listAppend = [&](std::u16string_view field, std::u16string_view value) {
     int32_t column = -1, row = -1;
     if (!model->ListFieldCell(GbkFromWide(field), column, row) || column < 1 || row < 1) return;
-    std::u16string existing = W(session.CellText(row, column));
+    std::u16string existing = Utf16FromGbk(session.CellText(row, column));
     job.Set(row, column, existing + std::u16string(value));
   };
-  listAppend(u"发件邮箱", W(r.cSEMail));
-  listAppend(u"发件短信", W(r.cSSms));
-  listAppend(u"收件邮箱", W(r.cREMail));
-  listAppend(u"收件短信", W(r.cRSms));
+  listAppend(u"发件邮箱", Utf16FromGbk(r.cSEMail));
+  listAppend(u"发件短信", Utf16FromGbk(r.cSSms));
+  listAppend(u"收件邮箱", Utf16FromGbk(r.cREMail));
+  listAppend(u"收件短信", Utf16FromGbk(r.cRSms));
 
   // Blocks.
   int32_t column = -1, row = -1;
   if (model->ListFieldCell(GbkFromWide(u"发件人"), column, row) && column >= 1 && row >= 1) {
     std::u16string block = model->GetBlock(u"发件人定义");
     if (block.size() < 6) {
-      job.Set(row, column, W(r.cSender));
+      job.Set(row, column, Utf16FromGbk(r.cSender));
     } else {
-      for (auto [tag, value] : {std::pair<const char16_t*, std::u16string>{u"[发件人]", W(r.cSender)},
-                                {u"[单位]", W(r.cSUnit)}, {u"[地址]", W(r.cSAddr)},
-                                {u"[电话]", W(r.cSPhone)}, {u"[邮编]", W(r.cSPostcode)},
-                                {u"[短信]", W(r.cSSms)}, {u"[电邮]", W(r.cSEMail)},
-                                {u"[国家]", W(r.cSCountry)}, {u"[省州]", W(r.cSProvince)},
-                                {u"[城市]", W(r.cSCity)}})
+      for (auto [tag, value] : {std::pair<const char16_t*, std::u16string>{u"[发件人]", Utf16FromGbk(r.cSender)},
+                                {u"[单位]", Utf16FromGbk(r.cSUnit)}, {u"[地址]", Utf16FromGbk(r.cSAddr)},
+                                {u"[电话]", Utf16FromGbk(r.cSPhone)}, {u"[邮编]", Utf16FromGbk(r.cSPostcode)},
+                                {u"[短信]", Utf16FromGbk(r.cSSms)}, {u"[电邮]", Utf16FromGbk(r.cSEMail)},
+                                {u"[国家]", Utf16FromGbk(r.cSCountry)}, {u"[省州]", Utf16FromGbk(r.cSProvince)},
+                                {u"[城市]", Utf16FromGbk(r.cSCity)}})
         ReplaceAllW(block, tag, value);
       job.Set(row, column, block);
     }
@@ -254,8 +254,8 @@ int RenderProformaInvoice(const PrintContext& context, const CInvoiceCellMap& ma
       for (auto [tag, value] :
            {std::pair<const char16_t*, std::u16string>{u"[收件人]", Decoded(r.cReceiver)},
             {u"[单位]", Decoded(r.cRUnit)}, {u"[地址]", Decoded(r.cRAddr)},
-            {u"[电话]", W(r.cRPhone)}, {u"[邮编]", W(r.cRPostcode)}, {u"[短信]", W(r.cRSms)},
-            {u"[电邮]", W(r.cREMail)}, {u"[国家]", Decoded(r.cRCountry)},
+            {u"[电话]", Utf16FromGbk(r.cRPhone)}, {u"[邮编]", Utf16FromGbk(r.cRPostcode)}, {u"[短信]", Utf16FromGbk(r.cRSms)},
+            {u"[电邮]", Utf16FromGbk(r.cREMail)}, {u"[国家]", Decoded(r.cRCountry)},
             {u"[省州]", Decoded(r.cRProvince)}, {u"[城市]", Decoded(r.cRCity)}})
         ReplaceAllW(block, tag, value);
       job.Set(row, column, block);
@@ -263,8 +263,7 @@ int RenderProformaInvoice(const PrintContext& context, const CInvoiceCellMap& ma
   }
 
   int pages = std::max(1, model->GetInt(u"打印页数"));
-  int templateCopies = model->GetInt(u"打印份数");
-  if (templateCopies >= 2 && copies < 2) copies = templateCopies;
+  copies = CopiesWithTemplate(model->GetInt(u"打印份数"), copies);
   bool noText = model->GetInt(u"条码不要字符") == 1;
 
   // Barcodes.
@@ -288,8 +287,8 @@ int RenderProformaInvoice(const PrintContext& context, const CInvoiceCellMap& ma
     // A forced count prints exactly that many; otherwise the force offset
     // is undone and a template's own count is printed as asked.
     int count = forcedCopies > 0 ? forcedCopies : CopiesToPrint(copies);
-    if (context.keepAllIn.empty() && job.Print(queue, pages, count) == 0) {
-      job.PrintFailed(kInvoiceNotPrintedText, W(r.cNum));
+    if (context.keepAllIn.empty() && !job.Print(queue, pages, count)) {
+      job.PrintFailed(kInvoiceNotPrintedText, Utf16FromGbk(r.cNum));
       return 0;
     }
   }

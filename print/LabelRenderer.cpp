@@ -95,7 +95,7 @@ int RenderLabelSheet(const PrintContext& context, std::vector<int32_t>& ids, int
       continue;
     }
     const WaybillRecord& r = input.waybill;
-    sheetNumbers.push_back(W(r.cNum));
+    sheetNumbers.push_back(Utf16FromGbk(r.cNum));
     pieceCount = pieceCursor >= 1 ? r.iItem : 1;
     const DestinationRecord* destination =
         context.findDestination ? context.findDestination(F(r.cDes)) : nullptr;
@@ -103,13 +103,13 @@ int RenderLabelSheet(const PrintContext& context, std::vector<int32_t>& ids, int
     std::string numberName = SafeNumber(F(r.cNum));
 
     // Texts.
-    std::u16string sName = W(r.cSender), sUnit = W(r.cSUnit), sCity = W(r.cSCity),
-                   sProvince = W(r.cSProvince), sCountry = W(r.cSCountry), sAddr = W(r.cSAddr),
-                   sPost = W(r.cSPostcode);
+    std::u16string sName = Utf16FromGbk(r.cSender), sUnit = Utf16FromGbk(r.cSUnit), sCity = Utf16FromGbk(r.cSCity),
+                   sProvince = Utf16FromGbk(r.cSProvince), sCountry = Utf16FromGbk(r.cSCountry), sAddr = Utf16FromGbk(r.cSAddr),
+                   sPost = Utf16FromGbk(r.cSPostcode);
     std::u16string rName = Decoded(r.cReceiver), rUnit = Decoded(r.cRUnit),
                    rCity = Decoded(r.cRCity), rProvince = Decoded(r.cRProvince),
                    rCountry = Decoded(r.cRCountry), rAddr = Decoded(r.cRAddr),
-                   rPost = W(r.cRPostcode);
+                   rPost = Utf16FromGbk(r.cRPostcode);
     if (flatten) {
       for (std::u16string* a : {&sAddr, &rAddr}) {
         ReplaceAllW(*a, u"\r", u"");
@@ -122,13 +122,13 @@ int RenderLabelSheet(const PrintContext& context, std::vector<int32_t>& ids, int
         *t = Upper(*t);
     }
     std::map<std::u16string, std::u16string> v;
-    v[u"网络渠道"] = W(r.cZizKind);
+    v[u"网络渠道"] = Utf16FromGbk(r.cZizKind);
     v[u"发件人姓名"] = sName;
     v[u"发件人"] = senderBlockText.size() >= 6
                        ? FillBlock(senderBlockText,
                                    {{u"[发件人]", sName}, {u"[单位]", sUnit}, {u"[地址]", sAddr},
-                                    {u"[电话]", W(r.cSPhone)}, {u"[邮编]", sPost},
-                                    {u"[短信]", W(r.cSSms)}, {u"[电邮]", W(r.cSEMail)}},
+                                    {u"[电话]", Utf16FromGbk(r.cSPhone)}, {u"[邮编]", sPost},
+                                    {u"[短信]", Utf16FromGbk(r.cSSms)}, {u"[电邮]", Utf16FromGbk(r.cSEMail)}},
                                    {{u"[国家]", sCountry}, {u"[省州]", sProvince}, {u"[城市]", sCity}})
                        : sName;
     v[u"发件单位"] = sUnit;
@@ -139,14 +139,14 @@ int RenderLabelSheet(const PrintContext& context, std::vector<int32_t>& ids, int
     v[u"发件电话"] = DigitText(F(r.cSPhone));
     v[u"发件邮编"] = DigitText(GbkFromWide(sPost));
     v[u"发件短信"] = DigitText(F(r.cSSms));
-    v[u"发件邮箱"] = W(r.cSEMail);
+    v[u"发件邮箱"] = Utf16FromGbk(r.cSEMail);
     v[u"收件人姓名"] = rName;
     v[u"收件人"] = receiverBlockText.size() >= 6
                        ? FillBlock(receiverBlockText,
-                                   {{u"[目的地]", W(r.cDes)}, {u"[收件人]", rName}, {u"[单位]", rUnit},
-                                    {u"[地址]", rAddr}, {u"[短信]", W(r.cRSms)},
-                                    {u"[电邮]", W(r.cREMail)}},
-                                   {{u"[邮编]", rPost}, {u"[电话]", W(r.cRPhone)},
+                                   {{u"[目的地]", Utf16FromGbk(r.cDes)}, {u"[收件人]", rName}, {u"[单位]", rUnit},
+                                    {u"[地址]", rAddr}, {u"[短信]", Utf16FromGbk(r.cRSms)},
+                                    {u"[电邮]", Utf16FromGbk(r.cREMail)}},
+                                   {{u"[邮编]", rPost}, {u"[电话]", Utf16FromGbk(r.cRPhone)},
                                     {u"[国家]", rCountry}, {u"[省州]", rProvince}, {u"[城市]", rCity}})
                        : rName;
     v[u"收件单位"] = rUnit;
@@ -157,35 +157,35 @@ int RenderLabelSheet(const PrintContext& context, std::vector<int32_t>& ids, int
     v[u"收件电话"] = DigitText(F(r.cRPhone));
     v[u"收件邮编"] = DigitText(GbkFromWide(rPost));
     v[u"收件短信"] = DigitText(F(r.cRSms));
-    v[u"收件邮箱"] = W(r.cREMail);
+    v[u"收件邮箱"] = Utf16FromGbk(r.cREMail);
     v[u"收客户费"] = Printf16("'%.2f", r.fAmount);
     if (destination != nullptr) {
-      v[u"目的地编码"] = W(destination->Code());
-      v[u"目的地英文"] = W(destination->NameEn());
-      v[u"目的地扫描码"] = W(destination->ShortCode());
-      v[u"目的地二字代码"] = W(F(destination->iso2));
-      v[u"目的地三字代码"] = W(F(destination->iso3));
+      v[u"目的地编码"] = Utf16FromGbk(destination->Code());
+      v[u"目的地英文"] = Utf16FromGbk(destination->NameEn());
+      v[u"目的地扫描码"] = Utf16FromGbk(destination->ShortCode());
+      v[u"目的地二字代码"] = Utf16FromGbk(F(destination->iso2));
+      v[u"目的地三字代码"] = Utf16FromGbk(F(destination->iso3));
       int area = kind != nullptr ? kind->AreaNumber(F(r.cDes)) : 0;
       if (area < 1) area = destination->zone;
       v[u"目的地分区"] = Printf16("%d", area);
     }
     v[u"入重"] = Printf16("%.3fkg", r.fWeight);
     v[u"业务日期"] = Printf16("'%d-%02d-%02d", r.year, r.month, r.day);
-    v[u"出发地"] = W(r.cAddrFrom);
-    v[u"目的地"] = W(r.cDes);
-    v[u"物品描述"] = W(r.cGoods);
-    v[u"物品包装"] = W(r.cPack);
-    v[u"托运备注"] = W(r.cTransNote);
+    v[u"出发地"] = Utf16FromGbk(r.cAddrFrom);
+    v[u"目的地"] = Utf16FromGbk(r.cDes);
+    v[u"物品描述"] = Utf16FromGbk(r.cGoods);
+    v[u"物品包装"] = Utf16FromGbk(r.cPack);
+    v[u"托运备注"] = Utf16FromGbk(r.cTransNote);
     v[u"留用数"] = Printf16("%d", r.iReserve);
-    v[u"留用串"] = W(r.cReserve);
-    v[u"备用一"] = W(r.cBy1);
-    v[u"备用二"] = W(r.cBy2);
-    v[u"备用三"] = W(r.cBy3);
-    v[u"备用四"] = W(r.cBy4);
-    v[u"备用五"] = W(r.cBy5);
-    v[u"内单号39码"] = u"*" + W(r.cNum) + u"*";
-    v[u"标签"] = W(r.cMark);
-    v[u"所属部门"] = W(r.cDepart);
+    v[u"留用串"] = Utf16FromGbk(r.cReserve);
+    v[u"备用一"] = Utf16FromGbk(r.cBy1);
+    v[u"备用二"] = Utf16FromGbk(r.cBy2);
+    v[u"备用三"] = Utf16FromGbk(r.cBy3);
+    v[u"备用四"] = Utf16FromGbk(r.cBy4);
+    v[u"备用五"] = Utf16FromGbk(r.cBy5);
+    v[u"内单号39码"] = u"*" + Utf16FromGbk(r.cNum) + u"*";
+    v[u"标签"] = Utf16FromGbk(r.cMark);
+    v[u"所属部门"] = Utf16FromGbk(r.cDepart);
     PutAddressLines(v, u"收件地址", F(r.cRAddr));
     PutAddressLines(v, u"发件地址", F(r.cSAddr));
     static const char16_t* kItemCaptions[3] = {u"文件", u"包裹", u"防水袋"};
@@ -193,7 +193,7 @@ int RenderLabelSheet(const PrintContext& context, std::vector<int32_t>& ids, int
     if (r.nItemType <= 2) v[u"文件√"] = kItemCaptions[r.nItemType];
     if (r.nPayWay <= 2) v[u"月结√"] = kPayCaptions[r.nPayWay];
     v[u"称重"] = Printf16("%.3fkg", r.fWeightb);
-    v[u"结算指示"] = W(r.cPayDir);
+    v[u"结算指示"] = Utf16FromGbk(r.cPayDir);
     v[u"声明价值"] = Printf16("'%.2f", r.iDValue / 100.0);
     v[u"投保价值"] = Printf16("'%.2f", r.iIValue / 100.0);
     v[u"件数"] = Printf16("%d", r.iItem);
@@ -203,23 +203,23 @@ int RenderLabelSheet(const PrintContext& context, std::vector<int32_t>& ids, int
     v[u"物品税率"] = Printf16("%.4f", r.fGCRate);
     v[u"物品数量"] = Printf16("'%d", r.iQuantity);
     v[u"物品单价"] = Printf16("'%.2f", r.iPrice / 100.0);
-    v[u"备注"] = W(r.cMemo);
+    v[u"备注"] = Utf16FromGbk(r.cMemo);
     if (context.places != nullptr) {
-      v[u"物品名称1"] = language == 1   ? W(context.places->Translate(F(r.cGoods)))
-                        : language == 2 ? W(context.places->TranslateToEnglish(F(r.cGoods)))
-                                        : W(r.cGoods);
-      if (auto code = context.places->CodeOfPlace(F(r.cGoods))) v[u"物品编码1"] = W(*code);
+      v[u"物品名称1"] = language == 1   ? Utf16FromGbk(context.places->Translate(F(r.cGoods)))
+                        : language == 2 ? Utf16FromGbk(context.places->TranslateToEnglish(F(r.cGoods)))
+                                        : Utf16FromGbk(r.cGoods);
+      if (auto code = context.places->CodeOfPlace(F(r.cGoods))) v[u"物品编码1"] = Utf16FromGbk(*code);
     } else {
-      v[u"物品名称1"] = W(r.cGoods);
+      v[u"物品名称1"] = Utf16FromGbk(r.cGoods);
     }
     v[u"物品数量1"] = Printf16("%d", r.iQuantity);
-    v[u"物品价格1"] = W(r.cMoney) + Printf16("%.2f", r.iPrice / 100.0);
+    v[u"物品价格1"] = Utf16FromGbk(r.cMoney) + Printf16("%.2f", r.iPrice / 100.0);
     // Written even when empty.
     std::map<std::u16string, std::u16string> always = {
         {u"内部单号", DigitText(F(r.cNum))}, {u"转运单号", DigitText(F(r.cNo))},
         {u"参考号", DigitText(F(r.cRNo))},   {u"报关单号", DigitText(F(r.cCNo))},
-        {u"物品别名", W(r.cGoodsA)},          {u"物品甲码", W(r.cGCodeA)},
-        {u"物品乙码", W(r.cGCodeB)},          {u"物品丙码", W(r.cGCodeC)}};
+        {u"物品别名", Utf16FromGbk(r.cGoodsA)},          {u"物品甲码", Utf16FromGbk(r.cGCodeA)},
+        {u"物品乙码", Utf16FromGbk(r.cGCodeB)},          {u"物品丙码", Utf16FromGbk(r.cGCodeC)}};
 
     // One label per loop: piece labels of a record repeat from here.
     for (;;) {
@@ -264,8 +264,8 @@ int RenderLabelSheet(const PrintContext& context, std::vector<int32_t>& ids, int
         if (r.nItemType <= 2) markerContext.itemTypeCaption = kItemCaptions[r.nItemType];
         if (r.nPayWay <= 2) markerContext.payWayCaption = kPayCaptions[r.nPayWay];
         if (destination != nullptr) {
-          markerContext.destinationCode = W(destination->Code());
-          markerContext.destinationEnglish = W(destination->NameEn());
+          markerContext.destinationCode = Utf16FromGbk(destination->Code());
+          markerContext.destinationEnglish = Utf16FromGbk(destination->NameEn());
         }
         CFieldMarkers::Replace(content, FieldMarkerValues(r, markerContext));
         std::string gbk = GbkFromWide(content);
@@ -353,9 +353,10 @@ int RenderLabelSheet(const PrintContext& context, std::vector<int32_t>& ids, int
     }
   }
 
-  // A sheet without a label is neither printed nor reported as printed.
+  // A sheet without a label is neither printed nor reported as printed; a
+  // sheet counts as printed only when all its copies reached the queue.
   bool notPrinted = k > 0 && context.keepAllIn.empty() &&
-                    job.Print(queue, pages, CopiesToPrint(copies)) == 0;
+                    !job.Print(queue, pages, CopiesToPrint(copies));
   if (notPrinted) {
     std::u16string numbers;
     for (const std::u16string& number : sheetNumbers)

@@ -79,8 +79,9 @@ struct PrintContext {
   // When not empty, every workbook is saved to this folder under its own
   // name instead of being printed (golden files, benchmarks).
   std::string keepAllIn;
-  // When set, takes every print instead of the queue (tests).
-  std::function<void(std::u16string_view queue, int pages)> printed;
+  // When set, takes every print instead of the queue and says whether the
+  // queue took it (tests).
+  std::function<bool(std::u16string_view queue, int pages)> printed;
   // When set, told of every picture placed and its size in points (-1:
   // the picture's natural size in that direction) (tests).
   std::function<void(std::u16string_view file, int column, int row, double width, double height)>

@@ -3,6 +3,7 @@
 // the address lines of a long address, the tags of a sender or receiver
 // block, upper case, and the copy count a print job really prints.
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <string>
@@ -10,16 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "common/Utf16FromGbk.h"
+
 // "'" + text for a non-empty text of digits, '+', '-' and '.' (so the sheet
 // keeps it as text), the text itself otherwise; both as UTF-16.
 std::u16string DigitText(std::string_view gbk);
 
-// GBK record text to UTF-16, up to its NUL.
-std::u16string W(std::string_view gbk);
-template <size_t N>
-std::u16string W(const char (&field)[N]) {
-  return W(std::string_view(field, strnlen(field, N)));
-}
 template <size_t N>
 std::string_view F(const char (&field)[N]) {
   return std::string_view(field, strnlen(field, N));
@@ -41,8 +38,12 @@ std::u16string Printf16(const char* format, ...);
 // taking what is left.  Each line loses HTML markup.
 void SplitAddressLines(std::string_view gbk, std::string& line1, std::string& line2,
                        std::string& line3, size_t length = 30);
-// The print values `name`1, `name`2 and `name`3: the address split into
-// lines of 30 bytes.
+// The same split of an address stored as a field text ("?B?" Base64,
+// character references): decoded first, then cut as its GBK form would be,
+// a character outside GBK counting two bytes.
+std::array<std::u16string, 3> SplitDecodedAddressLines(std::string_view gbk, size_t length = 30);
+// The print values `name`1, `name`2 and `name`3: the decoded address split
+// into lines of 30 bytes.
 void PutAddressLines(std::map<std::u16string, std::u16string>& values, std::u16string_view name,
                      std::string_view gbk);
 

@@ -117,30 +117,26 @@ constexpr int32_t kNoQueueText = 620003;
 constexpr int32_t kQueueRefusedText = 620004;
 }  // namespace
 
-int CSheetJob::Print(const std::u16string& queue, int pages, int copies) {
-  if (!context_.keepAllIn.empty()) return 0;
+bool CSheetJob::Print(const std::u16string& queue, int pages, int copies) {
+  if (!context_.keepAllIn.empty()) return false;
   reason_.clear();
   // Without a queue the suite would print to no printer at all and call it
   // done; a queue that takes no job would keep the sheet for ever.
   if (queue.empty()) {
     reason_ = context_.Text(kNoQueueText);
-    return 0;
+    return false;
   }
   if (!context_.printed && !QueueAcceptsJobs(queue)) {
     reason_ = context_.Text(kQueueRefusedText);
     ReplaceAllW(reason_, u"%1", queue);
-    return 0;
+    return false;
   }
-  int sent = 0;
   for (int i = 0; i < copies; ++i) {
-    if (context_.printed) {
-      context_.printed(queue, pages);
-      ++sent;
-    } else if (session_->PrintOut(1, pages, 1, false, queue)) {
-      ++sent;
-    }
+    const bool taken = context_.printed ? context_.printed(queue, pages)
+                                        : session_->PrintOut(1, pages, 1, false, queue) != 0;
+    if (!taken) return false;
   }
-  return sent;
+  return copies > 0;
 }
 
 void CSheetJob::PrintFailed(int32_t documentText, std::u16string_view numbers) {

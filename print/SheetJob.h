@@ -36,10 +36,10 @@ class CSheetJob {
                double height, bool removeAfter = true);
   void Remember(const std::filesystem::path& file) { pictures_.push_back(file); }
   // Prints pages 1..pages `copies` times to the queue (nothing in keep-all
-  // mode); the number of sheets sent.  A print that reaches no queue sends
-  // nothing: no queue given, a queue that refuses jobs (or is stopped), or
-  // the office suite's failure.
-  int Print(const std::u16string& queue, int pages, int copies);
+  // mode); true only when every copy reached the queue.  The copies stop at
+  // the first one the queue did not take: no queue given, a queue that
+  // refuses jobs (or is stopped), or the office suite's failure.
+  bool Print(const std::u16string& queue, int pages, int copies);
   // Saves and closes; true when the workbook was written.
   bool SaveAndClose();
   // Tells the operator which document did not print and why: the language

@@ -29,16 +29,16 @@ std::string G(std::u16string_view text) { return GbkFromWide(text); }
 // Goods name by the template's language choice.
 std::u16string GoodsName(const PrintContext& context, std::string_view gbk, int language) {
   if (context.places != nullptr) {
-    if (language == 1) return W(context.places->Translate(gbk));
-    if (language == 2) return W(context.places->TranslateToEnglish(gbk));
+    if (language == 1) return Utf16FromGbk(context.places->Translate(gbk));
+    if (language == 2) return Utf16FromGbk(context.places->TranslateToEnglish(gbk));
   }
-  return W(gbk);
+  return Utf16FromGbk(gbk);
 }
 
 std::u16string GoodsCode(const PrintContext& context, std::string_view gbk) {
   if (context.places == nullptr) return {};
   auto code = context.places->CodeOfPlace(gbk);
-  return code ? W(*code) : std::u16string();
+  return code ? Utf16FromGbk(*code) : std::u16string();
 }
 
 // A caption key line "包裹=..." of the template.  The list fields "包裹√"
@@ -92,7 +92,7 @@ CTemplateModel* RenderWaybill(const PrintContext& context, int32_t recordId, int
   if (model == nullptr || !model->HasWorkbook()) {
     context.failure = kNoTemplate;
     std::u16string text = context.Text(kWaybillNotPrintedText);
-    ReplaceAllW(text, u"%1", W(r.cNum));
+    ReplaceAllW(text, u"%1", Utf16FromGbk(r.cNum));
     ReplaceAllW(text, u"%2", context.Text(160003));
     context.Message(text);
     return nullptr;
@@ -104,14 +104,14 @@ CTemplateModel* RenderWaybill(const PrintContext& context, int32_t recordId, int
 
   // Field values by slot name.
   std::map<std::u16string, std::u16string> v;
-  v[u"发件人"] = W(r.cSender);
-  v[u"发件单位"] = W(r.cSUnit);
-  v[u"发件地址"] = W(r.cSAddr);
+  v[u"发件人"] = Utf16FromGbk(r.cSender);
+  v[u"发件单位"] = Utf16FromGbk(r.cSUnit);
+  v[u"发件地址"] = Utf16FromGbk(r.cSAddr);
   v[u"发件电话"] = DigitText(F(r.cSPhone));
-  v[u"发件城市"] = W(r.cSCity);
+  v[u"发件城市"] = Utf16FromGbk(r.cSCity);
   v[u"发件邮编"] = DigitText(F(r.cSPostcode));
-  v[u"发件省州"] = W(r.cSProvince);
-  v[u"发件国家"] = W(r.cSCountry);
+  v[u"发件省州"] = Utf16FromGbk(r.cSProvince);
+  v[u"发件国家"] = Utf16FromGbk(r.cSCountry);
   v[u"收件人"] = Decoded(r.cReceiver);
   v[u"收件单位"] = Decoded(r.cRUnit);
   v[u"收件地址"] = Decoded(r.cRAddr);
@@ -122,46 +122,46 @@ CTemplateModel* RenderWaybill(const PrintContext& context, int32_t recordId, int
   v[u"收件国家"] = Decoded(r.cRCountry);
   v[u"入重"] = Printf16("%.3fkg", r.fWeight);
   v[u"业务日期"] = Printf16("'%d-%02d-%02d", r.year, r.month, r.day);
-  v[u"出发地"] = W(r.cAddrFrom);
-  v[u"目的地"] = W(r.cDes);
-  v[u"物品描述"] = W(r.cGoods);
-  v[u"物品包装"] = W(r.cPack);
-  v[u"托运备注"] = W(r.cTransNote);
+  v[u"出发地"] = Utf16FromGbk(r.cAddrFrom);
+  v[u"目的地"] = Utf16FromGbk(r.cDes);
+  v[u"物品描述"] = Utf16FromGbk(r.cGoods);
+  v[u"物品包装"] = Utf16FromGbk(r.cPack);
+  v[u"托运备注"] = Utf16FromGbk(r.cTransNote);
   v[u"声明价值"] = Printf16("'%.2f", r.iDValue / 100.0);
   v[u"投保价值"] = Printf16("'%.2f", r.iIValue / 100.0);
   v[u"件数"] = Printf16("%d", r.iItem);
   if (r.nPayWay == 2) v[u"到付运费"] = Printf16("'%.2f", r.fAmount);
   if (r.fGoods > 0.001)
-    v[u"代收货款"] = W(r.cMoney) + Printf16("%.2f", r.fGoods);
+    v[u"代收货款"] = Utf16FromGbk(r.cMoney) + Printf16("%.2f", r.fGoods);
   v[u"内部单号"] = DigitText(F(r.cNum));
   v[u"转运单号"] = DigitText(F(r.cNo));
   v[u"参考号"] = DigitText(F(r.cRNo));
-  v[u"标签"] = W(r.cMark);
+  v[u"标签"] = Utf16FromGbk(r.cMark);
   PutAddressLines(v, u"收件地址", F(r.cRAddr));
   PutAddressLines(v, u"发件地址", F(r.cSAddr));
   v[r.nItemType == 0 ? u"文件√" : r.nItemType == 1 ? u"包裹√" : u"防水袋√"] = u"√";
   v[u"报关单号"] = DigitText(F(r.cCNo));
-  v[u"所属部门"] = W(r.cDepart);
-  v[u"发件邮箱"] = W(r.cSEMail);
-  v[u"收件邮箱"] = W(r.cREMail);
+  v[u"所属部门"] = Utf16FromGbk(r.cDepart);
+  v[u"发件邮箱"] = Utf16FromGbk(r.cSEMail);
+  v[u"收件邮箱"] = Utf16FromGbk(r.cREMail);
   v[u"收件短信"] = DigitText(F(r.cRSms));
-  v[u"留用串"] = W(r.cReserve);
+  v[u"留用串"] = Utf16FromGbk(r.cReserve);
   v[u"留用数"] = Printf16("%d", r.iReserve);
-  v[u"结算指示"] = W(r.cPayDir);
+  v[u"结算指示"] = Utf16FromGbk(r.cPayDir);
   v[u"称重"] = Printf16("%.3fkg", r.fWeightb);
   v[r.nPayWay == 0 ? u"月结√" : r.nPayWay == 1 ? u"现付√" : u"到付√"] = u"√";
   if (destination != nullptr) {
-    v[u"目的地编码"] = W(destination->Code());
-    v[u"目的地英文"] = W(destination->NameEn());
+    v[u"目的地编码"] = Utf16FromGbk(destination->Code());
+    v[u"目的地英文"] = Utf16FromGbk(destination->NameEn());
   }
   v[u"发件短信"] = DigitText(F(r.cSSms));
   v[u"物品数量"] = Printf16("'%d", r.iQuantity);
   v[u"物品单价"] = Printf16("'%.2f", r.iPrice / 100.0);
-  v[u"备用一"] = W(r.cBy1);
-  v[u"备用二"] = W(r.cBy2);
-  v[u"备用三"] = W(r.cBy3);
-  v[u"备用四"] = W(r.cBy4);
-  v[u"备用五"] = W(r.cBy5);
+  v[u"备用一"] = Utf16FromGbk(r.cBy1);
+  v[u"备用二"] = Utf16FromGbk(r.cBy2);
+  v[u"备用三"] = Utf16FromGbk(r.cBy3);
+  v[u"备用四"] = Utf16FromGbk(r.cBy4);
+  v[u"备用五"] = Utf16FromGbk(r.cBy5);
 
   // Output file.
   bool keep = !folder.empty();
@@ -275,7 +275,7 @@ CTemplateModel* RenderWaybill(const PrintContext& context, int32_t recordId, int
       if (slotName.empty()) continue;
       int32_t column = -1, row = -1;
       if (!model->ListFieldCell(slotName, column, row) || column < 1 || row < 1) continue;
-      std::u16string slotW = W(slotName);
+      std::u16string slotW = Utf16FromGbk(slotName);
       if (slotW == u"发件人" && !senderBlock.empty()) {
         job.Set(row, column, senderBlock);
       } else if (slotW == u"收件人" && !receiverBlock.empty()) {
@@ -295,15 +295,15 @@ CTemplateModel* RenderWaybill(const PrintContext& context, int32_t recordId, int
   };
   extra(u"发件人姓名", v[u"发件人"]);
   extra(u"收件人姓名", v[u"收件人"]);
-  extra(u"网络渠道", W(r.cZizKind));
-  extra(u"备注", W(r.cMemo));
-  extra(u"货币", W(r.cMoney));
-  extra(u"内单号39码", u"*" + W(r.cNum) + u"*");
+  extra(u"网络渠道", Utf16FromGbk(r.cZizKind));
+  extra(u"备注", Utf16FromGbk(r.cMemo));
+  extra(u"货币", Utf16FromGbk(r.cMoney));
+  extra(u"内单号39码", u"*" + Utf16FromGbk(r.cNum) + u"*");
   if (destination != nullptr) {
-    std::u16string scan = W(destination->ShortCode());
+    std::u16string scan = Utf16FromGbk(destination->ShortCode());
     extra(u"目的地扫描码", scan);
-    extra(u"目的地二字代码", W(F(destination->iso2)));
-    extra(u"目的地三字代码", W(F(destination->iso3)));
+    extra(u"目的地二字代码", Utf16FromGbk(F(destination->iso2)));
+    extra(u"目的地三字代码", Utf16FromGbk(F(destination->iso3)));
     if (!scan.empty() && cellOf(u"目的地扫描码位图", column, row)) {
       int size = model->GetInt(u"目的地扫描码宽");
       CCode128Bitmap bitmap;
@@ -316,10 +316,10 @@ CTemplateModel* RenderWaybill(const PrintContext& context, int32_t recordId, int
     extra(u"目的地分区", Printf16("%d", area));
   }
   if (r.nPayWay <= 2) extra(u"付款方式", payCaptions[r.nPayWay]);
-  if (r.cGoodsA[0]) extra(u"物品别名", W(r.cGoodsA));
-  if (r.cGCodeA[0]) extra(u"物品甲码", W(r.cGCodeA));
-  if (r.cGCodeB[0]) extra(u"物品乙码", W(r.cGCodeB));
-  if (r.cGCodeC[0]) extra(u"物品丙码", W(r.cGCodeC));
+  if (r.cGoodsA[0]) extra(u"物品别名", Utf16FromGbk(r.cGoodsA));
+  if (r.cGCodeA[0]) extra(u"物品甲码", Utf16FromGbk(r.cGCodeA));
+  if (r.cGCodeB[0]) extra(u"物品乙码", Utf16FromGbk(r.cGCodeB));
+  if (r.cGCodeC[0]) extra(u"物品丙码", Utf16FromGbk(r.cGCodeC));
   extra(u"物品关税", Printf16("%.2f", r.fGCustom));
   extra(u"物品税率", Printf16("%.4f", r.fGCRate));
 
@@ -330,8 +330,8 @@ CTemplateModel* RenderWaybill(const PrintContext& context, int32_t recordId, int
     if (r.nItemType <= 2) markerContext.itemTypeCaption = itemCaptions[r.nItemType];
     if (r.nPayWay <= 2) markerContext.payWayCaption = payCaptions[r.nPayWay];
     if (destination != nullptr) {
-      markerContext.destinationCode = W(destination->Code());
-      markerContext.destinationEnglish = W(destination->NameEn());
+      markerContext.destinationCode = Utf16FromGbk(destination->Code());
+      markerContext.destinationEnglish = Utf16FromGbk(destination->NameEn());
     }
     CFieldMarkers::Replace(qrContent, FieldMarkerValues(r, markerContext));
     std::string gbk = GbkFromWide(qrContent);
@@ -427,10 +427,10 @@ CTemplateModel* RenderWaybill(const PrintContext& context, int32_t recordId, int
       if (cName > 0) job.Set(atRow, cName + off, GoodsName(context, name, language));
       if (cQty > 0) job.Set(atRow, cQty + off, Printf16("%d", quantity));
       if (cPrice > 0) job.Set(atRow, cPrice + off, Printf16("%.2f", price));
-      if (cAlias > 0 && !alias.empty()) job.Set(atRow, cAlias + off, W(alias));
-      if (cA > 0 && !a.empty()) job.Set(atRow, cA + off, W(a));
-      if (cB > 0 && !b.empty()) job.Set(atRow, cB + off, W(b));
-      if (cC > 0 && !c.empty()) job.Set(atRow, cC + off, W(c));
+      if (cAlias > 0 && !alias.empty()) job.Set(atRow, cAlias + off, Utf16FromGbk(alias));
+      if (cA > 0 && !a.empty()) job.Set(atRow, cA + off, Utf16FromGbk(a));
+      if (cB > 0 && !b.empty()) job.Set(atRow, cB + off, Utf16FromGbk(b));
+      if (cC > 0 && !c.empty()) job.Set(atRow, cC + off, Utf16FromGbk(c));
       if (cTariff > 0) job.Set(atRow, cTariff + off, Printf16("%.2f", tariff));
       if (cRate > 0) job.Set(atRow, cRate + off, Printf16("%.4f", rate));
     };
@@ -454,20 +454,21 @@ CTemplateModel* RenderWaybill(const PrintContext& context, int32_t recordId, int
   // Printing.
   if (!keep) {
     int n = CopiesToPrint(copies);
-    int sent = 0;
+    bool printed = true;
     if (cellOf(u"分单序", column, row)) {
       // A waybill saved without a piece count still prints once.
       int pieceTotal = std::max(1, r.iItem);
-      for (int k = 1; k <= pieceTotal; ++k) {
+      for (int k = 1; printed && k <= pieceTotal; ++k) {
         job.Set(row, column, Printf16("'%d/%d", k, pieceTotal));
-        sent += job.Print(queue, pages, n);
+        printed = job.Print(queue, pages, n);
       }
     } else {
-      sent = job.Print(queue, pages, n);
+      printed = job.Print(queue, pages, n);
     }
-    // Nothing reached the queue: the job is not reported as printed.
-    if (sent == 0 && context.keepAllIn.empty()) {
-      job.PrintFailed(kWaybillNotPrintedText, W(r.cNum));
+    // A copy that did not reach the queue: the job is not reported as
+    // printed.
+    if (!printed && context.keepAllIn.empty()) {
+      job.PrintFailed(kWaybillNotPrintedText, Utf16FromGbk(r.cNum));
       context.failure = kNotPrinted;
       return nullptr;
     }

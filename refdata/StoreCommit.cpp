@@ -8,9 +8,6 @@
 #include "common/WideText.h"
 #include "platform/MessageBox.h"
 
-namespace {
-
-// Text 21400 with the store's file and the reason; false.
 bool TellStoreWriteFailed(CMappedRecordFile& store) {
   std::u16string reason = store.FailureText();
   if (reason.empty() && errno != 0) reason = WideFromNarrow(std::strerror(errno), 65001);
@@ -20,8 +17,6 @@ bool TellStoreWriteFailed(CMappedRecordFile& store) {
   platform::ShowMessageBox(text, {}, platform::kMbOk | platform::kMbIconError);
   return false;
 }
-
-}  // namespace
 
 bool CommitStoreOrTell(CMappedRecordFile& store) {
   errno = 0;

@@ -11,6 +11,10 @@ inline constexpr int kStoreWriteFailedText = 21400;
 // shows text 21400 with the file and the reason and returns false.
 bool CommitStoreOrTell(CMappedRecordFile& store);
 
+// Shows text 21400 for a write of the store that failed, with the file and
+// the reason; false.
+bool TellStoreWriteFailed(CMappedRecordFile& store);
+
 // As CommitStoreOrTell, but the store is flushed to the disk even when the
 // change was made in place in a record (CMappedRecordFile::Touch): true
 // once the change is on the disk.

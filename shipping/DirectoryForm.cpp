@@ -4,12 +4,13 @@
 #include <cstring>
 
 #include "common/FieldCheck.h"
-#include "common/FixedField.h"
+#include "common/GbkText.h"
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
 #include "common/WideText.h"
 #include "office/ExcelSession.h"
 #include "platform/MessageBox.h"
+#include "refdata/StoreCommit.h"
 #include "server/WorkstationIdentity.h"
 
 namespace {
@@ -39,10 +40,24 @@ void Warn(std::u16string_view text) {
   platform::ShowMessageBox(text, Text(20003, u"提示"), platform::kMbOk | platform::kMbIconWarning);
 }
 
-std::string LowerAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
+// Appends the record.  A write that fails is told (text 21400) and the
+// mapping is left as it was before it, so the next save does not find the
+// entry that never reached the disk.
+bool AppendOrTell(CDirectoryTable& table, DirectoryRecord& record) {
+  const int before = table.GetCount();
+  if (table.Append(&record) > 0) return true;
+  if (table.IsOpen() && table.GetCount() > before) table.RemoveAt(table.GetCount() - 1);
+  return TellStoreWriteFailed(table);
+}
+
+// Rewrites the record at the position; a failed write is told and the
+// record is put back as it was.
+bool PutOrTell(CDirectoryTable& table, int position, const DirectoryRecord& record) {
+  DirectoryRecord before{};
+  if (const DirectoryRecord* now = table.Record(position)) before = *now;
+  if (table.PutAt(position, &record) > 0) return true;
+  if (DirectoryRecord* now = table.Record(position)) *now = before;
+  return TellStoreWriteFailed(table);
 }
 
 // Where each text goes in the record.
@@ -139,7 +154,8 @@ bool CDirectoryEditor::Save(int32_t editedId, DirectoryTexts& texts, DirectoryRe
   Put(record, kDirName, narrow);
 
   if (TrimW(texts[kDirCode]).empty()) texts[kDirCode] = WideFromGbk(index_.MakeDirectoryCode(narrow));
-  texts[kDirCode] = WideFromGbk(LowerAscii(GbkFromWide(texts[kDirCode])));
+  std::string code = GbkFromWide(texts[kDirCode]);
+  texts[kDirCode] = WideFromGbk(GbkLower(code));
   if (!CheckFieldLength(texts[kDirCode], narrow, 1, 11, Text(22621, u"编码"), false)) return false;
   if (index_.IsCodeTaken(narrow, editedId)) {
     Warn(Text(22604, u"编码重复，不能保存。"));
@@ -165,31 +181,22 @@ bool CDirectoryEditor::Save(int32_t editedId, DirectoryTexts& texts, DirectoryRe
   }
 
   CDirectoryTable& table = index_.Table();
+  bool written = false;
   if (editedId < 0) {
     record.id = 0;
-    if (table.Append(&record) <= 0) return false;
+    written = AppendOrTell(table, record);
   } else {
     const int position = index_.IndexOfId(editedId);
     if (position < 0) return false;
-    if (table.PutAt(position, &record) <= 0) return false;
+    written = PutOrTell(table, position, record);
   }
   index_.RebuildIndexes();
+  if (!written) return false;
   saved = record;
   return true;
 }
 
 void CDirectoryEditor::Remove(int32_t id) { index_.RemoveById(id); }
-
-int32_t FindDirectoryCode(CDirectoryIndex& index, std::string_view code) {
-  if (code.empty()) return 0;
-  const std::string wanted = LowerAscii(std::string(code));
-  CDirectoryTable& table = index.Table();
-  for (int i = table.GetCount() - 1; i >= 0; --i) {
-    const DirectoryRecord* r = table.Record(i);
-    if (r != nullptr && LowerAscii(std::string(FixedText(r->code))) == wanted) return r->id;
-  }
-  return 0;
-}
 
 // ---- the import ----
 
@@ -249,7 +256,7 @@ DirectoryImportResult ImportDirectorySheet(
         result.report += refusal + u"\r\n";
         continue;
       }
-      narrow = LowerAscii(narrow);
+      GbkLower(narrow);
       if (index.IsCodeTaken(narrow, -1)) {
         ++result.skipped;
         result.report += RowLine(22616, u"第 %1 行: 编码已经使用，未导入。", row);
@@ -275,8 +282,10 @@ DirectoryImportResult ImportDirectorySheet(
       result.report += refusal + u"\r\n";
       continue;
     }
-    if (index.Table().Append(&record) <= 0) break;
+    // A row that did not reach the disk ends the import there.
+    const bool written = AppendOrTell(index.Table(), record);
     index.RebuildIndexes();
+    if (!written) break;
     ++result.written;
     if (onAdded) onAdded(record);
   }

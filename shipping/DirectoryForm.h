@@ -45,7 +45,8 @@ class CDirectoryEditor {
   // Checks the texts (each check shows its own message and stops) and
   // stores them: a new entry (editedId -1) is appended, an existing one
   // rewritten in place.  The stored record goes into `saved`; false when a
-  // check refused the texts or the entry being edited is gone.
+  // check refused the texts, the entry being edited is gone or the write
+  // failed (told, the store as it was).
   bool Save(int32_t editedId, DirectoryTexts& texts, DirectoryRecord& saved);
   // Removes the entry with the id (no question asked here).
   void Remove(int32_t id);
@@ -53,10 +54,6 @@ class CDirectoryEditor {
  private:
   CDirectoryIndex& index_;
 };
-
-// The id of the entry whose code equals the text (ASCII letters without
-// case); 0 when none.
-int32_t FindDirectoryCode(CDirectoryIndex& index, std::string_view code);
 
 // The sheet an import reads (rows and columns from 1).
 class DirectorySheet {
@@ -75,7 +72,8 @@ struct DirectoryImportResult {
 
 // Reads the sheet by its headings and appends each acceptable row; onAdded
 // is told every entry written.  Rows that break a limit are refused one by
-// one (the report names the row and the field) and the import goes on.
+// one (the report names the row and the field) and the import goes on; a
+// row whose write failed is told and ends the import.
 DirectoryImportResult ImportDirectorySheet(CDirectoryIndex& index, DirectorySheet& sheet,
                                            const std::function<void(const DirectoryRecord&)>& onAdded);
 

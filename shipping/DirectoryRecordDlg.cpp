@@ -186,16 +186,12 @@ void CDirectoryRecordDlg::LookUp(int field) {
   if (index_ == nullptr) return;
   std::u16string text = BoxText(field);
   std::string narrow;
-  if (field == kDirCode) {
-    // Codes are stored in lower case.
-    const int32_t id = FindDirectoryCode(*index_, GbkFromWide(TrimW(text)));
-    if (id > 0) LoadRecord(id);
-    return;
-  }
   const bool byName = field == kDirName;
   if (!CheckFieldLength(text, narrow, byName ? 1 : 0, byName ? 30 : 62,
                         byName ? T(22620, u"姓名") : T(22622, u"电话号码"), false))
     return;
+  // An empty phone looks nothing up: it would find an entry without one.
+  if (narrow.empty()) return;
   const DirectoryRecord* found = byName ? index_->FindByName(narrow) : index_->FindByPhone(narrow);
   if (found != nullptr) LoadRecord(found->id);
 }
@@ -217,7 +213,8 @@ bool CDirectoryRecordDlg::eventFilter(QObject* watched, QEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
       if (IsMultiLine(field)) return false;
-      if (field == kDirCode || field == kDirName || field == kDirPhone) LookUp(field);
+      // The name and the phone look their entry up; the code box moves on.
+      if (field == kDirName || field == kDirPhone) LookUp(field);
       focusNextChild();
       return true;
     case Qt::Key_Down:

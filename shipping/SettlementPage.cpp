@@ -164,12 +164,14 @@ bool CSettlementPage::RunStatement(const ClientDetail& customer,
     UpdateCountLabel();
     return false;
   }
-  const bool rows = length > 0 && JsonGetInt("iTotal", reply, 0) > 0;
-  if (rows) {
+  // The statement's customer and period are those of the rows listed: a
+  // reply that counts rows but brings none changes neither.
+  auto takeCustomer = [&] {
     statementCustomer = static_cast<int32_t>(conditions.customerId);
     statementClient = customer;
     period = periodText;
-  }
+  };
+  const bool rows = length > 0 && JsonGetInt("iTotal", reply, 0) > 0;
   if (!rows || JsonFindKey("List", reply) == kJsonNone) {
     UpdateCountLabel();
     platform::ShowMessageBox(AppLanguage().Text(kSettlementNothingText), {},
@@ -178,6 +180,7 @@ bool CSettlementPage::RunStatement(const ClientDetail& customer,
   }
   if (!pagedlist::MoreRows(reply)) {
     if (grid != nullptr) grid->DeleteAllRows();
+    takeCustomer();
     FillRows(JsonListBody(reply, "List"));
     UpdateCountLabel();
     return true;
@@ -186,10 +189,11 @@ bool CSettlementPage::RunStatement(const ClientDetail& customer,
   // in pages of ascending record ids and put back in its own order.
   std::vector<settlement::StatementRow> read;
   const CLanguageTable& language = AppLanguage();
+  const std::vector<uint32_t> pageTypes = columns->PageTypes();
   const pagedlist::Outcome outcome = pagedlist::ReadPages(
       [&](uint32_t after, std::string& page) {
         const std::string text = GbkFromWide(settlement::StatementPageSql(statementSql, after));
-        return platform::WaitForWork([&] { return link->SqlQuery(text, types, &page); });
+        return platform::WaitForWork([&] { return link->SqlQuery(text, pageTypes, &page); });
       },
       [&](std::string_view page) {
         return settlement::ReadStatementRows(*columns, JsonListBody(page, "List"), language, 1, read);
@@ -199,6 +203,7 @@ bool CSettlementPage::RunStatement(const ClientDetail& customer,
     read.resize(settlement::kStatementRowLimit);
   settlement::SortStatementRows(read);
   if (grid != nullptr) grid->DeleteAllRows();
+  takeCustomer();
   FillGrid(read);
   UpdateCountLabel();
   if (outcome.failed || outcome.cut) {

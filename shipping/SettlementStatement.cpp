@@ -141,6 +141,16 @@ std::vector<uint32_t> CStatementColumns::Types() const {
   return types;
 }
 
+namespace {
+constexpr int kDateColumnType = 9;  // the catalogue's date and time type
+}  // namespace
+
+std::vector<uint32_t> CStatementColumns::PageTypes() const {
+  std::vector<uint32_t> types = Types();
+  types.push_back(AcsTypeForColumnType(kDateColumnType));
+  return types;
+}
+
 std::string LayoutSql(std::string_view accountGbk) {
   return "SELECT cvalue FROM brantle.dbo.man_set WHERE cname='ps_print' AND caccount='" +
          QuoteSqlNarrow(accountGbk) + "'";

@@ -66,6 +66,9 @@ class CStatementColumns {
   std::u16string SelectList() const;
   // The reply column types: one a column, then SLONG for irid.
   std::vector<uint32_t> Types() const;
+  // The same for a page of the statement (StatementPageSql), which also
+  // selects a.ddate: the date type after irid's.
+  std::vector<uint32_t> PageTypes() const;
 
  private:
   const CColumnCatalog* catalog_;

@@ -69,9 +69,11 @@ std::string ReplacePlaceholders(std::string text, const StatementData& data) {
   put(u"[起止日期]", GbkFromWide(data.period));
   const double total = FeeTotal(data);
   const bool fee = total >= 0.01;
-  put(u"[费用合计]", fee ? Format2("'%.2f", total) : std::string());
+  // The totals sit inside longer header texts, which are written as text:
+  // no apostrophe marks them.
+  put(u"[费用合计]", fee ? Format2("%.2f", total) : std::string());
   put(u"[费用合计大写]", fee ? GbkFromWide(FormatAmountInCapitals(total)) : std::string());
-  put(u"[结算余额]", Format2("'%.2f", data.deposit));
+  put(u"[结算余额]", Format2("%.2f", data.deposit));
   put(u"[总计余额]", Format2("%.2f", data.availableDeposit));
   put(u"[经办人]", data.userName);
   put(u"[制单人]", data.userName);

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QRadioButton>
 
 #include <cstdio>
@@ -31,13 +32,14 @@ std::u16string DateText(const QDate& date) {
 }
 
 std::u16string Number(double value, bool whole) {
-  char text[64];
   if (whole) {
+    char text[32];
     std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
-  } else {
-    std::snprintf(text, sizeof text, "%g", value);
+    return std::u16string(text, text + std::char_traits<char>::length(text));
   }
-  return std::u16string(text, text + std::char_traits<char>::length(text));
+  // The shortest text that reads back as the same value: 12345.67 stays
+  // 12345.67.
+  return QString::number(value, 'g', QLocale::FloatingPointShortest).toStdU16String();
 }
 }  // namespace
 
@@ -168,7 +170,11 @@ bool CCustomerQueryDlg::ReadControls() {
 
 void CCustomerQueryDlg::WriteControls() {
   SetBoxText(customerNoBox, Number(customerNo, true));
-  SetBoxText(minDebtBox, Number(minDebt, false));
+  // The sum keeps the text the operator typed while it still says the
+  // amount held.
+  bool typed = false;
+  const double shown = minDebtBox->text().trimmed().toDouble(&typed);
+  if (!typed || shown != minDebt) SetBoxText(minDebtBox, Number(minDebt, false));
   unpricedBox->setChecked(unpricedOnly);
   unreconciledBox->setChecked(unreconciledOnly);
   payBoxes[0]->setChecked(payMonthly);

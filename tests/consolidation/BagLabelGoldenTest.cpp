@@ -264,6 +264,7 @@ TEST(BagLabelPrint, NothingSentIsNotPrinted) {
     during.push_back(Utf8(queue) + " " + std::to_string(pages));
     for (auto& e : fs::directory_iterator(w.out / "DATA_TEMP"))
       during.push_back(e.path().filename().string());
+    return true;
   };
   w.world->log.clear();
   EXPECT_EQ(FillBagLabel(c, s, *w.world->model, none, w.Download()), 1);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/Base64.h"
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
 #include "print/InvoiceCellMap.h"
@@ -60,6 +61,45 @@ TEST(AddressLinesTest, SplitsAtBlanksAndKeepsDoubleByteCharactersWhole) {
     EXPECT_EQ(Utf8(b), c.l2) << c.text;
     EXPECT_EQ(Utf8(d), c.l3) << c.text;
     EXPECT_LE(a.size(), 30u);
+  }
+}
+
+// The address lines of the print values come from the decoded address: a
+// receiver address kept as character references or as "?B?" Base64 prints
+// as the text it stands for, cut where its GBK form would be cut.
+TEST(AddressLinesTest, PrintValuesSplitTheDecodedAddress) {
+  auto base64 = [](std::u16string_view text) {
+    std::string bytes;
+    for (char16_t c : text) {
+      bytes.push_back(static_cast<char>(c & 0xFF));
+      bytes.push_back(static_cast<char>(c >> 8));
+    }
+    return "?B?" + Base64Encode(bytes);
+  };
+  const std::u16string thai = u"ถนนสุขุมวิท 55 แขวงคลองตัน กรุงเทพฯ";
+  struct Case {
+    const char* name;
+    std::string stored;
+    std::u16string l1, l2, l3;
+  } cases[] = {
+      {"plain GBK", Gbk("深圳市 南山区 科技园 深南大道 一万号 腾讯大厦 十八楼 前台"),
+       u"深圳市 南山区 科技园 深南大道", u"一万号 腾讯大厦 十八楼 前台", u""},
+      {"references", "Caf&#233; &#8364;5 Rue de la Paix", u"Café €5 Rue de la Paix", u"", u""},
+      // Characters without a GBK code measure two bytes each: cut before the
+      // last blank within 30.
+      {"references past a line",
+       GbkFromWideEscaped(thai, 512, true), u"ถนนสุขุมวิท 55", u"แขวงคลองตัน", u"กรุงเทพฯ"},
+      {"Base64", base64(u"Flat 3, 東京都千代田区\n1-1 Chiyoda\nJapan"), u"Flat 3, 東京都千代田区",
+       u"1-1 Chiyoda", u"Japan"},
+      {"Base64 with markup", base64(u"<b>Unit</b> 5 \U0001F3E0 Lane"), u"Unit 5 \U0001F3E0 Lane", u"",
+       u""},
+  };
+  for (const Case& c : cases) {
+    std::map<std::u16string, std::u16string> values;
+    PutAddressLines(values, u"收件地址", c.stored);
+    EXPECT_EQ(values[u"收件地址1"], c.l1) << c.name;
+    EXPECT_EQ(values[u"收件地址2"], c.l2) << c.name;
+    EXPECT_EQ(values[u"收件地址3"], c.l3) << c.name;
   }
 }
 

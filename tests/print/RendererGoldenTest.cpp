@@ -11,7 +11,9 @@
 // the renderers' output.  A case that differs leaves what it produced as
 // got.txt in its output folder, to be read against expected.txt.
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -111,7 +113,10 @@ TEST(PrintJobCopies, CountsReachTheQueues) {
     return std::u16string(kind == 1 ? u"NoSuchWaybillQueue" : kind == 2 ? u"NoSuchLabelQueue"
                                                                       : u"NoSuchInvoiceQueue");
   };
-  world.context.printed = [&](std::u16string_view queue, int) { ++sent[Utf8(queue)]; };
+  world.context.printed = [&](std::u16string_view queue, int) {
+    ++sent[Utf8(queue)];
+    return true;
+  };
   auto waybillText = [&](const std::string& extra) {
     world.model->SetText(Gbk("打印份数=10\n" + extra + "<列表定义开始>\n内部单号=A1\n分单序=B1\n<列表定义结束>\n"));
   };
@@ -152,6 +157,88 @@ TEST(PrintJobCopies, CountsReachTheQueues) {
                                 e.path().filename().string().rfind("TAB_", 0) == 0 ||
                                 e.path().filename().string().rfind("INVOICE_", 0) == 0))
       ADD_FAILURE() << "left behind: " << e.path();
+}
+
+// A template's "打印份数" is held to 1..99 before it meets the caller's
+// count, the same for the waybill and the proforma invoice: 150 prints 99
+// copies, never a forced count of 50.
+TEST(PrintJobCopies, TemplateCountIsHeldTheSameForWaybillsAndInvoices) {
+  fs::path out = TestFolder();
+  CaseWorld world(kGolden / "waybill/blocks_and_lines", out, "渠道面单");
+  world.context.keepAllIn.clear();
+  world.context.selectPrinter = [](int kind, std::u16string_view) {
+    return std::u16string(kind == 1 ? u"WaybillQueue" : u"InvoiceQueue");
+  };
+  std::map<std::string, int> sent;
+  world.context.printed = [&](std::u16string_view queue, int) {
+    ++sent[Utf8(queue)];
+    return true;
+  };
+  struct Case { int templateCopies, callerCopies, printed; } cases[] = {
+      {150, 1, 99}, {150, 0, 99}, {101, 1, 99}, {100, 1, 99}, {99, 1, 99}, {10, 1, 10},
+      {2, 1, 2},    {1, 1, 1},    {0, 1, 1},    {5, 3, 3},    {150, 3, 3}, {150, 105, 5}};
+  for (const Case& c : cases) {
+    const std::string count = "打印份数=" + std::to_string(c.templateCopies) + "\n";
+    world.model->SetText(Gbk(count + "<列表定义开始>\n内部单号=A1\n<列表定义结束>\n"));
+    CTemplateModel invoice(Gbk("形式发票"), Gbk("inv"));
+    invoice.SetText(Gbk(count + "运单号=B2\n"));
+    invoice.SetWorkbook(world.model->Workbook());
+    CInvoiceCellMap map;
+    map.Load(&invoice);
+    sent.clear();
+    EXPECT_NE(RenderWaybill(world.context, 101, 0, c.callerCopies, u""), nullptr);
+    EXPECT_EQ(RenderProformaInvoice(world.context, map, 101, 0, c.callerCopies, 0), 1);
+    EXPECT_EQ(sent, (std::map<std::string, int>{{"WaybillQueue", c.printed},
+                                                {"InvoiceQueue", c.printed}}))
+        << c.templateCopies << " " << c.callerCopies;
+  }
+}
+
+// A sheet counts as printed only when all its copies reached the queue: a
+// queue that takes the first of three copies leaves the waybill, the
+// invoice and the label sheet unprinted, each told once, and the label
+// queue is given back whole.
+TEST(PrintJobCopies, ASheetWithACopyLeftOutIsNotPrinted) {
+  fs::path out = TestFolder();
+  CaseWorld world(kGolden / "waybill/blocks_and_lines", out, "渠道面单");
+  world.context.keepAllIn.clear();
+  world.context.selectPrinter = [](int, std::u16string_view) { return std::u16string(u"Q"); };
+  int taken = 0;
+  world.context.printed = [&](std::u16string_view, int) { return ++taken == 1; };
+  CTemplateModel invoice(Gbk("形式发票"), Gbk("inv"));
+  invoice.SetText(Gbk("运单号=B2\n"));
+  invoice.SetWorkbook(world.model->Workbook());
+  CInvoiceCellMap map;
+  map.Load(&invoice);
+  CLabelLayout layout;
+  ASSERT_EQ(layout.Load(world.model.get(), world.fields), 1);
+  auto messages = [&] {
+    return std::count_if(world.log.begin(), world.log.end(),
+                         [](const std::string& line) { return line.rfind("MSG", 0) == 0; });
+  };
+  struct Case {
+    const char* sheet;
+    std::function<int()> print;  // 1 when reported as printed
+  } cases[] = {
+      {"waybill", [&] { return RenderWaybill(world.context, 101, 0, 3, u"") != nullptr ? 1 : 0; }},
+      {"invoice", [&] { return RenderProformaInvoice(world.context, map, 101, 0, 3, 0); }},
+      {"forced invoice", [&] { return RenderProformaInvoice(world.context, map, 101, 0, 1, 3); }},
+  };
+  for (const Case& c : cases) {
+    taken = 0;
+    world.log.clear();
+    EXPECT_EQ(c.print(), 0) << c.sheet;
+    EXPECT_EQ(taken, 2) << c.sheet;  // the copies stop at the one refused
+    EXPECT_EQ(messages(), 1) << c.sheet;
+  }
+  taken = 0;
+  world.log.clear();
+  std::vector<int32_t> ids{101};
+  int cursor = 1, count = 1;
+  EXPECT_EQ(RenderLabelSheet(world.context, ids, 1, cursor, count, 3, layout, -1), 0);
+  EXPECT_EQ(ids, std::vector<int32_t>{101});
+  EXPECT_EQ(cursor, 1);
+  EXPECT_EQ(messages(), 1);
 }
 
 // A queue that takes nothing: the waybill and the label sheet are not
@@ -257,7 +344,7 @@ TEST(WaybillKeepAndOwnTemplate, KeptFileFromTheOwnTemplate) {
   world.context.keepAllIn.clear();
   int prints = 0;
   world.context.selectPrinter = [](int, std::u16string_view) { return std::u16string(u"Q"); };
-  world.context.printed = [&](std::u16string_view, int) { ++prints; };
+  world.context.printed = [&](std::u16string_view, int) { return ++prints > 0; };
   CTemplateModel own(Gbk("渠道面单"), Gbk("本公司面单"));
   own.SetText(Gbk("<列表定义开始>\n内部单号=B3\n发件人=C3\n<列表定义结束>\n"));
   own.SetWorkbook(world.model->Workbook());
@@ -294,7 +381,10 @@ TEST(PrintLabelsJob, LinkedPrintingAndUnloadableRecords) {
   world.context.selectPrinter = [](int kind, std::u16string_view name) {
     return std::u16string(kind == 2 ? u"Label:" : u"Invoice:") + std::u16string(name);
   };
-  world.context.printed = [&](std::u16string_view queue, int) { ++sent[Utf8(queue)]; };
+  world.context.printed = [&](std::u16string_view queue, int) {
+    ++sent[Utf8(queue)];
+    return true;
+  };
   CInvoiceCellMap map;
   map.Load(world.invoice.get());
   CLabelLayout layout;

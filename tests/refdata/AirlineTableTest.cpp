@@ -211,6 +211,45 @@ TEST(AirlineTableTest, FlightPrice) {
   }
 }
 
+// The add-rate fee: a percentage of the freight, or with nkgcalc 1 the rate
+// per kilogram of the weight; raised to fminadd when below it; none without
+// a rate, whatever the minimum.  Freight 30.00 (three bands of 500 g).
+TEST(AirlineTableTest, AddRateFeeByWeightOrFreightAndItsMinimum) {
+  struct Case {
+    const char* name;
+    int kgCalc;
+    const char* rate;
+    double minAdd;
+    int grams;
+    double addFee;
+    int total;
+  } cases[] = {
+      {"percent of the freight", 0, "10", 0, 1200, 3.00, 3300},
+      {"per kilogram", 1, "2.5", 0, 1200, 3.00, 3300},
+      {"per kilogram of an odd weight", 1, "1.5", 0, 1234, 1.85, 3185},
+      {"per kilogram raised to the minimum", 1, "2.5", 5, 1200, 5.00, 3500},
+      {"percent raised to the minimum", 0, "10", 5, 1200, 5.00, 3500},
+      {"a minimum below the fee", 1, "2.5", 2, 1200, 3.00, 3300},
+      {"no rate, no fee", 1, "0", 5, 1200, 0.00, 3000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeServer server;
+    server.replies["flt_main WHERE"] = List(std::string("{\"0\":") + c.rate + ",\"1\":0,\"2\":0}");
+    server.replies["flt_price"] = Band(500, 1000, 0, 1, 0);
+    server.replies["flt_main ORDER"] = List(FlightRow(9, "MU1001", 1, 0, c.minAdd, 0, c.kgCalc));
+    CAirlineTable table(server.Runner());
+    ASSERT_EQ(1, table.LoadFlights());
+    FlightPriceQuery q;
+    q.cftno = "MU1001";
+    q.weight = c.grams;
+    q.itemType = 2;
+    EXPECT_EQ(c.total, table.QueryFlightPrice(q));
+    EXPECT_EQ(30.00, q.freight);
+    EXPECT_EQ(c.addFee, q.addRateFee);
+  }
+}
+
 TEST(AirlineTableTest, PriceFailures) {
   FakeServer server;
   server.replies["flt_main ORDER"] = List(FlightRow(9, "MU1001", 1));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/TextCodec.h"
 #include "refdata/ZoneTable.h"
@@ -127,6 +129,39 @@ TEST_F(ZoneFilesTest, EachSeriesEndsAtItsFirstMissingFile) {
   Write("Zip_Choice_Zone_0.txt", Definition(u"分拣", u"DHL", u"", {",100000"}));
   table.LoadFiles(link, folder_.string() + "/");
   EXPECT_TRUE(table.SortingDefinitions().empty());
+}
+
+// A zone file is read whole up to 1,048,575 bytes; a longer one is not
+// read and ends its series there, as a missing one does.
+TEST_F(ZoneFilesTest, AFileOverItsLimitEndsTheSeries) {
+  auto padded = [](std::string text, size_t size) {
+    text.resize(size, ' ');
+    return text;
+  };
+  struct Case {
+    size_t firstSize, secondSize;
+    std::vector<std::string> services;  // the price definitions read
+  } cases[] = {
+      {CZoneTable::kMaxFileBytes, 100, {"DHL", "EMS", "UPS"}},
+      {CZoneTable::kMaxFileBytes, CZoneTable::kMaxFileBytes + 1, {"DHL"}},
+      {CZoneTable::kMaxFileBytes + 1, 100, {}},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    Write("Zip_Price_Zone_0.txt",
+          padded(Definition(u"报价", u"DHL", u"", {",100000"}), c.firstSize));
+    Write("Zip_Price_Zone_1.txt",
+          padded(Definition(u"报价", u"EMS", u"", {",100000"}), c.secondSize));
+    Write("Zip_Price_Zone_2.txt", Definition(u"报价", u"UPS", u"", {",100000"}));
+    ASSERT_EQ(c.firstSize, std::filesystem::file_size(folder_ / "Zip_Price_Zone_0.txt"));
+    CServerLink link;
+    CZoneTable table;
+    table.LoadFiles(link, folder_.string() + "/");
+    std::vector<std::string> services;
+    for (const auto& definition : table.PriceDefinitions()) services.push_back(definition->service);
+    EXPECT_EQ(c.services, services) << c.firstSize << " " << c.secondSize;
+  }
 }
 
 }  // namespace

@@ -41,6 +41,19 @@ DirectoryTexts Texts(std::u16string code, std::u16string name, std::u16string ph
   return t;
 }
 
+// The directory store whose writes can be made to fail: each commit takes
+// one of `writesLeft` (-1: no limit); with none left the write fails as a
+// failed flush does, after the change was made in the mapping.
+class FailingDirectoryTable : public CDirectoryTable {
+ public:
+  int Commit() override {
+    if (writesLeft == 0) return 0;
+    if (writesLeft > 0) --writesLeft;
+    return CDirectoryTable::Commit();
+  }
+  int writesLeft = -1;
+};
+
 class DirectoryTest : public testsupport::TempFolderTest {
  protected:
   void SetUp() override {
@@ -64,7 +77,7 @@ class DirectoryTest : public testsupport::TempFolderTest {
 
   platform::RecordingMessageBoxService boxes_;
   platform::ScopedMessageBoxService scope_{&boxes_};
-  CDirectoryTable table_;
+  FailingDirectoryTable table_;
   CDirectoryIndex index_{table_};
 };
 
@@ -174,6 +187,86 @@ TEST_F(DirectoryTest, ImportReadsByHeadingsAndReportsRefusedRows) {
   EXPECT_FALSE(ImportDirectorySheet(index_, missing, nullptr).headingsFound);
 }
 
+// Codes are lower-cased letter by letter: a double-byte character stays
+// whole, even when its second byte falls in A-Z (黃 is FC 53, 蘇 CC 4B).
+// The form's save and the import alike.
+TEST_F(DirectoryTest, CodesLowerOnlySingleByteLetters) {
+  struct Case {
+    const char16_t* typed;
+    const char16_t* stored;
+  } cases[] = {{u"黃AB", u"黃ab"}, {u"蘇X1", u"蘇x1"}, {u"Q黃蘇Z", u"q黃蘇z"}, {u"MiXed", u"mixed"}};
+  int k = 0;
+  for (const Case& c : cases) {
+    const std::u16string n = WideFromGbk(std::to_string(++k));
+    const int32_t saved = Save(-1, Texts(c.typed, u"Form " + n, u"100" + n, u"Street " + n));
+    ASSERT_GT(saved, 0) << Utf8FromWide(c.typed);
+    EXPECT_EQ(GbkFromWide(c.stored), CodeOf(saved)) << Utf8FromWide(c.typed);
+    // The import, once the form's entry is gone.
+    index_.RemoveById(saved);
+    MapSheet sheet;
+    sheet.Row(1, {u"姓名", u"电话", u"地址", u"编码"});
+    sheet.Row(2, {u"Sheet " + n, u"200" + n, u"Road " + n, c.typed});
+    ASSERT_EQ(1, ImportDirectorySheet(index_, sheet, nullptr).written) << Utf8FromWide(c.typed);
+    const DirectoryRecord* imported = index_.FindByName(GbkFromWide(u"Sheet " + n));
+    ASSERT_NE(nullptr, imported);
+    EXPECT_EQ(GbkFromWide(c.stored), std::string(imported->code)) << Utf8FromWide(c.typed);
+  }
+}
+
+// A write of the store that fails is told (text 21400) and leaves the
+// store as it was: the new entry is not found, so saving it again is not
+// refused as a duplicate; an edit keeps the stored texts; an import stops
+// at the row that was not written.
+TEST_F(DirectoryTest, AFailedWriteIsToldAndLeavesTheStoreAsItWas) {
+  const std::u16string failed = AppLanguage().Text(21400);
+  ASSERT_NE(std::u16string::npos, failed.find(u"本地记录文件写入失败"));
+  auto toldFailure = [&] {
+    return boxes_.Count() == 1 && boxes_.LastText().rfind(failed.substr(0, failed.find(u'%')), 0) == 0;
+  };
+  const int32_t kept = Save(-1, Texts(u"", u"张三", u"13800000001", u"深圳市南山区"));
+  ASSERT_GT(kept, 0);
+
+  table_.writesLeft = 0;
+  boxes_.Clear();
+  EXPECT_EQ(0, Save(-1, Texts(u"LS", u"李四", u"13800000002", u"广州市天河区")));
+  EXPECT_TRUE(toldFailure()) << Utf8FromWide(boxes_.LastText());
+  EXPECT_EQ(1, table_.GetCount());
+  EXPECT_EQ(nullptr, index_.FindByName(GbkFromWide(u"李四")));
+  EXPECT_FALSE(index_.IsCodeTaken("ls", 0));
+
+  boxes_.Clear();
+  EXPECT_EQ(0, Save(kept, Texts(u"zs", u"张三", u"13800000001", u"深圳市福田区")));
+  EXPECT_TRUE(toldFailure()) << Utf8FromWide(boxes_.LastText());
+  EXPECT_EQ(GbkFromWide(u"深圳市南山区"),
+            std::string(static_cast<DirectoryRecord*>(table_.FindById(kept))->address));
+
+  table_.writesLeft = -1;
+  boxes_.Clear();
+  const int32_t li = Save(-1, Texts(u"LS", u"李四", u"13800000002", u"广州市天河区"));
+  EXPECT_GT(li, 0);
+  EXPECT_EQ(0u, boxes_.Count());
+  EXPECT_EQ("ls", CodeOf(li));
+
+  // The import: the second row's write fails; the third is not read.
+  MapSheet sheet;
+  sheet.Row(1, {u"姓名", u"电话", u"地址"});
+  sheet.Row(2, {u"甲", u"301", u"Road 1"});
+  sheet.Row(3, {u"乙", u"302", u"Road 2"});
+  sheet.Row(4, {u"丙", u"303", u"Road 3"});
+  table_.writesLeft = 1;
+  boxes_.Clear();
+  std::vector<int32_t> added;
+  const DirectoryImportResult r =
+      ImportDirectorySheet(index_, sheet, [&](const DirectoryRecord& d) { added.push_back(d.id); });
+  EXPECT_EQ(1, r.written);
+  EXPECT_EQ(1u, added.size());
+  EXPECT_TRUE(toldFailure()) << Utf8FromWide(boxes_.LastText());
+  EXPECT_EQ(3, table_.GetCount());
+  EXPECT_NE(nullptr, index_.FindByName(GbkFromWide(u"甲")));
+  EXPECT_EQ(nullptr, index_.FindByName(GbkFromWide(u"乙")));
+  EXPECT_EQ(nullptr, index_.FindByName(GbkFromWide(u"丙")));
+}
+
 // ---- the page ----
 
 class TestPage : public CDirectoryPage {
@@ -240,12 +333,40 @@ TEST_F(DirectoryPageTest, OperatorAddsEditsAndDeletesEntries) {
   EXPECT_EQ(u"张三", form->BoxText(kDirName));
   Shot("directory_page_zh");
 
-  // Enter in the code box finds the entry of that code.
+  // Enter in an empty phone box looks nothing up: the entry without a
+  // phone is not loaded over what is typed.
+  Save(-1, Texts(u"", u"王五", u"", u"北京市朝阳区"));
+  form->ClearForm();
+  Type(kDirName, QStringLiteral("赵六"));
+  form->Box(kDirPhone)->setFocus();
+  QTest::keyClick(form->Box(kDirPhone), Qt::Key_Return);
+  EXPECT_EQ(-1, form->EditedId());
+  EXPECT_EQ(u"赵六", form->BoxText(kDirName));
+  EXPECT_EQ(u"", form->BoxText(kDirAddress));
+  EXPECT_NE(form->Box(kDirPhone), form->focusWidget());
+
+  // Enter in the code box moves on without a look-up; a new entry keyed
+  // with a taken code is refused at the save, and the entry of that code
+  // stays as it was.
   form->ClearForm();
   Type(kDirCode, QStringLiteral("LS"));
   QTest::keyClick(form->Box(kDirCode), Qt::Key_Return);
-  EXPECT_EQ(u"李四", form->BoxText(kDirName));
+  EXPECT_EQ(-1, form->EditedId());
+  EXPECT_EQ(u"", form->BoxText(kDirName));
+  EXPECT_NE(form->Box(kDirCode), form->focusWidget());
+  Type(kDirName, QStringLiteral("周七"));
+  Type(kDirAddress, QStringLiteral("杭州市西湖区文三路"));
+  boxes_.Clear();
+  QTest::keyClick(form->Box(kDirName), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(u"编码重复，不能保存。", boxes_.LastText());
+  EXPECT_EQ(-1, form->EditedId());
+  ASSERT_NE(nullptr, index_.FindByName(GbkFromWide(u"李四")));
+  EXPECT_STREQ("ls", index_.FindByName(GbkFromWide(u"李四"))->code);
+  page_->FillList();
   form->LoadRecord(zhang);
+  const int32_t wang = index_.FindByName(GbkFromWide(u"王五"))->id;
+  index_.RemoveById(wang);
+  page_->FillList();
 
   // Delete while the form is shown: the form's entry, whatever is selected.
   page_->grid->SetRowSelected(1, true, false);

@@ -32,6 +32,7 @@
 #include "common/TextCodec.h"
 #include "common/WideText.h"
 #include "platform/MessageBox.h"
+#include "platform/QtMessages.h"
 #include "platform/QtText.h"
 #include "refdata/Dictionaries.h"
 #include "server/ServerLink.h"
@@ -401,6 +402,16 @@ TEST_F(HandOverDesk, MasterAwbSendGoesByInternalNumbers) {
 // row, a refusal colours it and keeps the reason; a refused row is not sent
 // again.
 TEST_F(HandOverDesk, QueryDialogSendsRecordsThroughTheForm) {
+  // Counts the hand-overs the dialog asks the form for.
+  struct HandOverCalls : QObject {
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (auto* m = platform::AsPrivateMessage(e); m != nullptr && m->Message() == WM_SEND_RECORD)
+        ++count;
+      return false;
+    }
+    int count = 0;
+  } calls;
+  form_->installEventFilter(&calls);
   CSendRecordQueryDlg dlg(&app_, 0, form_);
   dlg.sendForm = form_;
   dlg.InitDialog();
@@ -416,6 +427,7 @@ TEST_F(HandOverDesk, QueryDialogSendsRecordsThroughTheForm) {
 
   dlg.Grid()->SetRowSelected(ready, true, true);
   dlg.OnRowDoubleClick();
+  EXPECT_EQ(1, calls.count);
   EXPECT_EQ(unsent - 1, dlg.Grid()->RowCount());
   EXPECT_EQ(-1, dlg.Grid()->FindRowById(IdOf("BR10000040")));
   ASSERT_TRUE(RowsBecome(1));
@@ -423,6 +435,7 @@ TEST_F(HandOverDesk, QueryDialogSendsRecordsThroughTheForm) {
   const int holdRow = dlg.Grid()->FindRowById(IdOf("BR10000036"));
   dlg.Grid()->SetRowSelected(holdRow, true, true);
   dlg.OnRowDoubleClick();
+  EXPECT_EQ(2, calls.count);
   EXPECT_EQ(unsent - 1, dlg.Grid()->RowCount());
   EXPECT_EQ(AppLanguage().Text(200022), dlg.Grid()->CellText(holdRow, 9));
   EXPECT_EQ(GridRgb(255, 0, 0), dlg.Grid()->Model().RowData(holdRow)->textColor);
@@ -430,9 +443,10 @@ TEST_F(HandOverDesk, QueryDialogSendsRecordsThroughTheForm) {
 
   // Double-clicking the refused row again sends nothing.
   dlg.Grid()->SetRowSelected(holdRow, true, true);
-  const std::string before = form_->LastHandOverSql();
   dlg.OnRowDoubleClick();
+  EXPECT_EQ(2, calls.count);
   EXPECT_EQ(unsent - 1, dlg.Grid()->RowCount());
+  form_->removeEventFilter(&calls);
   dlg.resize(900, 520);
   SaveScreenshot(dlg, "handover_record_query");
 }

@@ -67,6 +67,15 @@ void Type(QLineEdit* box, const QString& text) {
   QTest::keyClicks(box, text);
 }
 
+// The first customer's statement of March 2024.
+settlement::StatementConditions March() {
+  settlement::StatementConditions c;
+  c.customerId = 1;
+  c.dateFrom = u"2024.03.01 0:0:0.0";
+  c.dateTo = u"2024.03.31 23:59:59.998";
+  return c;
+}
+
 }  // namespace
 
 // The page on a stand-in of the suite's own (Suite gives its options).
@@ -167,10 +176,7 @@ TEST_F(SettlementPagePagedStandIn, AStatementLongerThanAReplyIsListedWholeInDate
        "(1,'BR-LATE','2024-03-31 23:59:00','EMS',0,4)");
   const auto expected = Expected("AND npayway=0");
   ASSERT_GE(expected.size(), 12u) << "more rows than two replies hold";
-  settlement::StatementConditions c;
-  c.customerId = 1;
-  c.dateFrom = u"2024.03.01 0:0:0.0";
-  c.dateTo = u"2024.03.31 23:59:59.998";
+  settlement::StatementConditions c = March();
   c.payMonthly = true;
   ASSERT_TRUE(page_->RunStatement(customer_, c)) << Utf8FromWide(boxes_.LastText());
   CListGrid& grid = *page_->grid;
@@ -191,6 +197,40 @@ TEST_F(SettlementPagePagedStandIn, AStatementLongerThanAReplyIsListedWholeInDate
   EXPECT_EQ(Utf8FromWide(grid.CellText(grid.RowCount() - 1, 8)), text);
   EXPECT_EQ(boxes_.Count(), 0u) << Utf8FromWide(boxes_.LastText());
   Exec("DELETE FROM client_rec WHERE cnum IN('BR-EARLY-1','BR-EARLY-2','BR-LATE')");
+}
+
+// A stand-in that answers a statement ending at 23:59:59.997 with its row
+// count but without its list.
+class SettlementPageListlessStandIn : public SettlementPageFixture<SettlementPageListlessStandIn> {
+ public:
+  static constexpr const char* kRootName = "brantle-settlement-listless";
+  static std::vector<std::string> StandInOptions() { return {"--list-less-for", "23:59:59.997"}; }
+};
+
+// A reply that counts rows but lists none changes nothing: the grid keeps
+// the rows of the last statement with rows, and the customer's details and
+// the period stay theirs, so the workbook never puts them under another
+// name or period.
+TEST_F(SettlementPageListlessStandIn, ARowCountWithoutRowsKeepsTheCustomerOfTheRowsShown) {
+  settlement::StatementConditions c = March();
+  ASSERT_TRUE(page_->RunStatement(customer_, c));
+  const int rows = page_->grid->RowCount();
+  ASSERT_GT(rows, 1);
+  const std::u16string firstRow = page_->grid->CellText(0, 2);
+  const std::u16string period = page_->period;
+
+  // The same customer's year, its details as read now: neither is taken.
+  ClientDetail other = customer_;
+  other.unitName = GbkFromWide(u"深圳华南贸易（新名）");
+  c.dateFrom = u"2024.01.01 0:0:0.0";
+  c.dateTo = u"2024.12.31 23:59:59.997";
+  EXPECT_FALSE(page_->RunStatement(other, c));
+  EXPECT_EQ(boxes_.Count(), 1u);
+  EXPECT_EQ(page_->grid->RowCount(), rows);
+  EXPECT_EQ(page_->grid->CellText(0, 2), firstRow);
+  EXPECT_EQ(page_->statementCustomer, 1);
+  EXPECT_EQ(page_->statementClient.unitName, customer_.unitName);
+  EXPECT_EQ(page_->period, period);
 }
 
 TEST_F(SettlementPageStandIn, TheUsersLayoutGivesTheColumnsTheLastOneIncluded) {
@@ -255,10 +295,7 @@ TEST_F(SettlementPageStandIn, AStatementThroughTheConditionsDialog) {
 }
 
 TEST_F(SettlementPageStandIn, NothingFoundKeepsTheListAndTheCustomer) {
-  settlement::StatementConditions c;
-  c.customerId = 1;
-  c.dateFrom = u"2024.03.01 0:0:0.0";
-  c.dateTo = u"2024.03.31 23:59:59.998";
+  settlement::StatementConditions c = March();
   ASSERT_TRUE(page_->RunStatement(customer_, c));
   const int rows = page_->grid->RowCount();
   c.kinds = {u"NO'KIND"};
@@ -303,10 +340,7 @@ TEST_F(SettlementPageStandIn, EveryKindTickedKeepsWaybillsOfAnyKind) {
 // A statement the link cannot send is a failure with its reason, not an
 // empty statement.
 TEST_F(SettlementPageStandIn, AFailedRequestIsNamedNotNothingFound) {
-  settlement::StatementConditions c;
-  c.customerId = 1;
-  c.dateFrom = u"2024.03.01 0:0:0.0";
-  c.dateTo = u"2024.03.31 23:59:59.998";
+  settlement::StatementConditions c = March();
   c.department = std::u16string(70000, u'x');
   EXPECT_FALSE(page_->RunStatement(customer_, c));
   ASSERT_EQ(boxes_.Count(), 1u);
@@ -324,10 +358,7 @@ TEST_F(SettlementPageStandIn, TheFrameOffersTheStatementWorkbookCommand) {
   page_->OnPrintInvoice(0);
   EXPECT_EQ(boxes_.Count(), 0u);
   EXPECT_TRUE(page_->lastWorkbook.empty());
-  settlement::StatementConditions c;
-  c.customerId = 1;
-  c.dateFrom = u"2024.03.01 0:0:0.0";
-  c.dateTo = u"2024.03.31 23:59:59.998";
+  settlement::StatementConditions c = March();
   ASSERT_TRUE(page_->RunStatement(customer_, c));
   const ViewCommandUi listed = ViewCommandState(32819, page_.get(), page_->grid->RowCount(), 5, false);
   EXPECT_EQ(listed.enabled, std::optional<bool>(true));

@@ -2,12 +2,14 @@
 // statement text with its conditions, and the rows with their totals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
 #include "refdata/ColumnCatalog.h"
+#include "server/ServerLink.h"
 #include "shipping/SettlementStatement.h"
 
 namespace {
@@ -138,6 +140,26 @@ TEST(SettlementStatement, AStatementOfAnyLength) {
   const std::u16string sql = settlement::StatementSql(columns, c);
   EXPECT_GT(sql.size(), 4096u);
   EXPECT_NE(sql.find(u"'KIND899') ORDER BY a.ddate,a.irid"), std::u16string::npos);
+}
+
+// Both statements send one reply type per selected column: the plain one
+// its columns and irid, a page of it also a.ddate, which takes the date
+// type.
+TEST(SettlementStatement, EveryColumnOfAStatementHasItsType) {
+  CStatementColumns columns(Catalog());
+  columns.SetDefaultColumns();
+  auto selected = [](const std::u16string& sql) {
+    const size_t from = sql.find(u"SELECT ") + 7;
+    const std::u16string list = sql.substr(from, sql.find(u" FROM ") - from);
+    return static_cast<size_t>(std::count(list.begin(), list.end(), u',')) + 1;
+  };
+  const std::u16string plain = settlement::StatementSql(columns, March());
+  const std::u16string page = settlement::StatementPageSql(plain, 41);
+  EXPECT_EQ(columns.Types().size(), selected(plain));
+  const std::vector<uint32_t> types = columns.PageTypes();
+  ASSERT_EQ(types.size(), selected(page));
+  EXPECT_EQ(types.back(), AcsTypeForColumnType(9));
+  EXPECT_EQ(std::vector<uint32_t>(types.begin(), types.end() - 1), columns.Types());
 }
 
 TEST(SettlementStatement, RowsShowEachColumnInItsFormatWithTotals) {

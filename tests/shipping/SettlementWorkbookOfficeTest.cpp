@@ -123,6 +123,7 @@ TEST_F(SettlementWorkbookOffice, TheStatementWorkbookHoldsEveryColumn) {
   if (cells != ReadFile(golden))
     std::ofstream(BRANTLE_BINARY_DIR "/SettlementWorkbook.actual.txt", std::ios::binary) << cells;
   EXPECT_EQ(cells, ReadFile(golden));
+  EXPECT_EQ(cells.find('\''), std::string::npos) << "no cell shows an apostrophe";
 
   // A second export in the same second writes a file of its own.
   page.OnPrintInvoice(1);

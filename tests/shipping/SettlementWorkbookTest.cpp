@@ -69,7 +69,7 @@ TEST(SettlementWorkbook, RowsInsertedAndHeaderItemsBelowMoveDown) {
   ASSERT_NE(At(plan, 1, 1), nullptr);
   EXPECT_EQ(At(plan, 1, 1)->text, u"深圳华南贸易有限公司");
   ASSERT_NE(At(plan, 10, 1), nullptr) << "two rows below R0 ends up five rows below";
-  EXPECT_EQ(At(plan, 10, 1)->text, u"合计 '135.00");
+  EXPECT_EQ(At(plan, 10, 1)->text, u"合计 135.00") << "no text mark inside a header text";
   // Every grid column, the last statement column included, in sheet columns 1..5.
   EXPECT_EQ(At(plan, 5, 1)->text, u"1");
   EXPECT_EQ(At(plan, 5, 2)->text, u"'000120") << "a waybill number keeps its zeros";
@@ -106,7 +106,7 @@ TEST(SettlementWorkbook, Placeholders) {
       u"[客户账号]|[税号]|[票证号]|[起止日期]|[费用合计]|[费用合计大写]|[结算余额]|[总计余额]|"
       u"[制单人]|[制单日期]");
   EXPECT_EQ(WideFromGbk(settlement::ReplacePlaceholders(all, d)),
-            u"C001|91440300||2024.03.01 - 2024.03.31|'45.00|肆拾伍圆整|'5000.00|4500.00|admin|2026-01-09");
+            u"C001|91440300||2024.03.01 - 2024.03.31|45.00|肆拾伍圆整|5000.00|4500.00|admin|2026-01-09");
   d.rows.back()[3] = u"0.004";
   EXPECT_EQ(WideFromGbk(settlement::ReplacePlaceholders(GbkFromWide(u"A[费用合计]B[费用合计大写]C"), d)),
             u"ABC") << "a fee total under 0.01 removes both";

@@ -535,6 +535,27 @@ TEST_F(QuickSearchStandIn, PagesHostTheirListsAndQueryThroughTheView) {
   EXPECT_NE(found[2].find(u"BR10000002"), std::u16string::npos);
 }
 
+// Picking a tag rewrites the dialog from its conditions; the sum the
+// operator typed stays as typed.
+TEST_F(QuickSearchStandIn, CustomerDialogKeepsTheTypedSumOverATagPick) {
+  const std::vector<QString> typed = {QStringLiteral("12345.67"), QStringLiteral("12345.670"),
+                                      QStringLiteral("0.1"), QStringLiteral("1e3")};
+  host_.prompt = u"月结";
+  for (const QString& text : typed) {
+    CCustomerQueryDlg dlg;
+    dlg.host = &host_;
+    dlg.InitDialog();
+    dlg.show();
+    dlg.minDebtBox->setText(text);
+    QTest::mouseClick(dlg.tagsLabel, Qt::LeftButton);
+    EXPECT_EQ(dlg.tagsBox->text(), QString::fromUtf16(u"月结")) << text.toStdString();
+    EXPECT_EQ(dlg.minDebtBox->text(), text) << text.toStdString();
+    QTest::mouseClick(dlg.OkButton(), Qt::LeftButton);
+    EXPECT_FALSE(dlg.isVisible()) << text.toStdString();
+    EXPECT_EQ(dlg.minDebt, text.toDouble()) << text.toStdString();
+  }
+}
+
 TEST_F(QuickSearchStandIn, BagDialogKeysResetAndScreenshot) {
   CBagQueryDlg dlg;
   dlg.host = &host_;
