@@ -219,7 +219,11 @@ std::string BuildModPartCall(const WaybillRecord& w, int32_t loadedId) {
 }
 
 FullFormExtras FullFormExtrasOf(const WaybillRecord& w) {
-  return {FixedText(w.cGUnit), w.fAmountC, w.fGoodsC};
+  FullFormExtras extras;
+  extras.unit = std::string(FixedText(w.cGUnit));
+  extras.freightSettled = w.fAmountC;
+  extras.codSettled = w.fGoodsC;
+  return extras;
 }
 
 std::string BuildFullFormExtrasStatement(int32_t irid, const WaybillRecord& w,
