@@ -39,6 +39,7 @@ constexpr int kTextNoFrame = 704005;
 constexpr int kTextNoCamera = 704006;
 constexpr int kTextNoWaybill = 704007;
 constexpr int kTextKept = 704008;
+constexpr int kTextNotSent = 724000;
 
 constexpr char kKeptExtension[] = ".jpg";
 
@@ -166,6 +167,8 @@ std::string CParcelCapture::LogPath() const { return programFolder_ + "LOG_ZIZ/c
 
 std::string CParcelCapture::KeptFolder() const { return programFolder_ + "DATA/CAPKEPT/"; }
 
+std::string CParcelCapture::RefusedFolder() const { return programFolder_ + "DATA/CAPREFUSED/"; }
+
 std::u16string CParcelCapture::WaybillText() const {
   if (!number_.empty()) return WideFromGbk(number_);
   return u"#" + Number(recordId_);
@@ -222,18 +225,18 @@ int CParcelCapture::Capture(CCaptureWnd* window) {
   }
   const CaptureKindEntry* entry = FindCaptureKind(kind_);
   if (entry != nullptr && entry->uploads) {
-    SendKeptPictures();
-    UploadPicture();
+    const KeptRound round = SendKeptPictures();
+    UploadPicture(!round.unanswered);
   }
   return recordId_;
 }
 
-UploadOutcome CParcelCapture::UploadPicture() {
-  lastUpload_ = SendPicture();
+UploadOutcome CParcelCapture::UploadPicture(bool send) {
+  lastUpload_ = SendPicture(send);
   return lastUpload_;
 }
 
-UploadOutcome CParcelCapture::SendPicture() {
+UploadOutcome CParcelCapture::SendPicture(bool send) {
   // 1, 2: the picture as JPEG.
   CRasterImage image(PicturePath().c_str(), FormatUnknown);
   uint8_t* block = nullptr;
@@ -251,6 +254,15 @@ UploadOutcome CParcelCapture::SendPicture() {
   std::unique_ptr<uint8_t, decltype(&std::free)> owned(block, &std::free);
   const std::string_view jpeg(reinterpret_cast<const char*>(owned.get()), size);
 
+  if (!send) {
+    UploadOutcome outcome;
+    outcome.result = UploadOutcome::Result::NotSent;
+    outcome.bytes = jpeg.size();
+    outcome.unanswered = true;
+    outcome.kept = KeepPicture(jpeg);
+    Report(kTextNotSent, {}, true, outcome.kept);
+    return outcome;
+  }
   UploadOutcome outcome = StoreJpeg(jpeg, recordId_, secondId_, position_);
   switch (outcome.result) {
     case UploadOutcome::Result::Stored:
@@ -356,8 +368,16 @@ std::vector<KeptPicture> CParcelCapture::KeptPictures() const {
   return kept;
 }
 
-int CParcelCapture::SendKeptPictures() {
-  int stored = 0;
+std::string CParcelCapture::MoveAside(const std::string& path) {
+  std::error_code error;
+  std::filesystem::create_directories(RefusedFolder(), error);
+  const std::string target = RefusedFolder() + std::filesystem::path(path).filename().string();
+  std::filesystem::rename(path, target, error);
+  return error ? std::string() : target;
+}
+
+CParcelCapture::KeptRound CParcelCapture::SendKeptPictures() {
+  KeptRound round;
   for (const KeptPicture& picture : KeptPictures()) {
     std::string jpeg;
     if (!ReadFileBytes(picture.path, jpeg) || jpeg.empty()) continue;
@@ -369,12 +389,23 @@ int CParcelCapture::SendKeptPictures() {
       std::error_code error;
       std::filesystem::remove(picture.path, error);
       WriteLog("kept " + picture.path + " stored" + ids);
-      ++stored;
+      ++round.stored;
       continue;
     }
-    WriteLog("kept " + picture.path + " not stored again" + ids);
     // No reply at all: the server is out of reach, the rest waits too.
-    if (outcome.unanswered) break;
+    if (outcome.unanswered) {
+      WriteLog("kept " + picture.path + " not stored again, no reply" + ids);
+      round.unanswered = true;
+      break;
+    }
+    // Answered and refused: sending it again would be refused again.
+    const std::string moved = MoveAside(picture.path);
+    if (moved.empty()) {
+      WriteLog("kept " + picture.path + " refused, could not be moved aside" + ids);
+      continue;
+    }
+    WriteLog("kept " + picture.path + " refused, moved to " + moved + ids);
+    ++round.refused;
   }
-  return stored;
+  return round;
 }

@@ -14,7 +14,12 @@
 // time and customer id in its name); the status and the log line name that
 // file.  Every later upload first sends the kept photographs again, oldest
 // first, with the same two requests; a kept file goes only once the server
-// said it stored the bytes.
+// said it stored the bytes.  One the server answered and refused (no usable
+// position, or the bytes not stored) is not tried again: it is moved to
+// "DATA/CAPREFUSED/" under its name, and the log says so once.  When a kept
+// photograph's request gets no reply at all, the round ends and the
+// parcel's own JPEG is kept at once, without a request of its own: the
+// operator waits for an unreachable server once per capture, not twice.
 
 #include <cstdint>
 #include <functional>
@@ -65,7 +70,8 @@ bool ParseKeptPictureName(std::string_view name, KeptPicture& out);
 
 // How an upload ended.
 struct UploadOutcome {
-  enum class Result { Stored, NotEncoded, NoPosition, PositionRefused, NotStored };
+  // NotSent: kept without a request, the server being out of reach.
+  enum class Result { Stored, NotEncoded, NoPosition, PositionRefused, NotStored, NotSent };
   Result result = Result::NotEncoded;
   int32_t position = 0;  // the allotted position (or the refusing code)
   size_t bytes = 0;      // JPEG length
@@ -98,12 +104,19 @@ class CParcelCapture {
   // Grabs the parcel through the window and runs the kind's action; the
   // record id, or one of the codes above.
   int Capture(CCaptureWnd* window);
-  // Uploads the picture file for the current waybill and position.
-  UploadOutcome UploadPicture();
+  // Uploads the picture file for the current waybill and position; with
+  // `send` false its JPEG is kept without a request (NotSent).
+  UploadOutcome UploadPicture(bool send = true);
+  // How a round of kept photographs ended.
+  struct KeptRound {
+    int stored = 0;           // sent and stored: the files went
+    int refused = 0;          // answered and refused: moved aside
+    bool unanswered = false;  // a request got no reply: the round ended
+  };
   // Sends the kept photographs again, oldest first; a file goes when its
-  // bytes were stored.  Stops at the first that gets no reply at all.  The
-  // number stored.
-  int SendKeptPictures();
+  // bytes were stored, and moves to RefusedFolder() when the server
+  // answered and refused it.  Stops at the first that gets no reply at all.
+  KeptRound SendKeptPictures();
   // The kept photographs, oldest first.
   std::vector<KeptPicture> KeptPictures() const;
 
@@ -119,10 +132,15 @@ class CParcelCapture {
   std::string LogPath() const;
   // "<program folder>DATA/CAPKEPT/".
   std::string KeptFolder() const;
+  // "<program folder>DATA/CAPREFUSED/": kept photographs the server refused.
+  std::string RefusedFolder() const;
 
  private:
   // The upload's steps; UploadPicture keeps their outcome.
-  UploadOutcome SendPicture();
+  UploadOutcome SendPicture(bool send);
+  // Moves a refused kept photograph to RefusedFolder(); its new path, empty
+  // when it could not be moved.
+  std::string MoveAside(const std::string& path);
   // The position call and the update for one JPEG; no report.
   UploadOutcome StoreJpeg(std::string_view jpeg, int32_t recordId, int32_t secondId,
                           int32_t position);

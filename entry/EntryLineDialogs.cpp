@@ -40,6 +40,7 @@ bool EditEntryPieces(QWidget* parent, CBrantleClientApp* app, WaybillEntry& entr
   if (app != nullptr) {
     if (weighs) dlg.SetScaleSource(&app->ScaleReader());
     dlg.SetPlaceDictionary(&app->PlaceDictionary());
+    dlg.SetSounds(&app->Sounds());
   }
   dlg.DoModal();
   if (!dlg.piecesChanged) return false;

@@ -118,6 +118,7 @@ bool LoadFullForm(std::string_view reply, FullFormValues& values, FullFormState&
   state.freightSettled = w.fAmountC;
   state.codTotal = w.fGoods;
   state.codSettled = w.fGoodsC;
+  state.loadedExtras = FullFormExtrasOf(w);
 
   for (int t = 0; t < kFfTextCount; ++t) values.texts[t] = FullFormTextOf(w, t);
   values.kind = WideFromGbk(FixedText(w.cZizKind));
@@ -147,6 +148,7 @@ void ClearFullForm(FullFormValues& values, FullFormState& state, std::u16string_
   state.customerId = 0;
   state.editable = 1;
   state.freightSettled = state.codTotal = state.codSettled = 0;
+  state.loadedExtras = {};
   state.goods.clear();
   state.pieces.clear();
   state.goodsChanged = false;
@@ -216,23 +218,45 @@ std::string BuildModPartCall(const WaybillRecord& w, int32_t loadedId) {
   return "{?=CALL brantle.dbo.cp_client_rec_mod_part(" + a.Joined() + ")}";
 }
 
-std::string BuildFullFormExtrasStatement(int32_t irid, const WaybillRecord& w) {
-  SqlArgList numbers;
-  numbers.Fixed(w.fAmountC, 2);
-  std::string sql = "UPDATE brantle.dbo.client_rec SET cunit='" + QuoteSqlNarrow(FixedText(w.cGUnit)) +
-                    "',famountc=" + numbers.Joined();
-  SqlArgList goods;
-  goods.Fixed(w.fGoodsC, 2);
+FullFormExtras FullFormExtrasOf(const WaybillRecord& w) {
+  FullFormExtras extras;
+  extras.unit = std::string(FixedText(w.cGUnit));
+  extras.freightSettled = w.fAmountC;
+  extras.codSettled = w.fGoodsC;
+  return extras;
+}
+
+std::string BuildFullFormExtrasStatement(int32_t irid, const WaybillRecord& w,
+                                         const FullFormExtras& loaded) {
+  auto amount = [](double value) {
+    SqlArgList text;
+    text.Fixed(value, 2);
+    return text.Joined();
+  };
+  std::string sql = "UPDATE brantle.dbo.client_rec SET ";
+  const FullFormExtras now = FullFormExtrasOf(w);
+  if (now.unit != loaded.unit) sql += "cunit='" + QuoteSqlNarrow(now.unit) + "',";
+  if (amount(now.freightSettled) != amount(loaded.freightSettled))
+    sql += "famountc=" + amount(now.freightSettled) + ",";
+  if (amount(now.codSettled) != amount(loaded.codSettled))
+    sql += "fgoodsc=" + amount(now.codSettled) + ",";
   SqlArgList weight;
   weight.Fixed(w.fgWeight, 3);
-  return sql + ",fgoodsc=" + goods.Joined() + ",fgweight=" + weight.Joined() +
-         " WHERE irid=" + std::to_string(irid);
+  return sql + "fgweight=" + weight.Joined() + " WHERE irid=" + std::to_string(irid);
 }
 
 std::string BuildFullFormDeleteCall(int32_t id, std::string_view userName, bool userHasStation) {
   return "{?=CALL brantle.dbo.cp_client_rec_del(?," + std::to_string(id) + ",'" +
          QuoteSqlNarrow(userName) + "'," + (userHasStation ? "1" : "0") + ")}";
 }
+
+std::u16string FullFormNumberRefusal(std::u16string_view text, bool whole,
+                                     std::u16string_view caption) {
+  if (HoldsText(text) && IsTypedNumber(text, whole)) return {};
+  return AppLanguage().TextWithString(whole ? kTextNeedWholeNumber : kTextNeedNumber, caption);
+}
+
+void ShowFullFormError(std::u16string_view text) { ShowError(text); }
 
 int ConfirmCodAmounts(bool freightCollect, double freightTotal, double& freightSettled,
                       double codTotal, double& codSettled) {
@@ -270,9 +294,10 @@ CFullFormSaver::Outcome CFullFormSaver::Save() {
   // stored as 0).  The message names the box; its text stays.
   for (int n = 0; n < kFfNumberCount; ++n) {
     const bool whole = n == kFfItem || n == kFfQuantity || n == kFfReserveNo;
-    if (HoldsText(values_.numbers[n]) && IsTypedNumber(values_.numbers[n], whole)) continue;
-    ShowError(AppLanguage().TextWithString(whole ? kTextNeedWholeNumber : kTextNeedNumber,
-                                           Text(kNumberCaptions[n])));
+    const std::u16string refusal =
+        FullFormNumberRefusal(values_.numbers[n], whole, Text(kNumberCaptions[n]));
+    if (refusal.empty()) continue;
+    ShowError(refusal);
     if (focusNumber) focusNumber(n);
     return Outcome::Stopped;
   }
@@ -363,7 +388,9 @@ CFullFormSaver::Outcome CFullFormSaver::Save() {
   followUps.irid = result;
   followUps.replacedGoodsOf = state_.loadedId;
   followUps.pieces = state_.pieces;
-  followUps.extras = BuildFullFormExtrasStatement(result, w);
+  // Against the values loaded, kept until a save stored everything: a save
+  // repeated after a failed follow-up writes the changes again.
+  followUps.extras = BuildFullFormExtrasStatement(result, w, state_.loadedExtras);
   followUps.extrasCaption = 22682;
   followUps.goods = state_.goods;
   const std::u16string missing = SendWaybillFollowUps(link_, followUps, state_.goodsChanged);

@@ -6,9 +6,10 @@
 //
 // The full form never creates a waybill: it saves only one it loaded.  The
 // save checks every text, prices an editable waybill again, sends the call,
-// then the piece rows, the values the call has no argument for (goods unit,
-// the settled freight and cash-on-delivery amounts, the goods net weight to
-// the gram) and, when the goods lines were changed, the goods rows.  Each of
+// then the piece rows, the values the call has no argument for (the goods
+// net weight to the gram; the goods unit and the settled freight and
+// cash-on-delivery amounts when the form changed them) and, when the goods
+// lines were changed, the goods rows.  Each of
 // these statements is checked: when one fails the operator is told what was
 // not stored and the form keeps the waybill loaded, so that saving again
 // completes it.  Only a save that stored everything is reported to the page
@@ -55,6 +56,15 @@ struct FullFormValues {
   int itemType = 1;         // nItemType
 };
 
+// The values the save writes with its extra UPDATE besides the goods net
+// weight: goods unit (cunit, GBK), freight settled (famountc) and cash on
+// delivery settled (fgoodsc).
+struct FullFormExtras {
+  std::string unit;
+  double freightSettled = 0, codSettled = 0;
+};
+FullFormExtras FullFormExtrasOf(const WaybillRecord& record);
+
 // The loaded waybill behind the form.
 struct FullFormState {
   int32_t loadedId = 0;     // 0: none loaded
@@ -66,6 +76,10 @@ struct FullFormState {
   bool goodsChanged = false;
   // The cash-on-delivery and freight-collect amounts: fAmountC, fGoods, fGoodsC.
   double freightSettled = 0, codTotal = 0, codSettled = 0;
+  // The goods unit and the settled amounts as the waybill was loaded: the
+  // save's extra UPDATE writes only those this form changed, so that a
+  // settlement made on another desk meanwhile stays.
+  FullFormExtras loadedExtras;
 };
 
 // The texts one record field takes (tests and the page use it).
@@ -81,9 +95,21 @@ void ClearFullForm(FullFormValues& values, FullFormState& state, std::u16string_
 
 // ---- statements ----
 std::string BuildModPartCall(const WaybillRecord& record, int32_t loadedId);
-// The values "cp_client_rec_mod_part" has no argument for.
-std::string BuildFullFormExtrasStatement(int32_t irid, const WaybillRecord& record);
+// The values "cp_client_rec_mod_part" has no argument for: the goods net
+// weight to the gram always, the goods unit and the two settled amounts
+// only where they differ from `loaded` (amounts compared as written, to the
+// cent).
+std::string BuildFullFormExtrasStatement(int32_t irid, const WaybillRecord& record,
+                                         const FullFormExtras& loaded);
 std::string BuildFullFormDeleteCall(int32_t id, std::string_view userName, bool userHasStation);
+
+// The check of a number box: empty when the text holds a number (a whole
+// one with `whole`), else the standard message naming the box by its
+// caption.  An empty box holds no number.
+std::u16string FullFormNumberRefusal(std::u16string_view text, bool whole,
+                                     std::u16string_view caption);
+// The form's error message box.
+void ShowFullFormError(std::u16string_view text);
 
 // The cash-on-delivery dialog's confirm: 0 accepted (settled amounts of 0
 // become the totals; without freight collect the freight settled is 0),

@@ -17,6 +17,13 @@ GoodsLineValues ValuesOfGoodsLine(const GoodsLine& line) {
   return v;
 }
 
+bool RemoveOwnedGoodsLine(CGoodsLineTable& store, int32_t id, int32_t ownerId) {
+  const auto* record = static_cast<const GoodsLine*>(store.FindById(id));
+  if (record == nullptr || record->owner != ownerId) return false;
+  store.RemoveById(id);
+  return true;
+}
+
 void CGoodsLinesModel::Load(const std::vector<std::unique_ptr<GoodsLine>>& lines) {
   rows_.clear();
   for (const auto& line : lines)

@@ -74,5 +74,10 @@ class CGoodsLinesModel {
   int32_t nextKey_ = 1;
 };
 
+// Removes the local store's record of the id when it is a line of the
+// waybill `ownerId`; true when one was removed.  The ids of lines the dialog
+// rebuilt are row numbers, which other waybills' records may carry.
+bool RemoveOwnedGoodsLine(CGoodsLineTable& store, int32_t id, int32_t ownerId);
+
 // The values of a stored line (texts from GBK).
 GoodsLineValues ValuesOfGoodsLine(const GoodsLine& line);

@@ -235,7 +235,7 @@ void CGoodsListDlg::accept() {
     std::vector<std::unique_ptr<GoodsLine>> rebuilt = model_.BuildLines(ownerId);
     if (ownerId > 0 && !storeDetached && goodsStore != nullptr)
       for (const auto& old : *lines)
-        if (old) goodsStore->RemoveById(old->id);
+        if (old) RemoveOwnedGoodsLine(*goodsStore, old->id, ownerId);
     *lines = std::move(rebuilt);
   }
   QDialog::accept();

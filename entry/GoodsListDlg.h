@@ -48,7 +48,8 @@ class CGoodsListDlg : public QDialog {
   int32_t ownerId = 0;
   bool storeDetached = false;
   // The local goods store whose records the lines of a saved waybill are;
-  // their records are removed when the lines are rebuilt.  May be null.
+  // their records (those of this waybill only) are removed when the lines
+  // are rebuilt.  May be null.
   CGoodsLineTable* goodsStore = nullptr;
   // The application's place dictionary, which the goods name suggestions
   // search (null: no suggestions).

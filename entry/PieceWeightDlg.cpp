@@ -14,6 +14,7 @@
 #include "entry/EntryDialogKeys.h"
 #include "entry/EntryEdits.h"
 #include "devices/ScaleSource.h"
+#include "devices/SoundService.h"
 #include "ui/ScaleReadingBox.h"
 #include "platform/MessageBox.h"
 #include "platform/QtMessages.h"
@@ -402,6 +403,7 @@ bool CPieceWeightDlg::event(QEvent* event) {
       // piece; the weight edit's next focus opens the scale again.
       scaleOpen_ = false;
       edits_[kWeight]->clear();
+      if (sounds_ != nullptr) sounds_->PlayResultSound(1);
       TellScaleGone();
       return true;
     }

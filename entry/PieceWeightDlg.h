@@ -28,6 +28,7 @@
 
 class CEntryDialogKeys;
 class CListGrid;
+class CSoundService;
 class IScaleSource;
 class QLabel;
 class QLineEdit;
@@ -52,6 +53,9 @@ class CPieceWeightDlg : public QDialog {
   // The scale whose readings fill the weight (opened when the dialog starts,
   // closed when it ends).  May be null: no scale.
   void SetScaleSource(IScaleSource* scale) { scale_ = scale; }
+  // The sounds the dialog plays (the fail sound when the scale goes away).
+  // May be null: silent.
+  void SetSounds(CSoundService* sounds) { sounds_ = sounds; }
   // The application's place dictionary, which the goods name suggestions
   // search (null: no suggestions).
   void SetPlaceDictionary(const CPlaceDictionary* dictionary) {
@@ -108,6 +112,7 @@ class CPieceWeightDlg : public QDialog {
   int32_t waybillId_;
   bool overridden_;
   IScaleSource* scale_ = nullptr;
+  CSoundService* sounds_ = nullptr;
   bool scaleOpen_ = false;
   bool started_ = false;
   std::array<QLineEdit*, kFieldCount> edits_{};

@@ -14,6 +14,7 @@
 
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
+#include "devices/PortMessages.h"
 #include "devices/ScaleReader.h"
 #include "devices/ScaleSource.h"
 #include "entry/EntryEdits.h"
@@ -36,6 +37,7 @@
 #include "ui/LinkLabel.h"
 #include "ui/ListPickDlg.h"
 #include "ui/QuickScanPrintDlg.h"
+#include "ui/ScaleReadingBox.h"
 #include "ui/PictureDlg.h"
 #include "ui/ScanStationDlg.h"
 #include "ui/SuggestPopup.h"
@@ -49,8 +51,6 @@ std::u16string T(int id, std::u16string_view fallback) { return AppLanguage().Te
 
 // The lock markers and the texts they lock.
 constexpr int kLockedText[6] = {kFfAddrFrom, kFfReceiver, kFfRPostcode, kFfSender, kFfSPostcode, kFfNum};
-
-constexpr int kScaleMessage = 0x66A;
 
 }  // namespace
 
@@ -814,7 +814,10 @@ void CWaybillDlg::EditPieces() {
   const char overrideLetter = app_ != nullptr ? app_->Settings().divisorLetterOverride : 0;
   CPieceWeightDlg dlg(count, &lines, numbers_[kFfWeight]->text().toDouble(), state_.loadedId, letter,
                       overrideLetter, this);
-  if (app_ != nullptr) dlg.SetPlaceDictionary(&app_->PlaceDictionary());
+  if (app_ != nullptr) {
+    dlg.SetPlaceDictionary(&app_->PlaceDictionary());
+    dlg.SetSounds(&app_->Sounds());
+  }
   // The dialog holds the scale while it is open; the form takes it back after.
   dlg.SetScaleSource(scale_);
   const bool hadScale = scaleOpen_;
@@ -840,6 +843,9 @@ void CWaybillDlg::EditCodAmounts() {
   CCodFreightDlg dlg(this);
   dlg.freightCollect = values_.payIndex == 2 ? 1 : 0;
   dlg.freightTotal = numbers_[kFfAmount]->text().toDouble();
+  // The total is the form's fee, which the form does not take back from
+  // the dialog: it is shown, not edited there.
+  dlg.Edit(0)->setReadOnly(true);
   dlg.freightSettled = dlg.freightCollect ? state_.freightSettled : 0;
   dlg.codTotal = state_.codTotal;
   dlg.codSettled = state_.codSettled;
@@ -939,7 +945,7 @@ bool CWaybillDlg::event(QEvent* e) {
       if (std::unique_ptr<CityChoice> city = m->TakePayload<CityChoice>()) ApplyWorldCity(*city);
       return true;
     }
-    if (m->Message() == kScaleMessage) {
+    if (m->Message() == devices::WM_PORT_RECEIVED) {
       if (saving_ || scale_ == nullptr) return true;
       const int grams = scale_->ReadWeight();
       if (grams > 0) {
@@ -949,6 +955,19 @@ bool CWaybillDlg::event(QEvent* e) {
         numbers_[kFfWeight]->setText(QStringLiteral("0"));
         zeroShown_ = 1;
       }
+      return true;
+    }
+    if (m->Message() == devices::WM_PORT_ERROR) {
+      // The scale went away (its port is closed): a new waybill keeps no
+      // weight of an earlier parcel; the weight's next focus opens the
+      // scale again.
+      scaleOpen_ = false;
+      if (!saving_ && state_.loadedId <= 0) {
+        numbers_[kFfWeight]->clear();
+        zeroShown_ = 0;
+      }
+      if (app_ != nullptr) app_->PlayResultSound(1);
+      TellScaleGone();
       return true;
     }
   }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "common/LanguageTable.h"
+#include "common/TypedNumber.h"
 #include "entry/FullFormSave.h"
 #include "platform/MessageBox.h"
 #include "platform/QtText.h"
@@ -19,6 +20,10 @@ namespace {
 QString Q(std::u16string_view text) { return platform::ToQString(text); }
 
 std::u16string T(int id, std::u16string_view fallback) { return AppLanguage().Text(id, fallback); }
+
+// The captions of the four amounts of the cash-on-delivery dialog.
+constexpr std::u16string_view kCaptions[4] = {u"到付总运费", u"向客户结算", u"代收总货款",
+                                              u"向客户结算"};
 
 // Enter, Down, Up and Esc of the small dialogs; true when consumed.
 bool MoveKey(QObject* watched, QKeyEvent* key) {
@@ -106,9 +111,8 @@ void CSpareFieldsDlg::Clear() {
 CCodFreightDlg::CCodFreightDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(Q(T(22683, u"到付运费及代收货款管理")));
   auto* layout = new QGridLayout(this);
-  const std::u16string_view captions[4] = {u"到付总运费", u"向客户结算", u"代收总货款", u"向客户结算"};
   for (int k = 0; k < 4; ++k) {
-    layout->addWidget(new QLabel(Q(T(22684 + k, captions[k])), this), k, 0);
+    layout->addWidget(new QLabel(Q(T(22684 + k, kCaptions[k])), this), k, 0);
     edits_[k] = new QLineEdit(this);
     edits_[k]->installEventFilter(this);
     layout->addWidget(edits_[k], k, 1);
@@ -146,8 +150,21 @@ void CCodFreightDlg::Rewrite() {
 }
 
 void CCodFreightDlg::accept() {
+  // Each amount must read as a number: a text such as "120元" or "12,50" is
+  // refused naming its edit, never taken as 0 (which the check below would
+  // then turn into the total).
   double v[4];
-  for (int k = 0; k < 4; ++k) v[k] = edits_[k]->text().toDouble();
+  for (int k = 0; k < 4; ++k) {
+    const std::u16string text = edits_[k]->text().toStdU16String();
+    const std::u16string refusal = FullFormNumberRefusal(text, false, T(22684 + k, kCaptions[k]));
+    if (!refusal.empty()) {
+      ShowFullFormError(refusal);
+      edits_[k]->setFocus();
+      edits_[k]->selectAll();
+      return;
+    }
+    v[k] = TypedDecimal(text);
+  }
   const int check = ConfirmCodAmounts(freightCollect != 0, v[0], v[1], v[2], v[3]);
   if (check != 0) {
     platform::ShowMessageBox(check == 1 ? T(22691, u"到付运费错误：下家结算小于向客户返款。")

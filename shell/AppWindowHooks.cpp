@@ -79,6 +79,7 @@ class CAppViewHost : public CViewHost {
   void RunScaleSettings() override {
     CScaleSettingsDlg dialog(app_.ScaleReader(), [this] { return app_.SaveScaleSettings(); },
                              app_.mainWindow);
+    dialog.SetSounds(&app_.Sounds());
     dialog.exec();
   }
   CBrantleClientApp* Application() override { return &app_; }

@@ -16,6 +16,7 @@
 #include "common/LanguageTable.h"
 #include "devices/PortMessages.h"
 #include "devices/ScaleReader.h"
+#include "devices/SoundService.h"
 #include "platform/MessageBox.h"
 #include "platform/QtMessages.h"
 #include "platform/QtText.h"
@@ -220,8 +221,10 @@ void CScaleSettingsDlg::OnLiveReading() {
     StopReading();
     return;
   }
+  // Nothing opened (the scale not in use, or its port not there): live
+  // reading stays off and the caption as it was.
+  if (reader_.Open(this) != 1) return;
   liveButton_->setText(T(kTextStopLive));
-  reader_.Open(this);
   live_ = true;
 }
 
@@ -253,10 +256,14 @@ void CScaleSettingsDlg::OnSave() {
 }
 
 bool CScaleSettingsDlg::event(QEvent* event) {
-  // A scale that went away ends the live reading.
-  if (IsScaleGone(event) && live_) {
-    liveButton_->setText(T(kTextLive));
-    live_ = false;
+  // A scale that went away ends the live reading; the operator hears the
+  // fail sound with the message.
+  if (IsScaleGone(event)) {
+    if (live_) {
+      liveButton_->setText(T(kTextLive));
+      live_ = false;
+    }
+    if (sounds_ != nullptr) sounds_->PlayResultSound(1);
   }
   if (ShowScaleReading(event, reader_, weight_)) return true;
   return QDialog::event(event);

@@ -12,6 +12,7 @@
 #include "devices/ScaleSettingsForm.h"
 
 class CScaleReader;
+class CSoundService;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -26,6 +27,10 @@ class CScaleSettingsDlg : public QDialog {
   // 0 not): the application's SaveScaleSettings.
   CScaleSettingsDlg(CScaleReader& reader, std::function<int()> save, QWidget* parent = nullptr);
   ~CScaleSettingsDlg() override;
+
+  // The sounds the dialog plays (the fail sound when the scale goes away).
+  // May be null: silent.
+  void SetSounds(CSoundService* sounds) { sounds_ = sounds; }
 
   const ScaleSettingsForm& Form() const { return form_; }
   bool LiveReading() const { return live_; }
@@ -68,6 +73,7 @@ class CScaleSettingsDlg : public QDialog {
   CScaleReader& reader_;
   std::function<int()> save_;
   ScaleSettingsForm form_;
+  CSoundService* sounds_ = nullptr;
   bool live_ = false;
   bool showing_ = false;
 

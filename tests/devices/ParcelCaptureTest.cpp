@@ -288,75 +288,126 @@ TEST(KeptPictureName, ReadsWaybillPositionTimeAndCustomer) {
 }
 
 // Kept photographs go again, oldest first, before the next capture's own
-// upload; a refused one stays and the next is tried, a server out of reach
-// ends the round; a file goes only when its bytes were stored.
+// upload; a file goes only when its bytes were stored.  One the server
+// answered and refused is moved to the refused folder and logged once, and
+// never sent again; a server out of reach ends the round, and the parcel's
+// own JPEG is then kept without a request of its own.
 TEST_F(ParcelCaptureTest, KeptPicturesAreSentAgainBeforeTheNextUpload) {
   const std::string refused = "{\"ReturnValue\":-406}";
   const std::string done = "{\"ReturnValue\":1,\"iTotal\":0,\"bEnd\":true}";
   capture_->SetKind(3);
-  // Two parcels whose updates are refused, each a picture of its own.
-  std::string first, second;
-  for (int i = 0; i < 2; ++i) {
+  // The first parcel's update is refused: its JPEG is kept.
+  replies_ = {ProcedureReply(1), refused};
+  capture_->SetParcel(74021, 7, "");
+  capture_->Capture(window_.get());
+  ASSERT_EQ(UploadOutcome::Result::NotStored, capture_->LastUpload().result);
+  ASSERT_EQ(2u, sent_.size());
+  const std::string first = ExpectedJpeg();
+  ASSERT_EQ(1u, capture_->KeptPictures().size());
+  const std::string firstName =
+      std::filesystem::path(capture_->KeptPictures()[0].path).filename().string();
+
+  // The second capture sends it again and the server refuses it again (one
+  // case per way of refusing): it moves aside; the second parcel's own
+  // update is refused too and kept.
+  struct Refusal {
+    const char* name;
+    std::string slotReply, updateReply;
+    size_t requests;  // for the kept one
+    int code;
+  } refusals[] = {
+      {"no usable position", "{\"ReturnValue\":-406}", "", 1, -406},
+      {"position refused", ProcedureReply(-1), "", 1, -1},
+      {"update refused", ProcedureReply(1), refused, 2, -406},
+  };
+  std::string second;
+  for (const Refusal& r : refusals) {
+    std::filesystem::remove_all(capture_->RefusedFolder());
+    std::filesystem::remove_all(capture_->KeptFolder());
+    std::filesystem::remove(folder_ / "LOG_ZIZ" / "capture.log");
+    std::filesystem::create_directories(capture_->KeptFolder());
+    {
+      std::ofstream(capture_->KeptFolder() + firstName, std::ios::binary) << first;
+    }
     sent_.clear();
-    // The second capture first sends the first's picture again.
-    replies_ = {ProcedureReply(1), refused, ProcedureReply(1), refused};
-    source_.frame = cameratest::TestFrame(320 - 16 * i, 240);
-    capture_->SetParcel(74021 + i, 7, "");
+    replies_ = {r.slotReply};
+    if (r.requests == 2) replies_.push_back(r.updateReply);
+    for (const std::string& reply : {ProcedureReply(1), refused}) replies_.push_back(reply);
+    source_.frame = cameratest::TestFrame(304, 240);
+    capture_->SetParcel(74022, 7, "");
     capture_->Capture(window_.get());
-    ASSERT_EQ(UploadOutcome::Result::NotStored, capture_->LastUpload().result);
-    ASSERT_EQ(2u * (i + 1), sent_.size());
-    (i == 0 ? first : second) = ExpectedJpeg();
+    ASSERT_EQ(r.requests + 2, sent_.size()) << r.name;
+    EXPECT_EQ(BuildPictureSlotCall(74021, 7, 1), sent_[0].sql) << r.name;
+    EXPECT_EQ(BuildPictureSlotCall(74022, 7, 1), sent_[r.requests].sql) << r.name;
+    EXPECT_EQ(UploadOutcome::Result::NotStored, capture_->LastUpload().result) << r.name;
+    second = ExpectedJpeg();
+    const std::vector<KeptPicture> kept = capture_->KeptPictures();
+    ASSERT_EQ(1u, kept.size()) << r.name;
+    EXPECT_EQ(74022, kept[0].recordId) << r.name;
+    const std::string aside = capture_->RefusedFolder() + firstName;
+    EXPECT_EQ(first, FileText(aside)) << r.name;
+    const std::string log = Log();
+    const std::string line = "kept " + capture_->KeptFolder() + firstName + " refused, moved to " +
+                             aside + " [irid 74021, position " + std::to_string(r.code) + "]\n";
+    EXPECT_NE(std::string::npos, log.find(line)) << r.name << ": " << log;
+    EXPECT_EQ(log.find(line), log.rfind(line)) << r.name << ": logged once\n" << log;
+    EXPECT_EQ(std::string::npos, log.find("kept " + aside)) << r.name << ": not sent\n" << log;
   }
   ASSERT_NE(first, second);
-  std::vector<KeptPicture> kept = capture_->KeptPictures();
-  ASSERT_EQ(2u, kept.size());
-  EXPECT_EQ(74021, kept[0].recordId);
-  EXPECT_EQ(74022, kept[1].recordId);
 
-  // The server is out of reach: the first kept one gets no reply, the
-  // second is not tried, the own upload is; all three stay kept.
+  // The server is out of reach: the kept one gets no reply; the third
+  // parcel's JPEG is kept at once, without a request of its own.
   sent_.clear();
-  replies_ = {"", ""};
-  results_ = {-7, -7};
+  replies_ = {""};
+  results_ = {-7};
+  source_.frame = cameratest::TestFrame(272, 240);
   capture_->SetParcel(74023, 7, "");
   capture_->Capture(window_.get());
   results_.clear();
-  ASSERT_EQ(2u, sent_.size());
-  EXPECT_EQ(BuildPictureSlotCall(74021, 7, 1), sent_[0].sql);
-  EXPECT_EQ(BuildPictureSlotCall(74023, 7, 1), sent_[1].sql);
+  ASSERT_EQ(1u, sent_.size());
+  EXPECT_EQ(BuildPictureSlotCall(74022, 7, 1), sent_[0].sql);
+  EXPECT_EQ(UploadOutcome::Result::NotSent, capture_->LastUpload().result);
   const std::string third = ExpectedJpeg();
-  ASSERT_EQ(3u, capture_->KeptPictures().size());
+  std::vector<KeptPicture> kept = capture_->KeptPictures();
+  ASSERT_EQ(2u, kept.size());
+  EXPECT_EQ(74023, kept[1].recordId);
+  EXPECT_EQ(third, FileText(kept[1].path));
+  EXPECT_EQ(kept[1].path, capture_->LastUpload().kept);
+  const std::string thirdName = std::filesystem::path(kept[1].path).filename().string();
+  EXPECT_EQ(u"未存，已留存 " + std::u16string(thirdName.begin(), thirdName.end()),
+            capture_->StatusText());
+  EXPECT_NE(std::string::npos,
+            Log().find("#74023 未存：服务器没有应答，未发送 [irid 74023, kind 3, position 1] kept in " +
+                       kept[1].path + "\n"))
+      << Log();
 
-  // The first kept one is refused again (it stays), the second and third
-  // are stored, then the parcel's own.
+  // Both kept ones are stored, then the parcel's own; the one moved aside
+  // is not sent.
   sent_.clear();
-  replies_ = {ProcedureReply(1), refused, ProcedureReply(2), done, ProcedureReply(1), done,
-              ProcedureReply(4), done};
+  replies_ = {ProcedureReply(2), done, ProcedureReply(1), done, ProcedureReply(4), done};
   source_.frame = cameratest::TestFrame(288, 240);
   capture_->SetParcel(74024, 7, "BR74000024");
   EXPECT_EQ(74024, capture_->Capture(window_.get()));
-  ASSERT_EQ(8u, sent_.size());
-  EXPECT_EQ(BuildPictureSlotCall(74021, 7, 1), sent_[0].sql);
-  EXPECT_EQ(BuildPictureSlotCall(74022, 7, 1), sent_[2].sql);
-  EXPECT_EQ(BuildPictureSlotCall(74023, 7, 1), sent_[4].sql);
-  EXPECT_EQ(BuildPictureSlotCall(74024, 7, 1), sent_[6].sql);
+  ASSERT_EQ(6u, sent_.size());
+  EXPECT_EQ(BuildPictureSlotCall(74022, 7, 1), sent_[0].sql);
+  EXPECT_EQ(BuildPictureSlotCall(74023, 7, 1), sent_[2].sql);
+  EXPECT_EQ(BuildPictureSlotCall(74024, 7, 1), sent_[4].sql);
   auto bytesOf = [](const std::string& sql) {
     const size_t from = sql.find("vdata=0x") + 8;
     return sql.substr(from, sql.find(" WHERE ") - from);
   };
-  EXPECT_EQ(HexOf(first), bytesOf(sent_[1].sql));
-  EXPECT_EQ(HexOf(second), bytesOf(sent_[3].sql));
-  EXPECT_NE(std::string::npos, sent_[3].sql.find(" WHERE irid=74022 AND npos=2"));
-  EXPECT_EQ(HexOf(third), bytesOf(sent_[5].sql));
-  EXPECT_EQ(HexOf(ExpectedJpeg()), bytesOf(sent_[7].sql));
+  EXPECT_EQ(HexOf(second), bytesOf(sent_[1].sql));
+  EXPECT_NE(std::string::npos, sent_[1].sql.find(" WHERE irid=74022 AND npos=2"));
+  EXPECT_EQ(HexOf(third), bytesOf(sent_[3].sql));
+  EXPECT_EQ(HexOf(ExpectedJpeg()), bytesOf(sent_[5].sql));
   EXPECT_EQ(u"BR74000024 已存入位置 4", capture_->StatusText());
-  kept = capture_->KeptPictures();
-  ASSERT_EQ(1u, kept.size());
-  EXPECT_EQ(74021, kept[0].recordId);
-  EXPECT_EQ(first, FileText(kept[0].path));
+  EXPECT_TRUE(capture_->KeptPictures().empty());
+  EXPECT_TRUE(std::filesystem::exists(capture_->RefusedFolder() + firstName));
   const std::string log = Log();
-  EXPECT_NE(std::string::npos, log.find(" not stored again [irid 74021, position -406]")) << log;
   EXPECT_NE(std::string::npos, log.find(" stored [irid 74022, position 2]")) << log;
+  EXPECT_NE(std::string::npos, log.find(" not stored again, no reply [irid 74022, position -7]")) << log;
+  // The refused one was logged once, when it moved, and never tried since.
+  EXPECT_EQ(log.find("refused, moved to"), log.rfind("refused, moved to")) << log;
 
   // A capture of a kind that uploads nothing sends nothing.
   sent_.clear();

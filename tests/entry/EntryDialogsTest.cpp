@@ -13,6 +13,7 @@
 #include "devices/ScalePort.h"
 #include "devices/ScaleReader.h"
 #include "devices/ScaleSource.h"
+#include "devices/SoundService.h"
 #include "entry/GoodsListDlg.h"
 #include "entry/PieceWeightDlg.h"
 #include "platform/MessageBox.h"
@@ -227,32 +228,46 @@ TEST_F(GoodsDialogTest, GoodsNameSuggestionsFillNameAliasAndCode) {
   EXPECT_FALSE(popupTookFocus_);
 }
 
+// The lines of a saved waybill leave the local store on a confirm; after it
+// their ids are row numbers (0, 1, ...), which other waybills' records may
+// carry: a second confirm removes only records of this waybill.
 TEST_F(DialogTest, GoodsLinesOfASavedWaybillLeaveTheStoreOnConfirm) {
   CGoodsLineTable store;
   ASSERT_EQ(0, store.Open(folder_ / "recgoods.dat"));
+  auto other = Goods(u"别的", 1, 1);
+  other->owner = 77;
+  ASSERT_GT(store.Append(other.get()), 0);
+  ASSERT_EQ(1, other->id);
   std::vector<std::unique_ptr<GoodsLine>> lines;
-  for (const char16_t* name : {u"甲", u"乙"}) {
+  for (const char16_t* name : {u"甲", u"乙", u"丙"}) {
     auto line = Goods(name, 1, 1);
     line->owner = 500;
     ASSERT_GT(store.Append(line.get()), 0);  // gives the line its id
     lines.push_back(std::move(line));
   }
-  auto other = Goods(u"别的", 1, 1);
-  store.Append(other.get());
-  CGoodsListDlg dlg;
-  dlg.lines = &lines;
-  dlg.ownerId = 500;
-  dlg.goodsStore = &store;
-  dlg.show();
-  DoubleClickRow(dlg.Grid(), 0);
-  dlg.DeleteButton()->click();
-  dlg.OkButton()->click();
-  ASSERT_EQ(1u, lines.size());
-  EXPECT_EQ(u"乙", Text(lines[0]->cgoods));
-  EXPECT_EQ(500, lines[0]->owner);
-  // Both old records left the store; the other waybill's line stays.
-  ASSERT_EQ(1, store.GetCount());
-  EXPECT_EQ(u"别的", Text(store.Record(0)->cgoods));
+  const struct {
+    std::vector<std::u16string> left;
+  } rounds[] = {{{u"乙", u"丙"}}, {{u"丙"}}};
+  for (const auto& round : rounds) {
+    CGoodsListDlg dlg;
+    dlg.lines = &lines;
+    dlg.ownerId = 500;
+    dlg.goodsStore = &store;
+    dlg.show();
+    DoubleClickRow(dlg.Grid(), 0);
+    dlg.DeleteButton()->click();
+    dlg.OkButton()->click();
+    ASSERT_EQ(round.left.size(), lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(round.left[i], Text(lines[i]->cgoods));
+      EXPECT_EQ(500, lines[i]->owner);
+      EXPECT_EQ(static_cast<int32_t>(i), lines[i]->id);
+    }
+    // The old records left the store; the other waybill's line stays.
+    ASSERT_EQ(1, store.GetCount());
+    EXPECT_EQ(u"别的", Text(store.Record(0)->cgoods));
+    EXPECT_EQ(77, store.Record(0)->owner);
+  }
 }
 
 // ---- piece weights ----
@@ -290,12 +305,16 @@ class PieceDialogTest : public DialogTest {
   void Open(int declared, char letter, char override = 0) {
     dlg_ = std::make_unique<CPieceWeightDlg>(declared, &pieces_, 3.5, 0, letter, override);
     dlg_->SetScaleSource(&scale_);
+    sounds_.SetObserver([this](std::string_view name) { heard_.emplace_back(name); });
+    dlg_->SetSounds(&sounds_);
     dlg_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg_.get()));
   }
   QLineEdit* Edit(CPieceWeightDlg::Field f) { return dlg_->Edit(f); }
   std::vector<std::unique_ptr<PieceLine>> pieces_;
   FakeScale scale_;
+  CSoundService sounds_;
+  std::vector<std::string> heard_;
   std::unique_ptr<CPieceWeightDlg> dlg_;
 };
 
@@ -318,16 +337,19 @@ TEST_F(PieceDialogTest, ScaleReadingsReachTheWeightEdit) {
 }
 
 // The scale goes away (the port says WM_PORT_ERROR): the weight edit
-// empties and the operator is told; its next focus opens the scale again.
+// empties and the operator is told, with the fail sound; its next focus
+// opens the scale again.
 TEST_F(PieceDialogTest, AScaleThatGoesAwayEmptiesTheWeight) {
   Open(2, 'W');
   scale_.Arrive(12345);
   ASSERT_TRUE(testsupport::WaitUntil(
       [&] { return Edit(CPieceWeightDlg::kWeight)->text() == QStringLiteral("12.345"); }));
+  EXPECT_TRUE(heard_.empty());
   platform::SendPrivateMessage(dlg_.get(), devices::WM_PORT_ERROR, 3, 0);
   EXPECT_TRUE(Edit(CPieceWeightDlg::kWeight)->text().isEmpty());
   ASSERT_EQ(1u, boxes_.Count());
   EXPECT_EQ(u"电子秤已断开，重量已清除；请检查连接后再点重量栏。", boxes_.LastText());
+  EXPECT_EQ(std::vector<std::string>{"fail.wav"}, heard_);
   EXPECT_EQ(1, scale_.opened);
   Edit(CPieceWeightDlg::kLength)->setFocus();
   Edit(CPieceWeightDlg::kWeight)->setFocus();

@@ -17,6 +17,7 @@
 #include "server/ServerLink.h"
 #include "server/ServerLinkSupport.h"
 #include "tests/refdata/RepositoryLanguage.h"
+#include "tests/server/StandInDatabase.h"
 #include "tests/server/StandInLinkSuite.h"
 
 namespace {
@@ -188,6 +189,55 @@ TEST_F(FullFormSaveStandIn, OneFieldOfEachKindChanged) {
       SPAN(fgWeight),  SPAN(nPayWay),  SPAN(year),   SPAN(month),   SPAN(day),
       SPAN(fGoods),    SPAN(fGoodsC),  SPAN(fAmountC)};
   EXPECT_EQ("", Difference(before, w, changed));
+}
+
+// The save's extra UPDATE writes the goods unit and the settled freight and
+// cash-on-delivery amounts only when this form changed them: a settlement
+// booked on another desk between the load and the save stays.  The goods
+// net weight is always written (the call keeps two decimals of it).
+TEST_F(FullFormSaveStandIn, TheExtraUpdateKeepsWhatAnotherDeskSettled) {
+  const int32_t id = IdOf("BR10000012");
+  struct Case {
+    const char* name;
+    const char16_t* unit;  // typed into the form, null: as loaded
+    double freightSettled, codSettled;  // set by the form, -1: as loaded
+    const char* storedUnit;
+    double storedFreight, storedCod;
+  } cases[] = {
+      {"nothing changed", nullptr, -1, -1, "DESK", 11.11, 22.22},
+      {"unit changed", u"PCS", -1, -1, "PCS", 11.11, 22.22},
+      {"freight settled", nullptr, 33.33, -1, "DESK", 33.33, 22.22},
+      {"goods settled", nullptr, -1, 44.44, "DESK", 11.11, 44.44},
+      {"all three", u"BOX", 5, 6, "BOX", 5, 6},
+  };
+  const std::string where = " WHERE irid=" + std::to_string(id);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(testsupport::ExecOnDatabase(
+        server_->Database(),
+        "UPDATE client_rec SET cunit='KG',famountc=1,fgoodsc=2,fgoods=300,fgweight=1.234" + where));
+    FullFormValues values;
+    FullFormState state;
+    ASSERT_TRUE(Load(id, values, state)) << c.name;
+    ASSERT_EQ(u"KG", values.texts[kFfGUnit]) << c.name;
+    // Another desk settles the waybill and renames its unit meanwhile.
+    ASSERT_TRUE(testsupport::ExecOnDatabase(
+        server_->Database(),
+        "UPDATE client_rec SET cunit='DESK',famountc=11.11,fgoodsc=22.22,fgweight=9.999" + where));
+    if (c.unit != nullptr) values.texts[kFfGUnit] = c.unit;
+    if (c.freightSettled >= 0) state.freightSettled = c.freightSettled;
+    if (c.codSettled >= 0) state.codSettled = c.codSettled;
+    CFullFormSaver saver(*saveLink_, values, state);
+    ASSERT_EQ(CFullFormSaver::Outcome::Saved, saver.Save())
+        << c.name << ": " << Utf8FromWide(boxes_.LastText());
+    FullFormValues again;
+    FullFormState reloaded;
+    ASSERT_TRUE(Load(id, again, reloaded)) << c.name;
+    const WaybillRecord& w = reloaded.working.waybill;
+    EXPECT_STREQ(c.storedUnit, w.cGUnit) << c.name;
+    EXPECT_EQ(c.storedFreight, w.fAmountC) << c.name;
+    EXPECT_EQ(c.storedCod, w.fGoodsC) << c.name;
+    EXPECT_EQ(1.234, w.fgWeight) << c.name;
+  }
 }
 
 // The business date step: a valid date goes into the record's year, month

@@ -19,8 +19,11 @@
 
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
+#include "devices/PortMessages.h"
+#include "devices/ScaleSource.h"
 #include "entry/WaybillForm.h"
 #include "platform/MessageBox.h"
+#include "platform/QtMessages.h"
 #include "refdata/DestinationTable.h"
 #include "shell/BrantleClientApp.h"
 #include "tests/entry/EntryTestSupport.h"
@@ -232,6 +235,74 @@ TEST_F(WaybillFormStandIn, TheWeightTakesOnlyANumber) {
   form_->Clear(1);
   Load("BR10000005");
   EXPECT_EQ(QStringLiteral("2.500"), form_->NumberEdit(kFfWeight)->text());
+}
+
+// A scale that counts its opens and answers with `grams`.
+class CountingScale : public IScaleSource {
+ public:
+  int Open(QObject*) override {
+    ++opened;
+    return 1;
+  }
+  int ReadWeight() override { return grams; }
+  void Close() override {}
+  int opened = 0;
+  int grams = -1;
+};
+
+// The scale goes away (its port says WM_PORT_ERROR) as on page 0: the
+// weight of a new waybill is emptied, the operator hears the fail sound and
+// reads 670026, and the weight's next focus opens the scale again; a loaded
+// waybill keeps its stored weight.
+TEST_F(WaybillFormStandIn, AScaleThatGoesAwayLeavesNoWeightForTheNextWaybill) {
+  std::vector<std::string> sounds;
+  app_.Sounds().SetObserver([&](std::string_view name) { sounds.emplace_back(name); });
+  CountingScale scale;
+  form_->SetScaleSource(&scale);
+  struct LetGo {
+    CWaybillDlg& form;
+    CBrantleClientApp& app;
+    ~LetGo() {
+      form.SetScaleSource(nullptr);
+      app.Sounds().SetObserver(nullptr);
+    }
+  } letGo{*form_, app_};
+  struct Case {
+    const char* load;  // null: a new waybill
+    const char* shown;
+    const char* after;
+  } cases[] = {
+      {nullptr, "1.250", ""},
+      {"BR10000005", "2.500", "2.500"},
+  };
+  QLineEdit* weight = form_->NumberEdit(kFfWeight);
+  for (const Case& c : cases) {
+    const std::string name = c.load ? c.load : "new";
+    sounds.clear();
+    const size_t boxes = boxes_.Count();
+    if (c.load != nullptr) {
+      ASSERT_NO_FATAL_FAILURE(Load(c.load));
+    } else {
+      Text(kFfReceiver)->setFocus();
+      weight->setFocus();
+      ASSERT_EQ(1, scale.opened);
+      scale.grams = 1250;
+      platform::SendPrivateMessage(form_.get(), devices::WM_PORT_RECEIVED, 1, 0);
+    }
+    ASSERT_EQ(QString::fromLatin1(c.shown), weight->text()) << name;
+    platform::SendPrivateMessage(form_.get(), devices::WM_PORT_ERROR, 1, 0x08);
+    EXPECT_EQ(QString::fromLatin1(c.after), weight->text()) << name;
+    ASSERT_EQ(boxes + 1, boxes_.Count()) << name;
+    EXPECT_EQ(u"电子秤已断开，重量已清除；请检查连接后再点重量栏。", boxes_.LastText()) << name;
+    EXPECT_EQ(std::vector<std::string>{"fail.wav"}, sounds) << name;
+    if (c.load == nullptr) {
+      entrytest::SaveScreenshot(*form_, QStringLiteral("full_form_scale_gone"));
+      // The weight's next focus opens the scale again.
+      Text(kFfReceiver)->setFocus();
+      weight->setFocus();
+      EXPECT_EQ(2, scale.opened);
+    }
+  }
 }
 
 }  // namespace

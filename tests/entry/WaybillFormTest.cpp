@@ -35,6 +35,7 @@
 #include "refdata/RecordStores.h"
 #include "shell/BrantleClientApp.h"
 #include "ui/SuggestRows.h"
+#include "tests/entry/EntryTestSupport.h"
 #include "tests/refdata/RepositoryLanguage.h"
 #include "ui/LinkLabel.h"
 
@@ -142,6 +143,84 @@ TEST_F(WaybillFormWidgets, CodDialogChecksTheSettledAmounts) {
   EXPECT_EQ(QDialog::Accepted, dlg.result());
   EXPECT_EQ(120, dlg.freightSettled);
   EXPECT_EQ(300, dlg.codSettled);
+}
+
+// An amount that is not a number as a whole ("120元", "12,50", full-width
+// digits, an empty edit) is refused naming its edit, the focus on it and
+// the dialog open; nothing is taken back, and no settled amount becomes
+// the total behind the operator's back.
+TEST_F(WaybillFormWidgets, CodDialogRefusesAmountsThatAreNoNumber) {
+  struct Case {
+    int edit;
+    const char16_t* text;
+    const char16_t* message;
+  } cases[] = {
+      {1, u"120元", u"向客户结算：请输入一个数字。"},
+      {2, u"12,50", u"代收总货款：请输入一个数字。"},
+      {3, u"１２", u"向客户结算：请输入一个数字。"},
+      {3, u"", u"向客户结算：请输入一个数字。"},
+      {0, u"1e", u"到付总运费：请输入一个数字。"},
+  };
+  for (const Case& c : cases) {
+    CCodFreightDlg dlg;
+    dlg.freightCollect = 1;
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    dlg.freightTotal = 120;
+    dlg.freightSettled = 7;
+    dlg.codTotal = 300;
+    dlg.codSettled = 8;
+    const QString valid[4] = {QStringLiteral("120.00"), QStringLiteral("0"),
+                              QStringLiteral("300.00"), QStringLiteral("0")};
+    for (int k = 0; k < 4; ++k) dlg.Edit(k)->setText(valid[k]);
+    dlg.Edit(c.edit)->setText(QString::fromStdU16String(c.text));
+    const size_t before = boxes_.Count();
+    dlg.accept();
+    const std::string name = Utf8FromWide(c.text);
+    ASSERT_EQ(before + 1, boxes_.Count()) << name;
+    EXPECT_EQ(c.message, boxes_.LastText()) << name;
+    EXPECT_NE(QDialog::Accepted, dlg.result()) << name;
+    EXPECT_TRUE(dlg.isVisible()) << name;
+    EXPECT_EQ(dlg.Edit(c.edit), QApplication::focusWidget()) << name;
+    EXPECT_EQ(QString::fromStdU16String(c.text), dlg.Edit(c.edit)->text()) << name;
+    EXPECT_EQ(7, dlg.freightSettled) << name;
+    EXPECT_EQ(8, dlg.codSettled) << name;
+    if (c.edit == 1) entrytest::SaveScreenshot(dlg, QStringLiteral("cod_dialog_refused"));
+  }
+}
+
+// The form fills the freight-collect total from its fee and takes back only
+// the three other amounts: the total is shown read-only, and the settled
+// amounts typed come back into the form.
+TEST_F(WaybillFormWidgets, CodDialogFromTheFormShowsTheFeeReadOnly) {
+  CWaybillDlg form;
+  form.show();
+  QApplication::setActiveWindow(&form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  form.PayCombo()->setCurrentIndex(2);  // 到付
+  form.NumberEdit(kFfAmount)->setText(QStringLiteral("88.50"));
+  bool readOnly = false;
+  QString total;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = dynamic_cast<CCodFreightDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(nullptr, dlg);
+    readOnly = dlg->Edit(0)->isReadOnly();
+    dlg->Edit(0)->setFocus();
+    QTest::keyClicks(dlg->Edit(0), "9");
+    total = dlg->Edit(0)->text();
+    dlg->Edit(1)->setText(QStringLiteral("50"));
+    dlg->Edit(2)->setText(QStringLiteral("300"));
+    dlg->Edit(3)->setText(QStringLiteral("120.5"));
+    dlg->accept();
+  });
+  form.EditCodAmounts();
+  EXPECT_TRUE(readOnly);
+  EXPECT_EQ(QStringLiteral("88.50"), total);
+  EXPECT_EQ(50, form.State().freightSettled);
+  EXPECT_EQ(300, form.State().codTotal);
+  EXPECT_EQ(120.5, form.State().codSettled);
+  EXPECT_EQ(0u, boxes_.Count());
 }
 
 TEST_F(WaybillFormWidgets, PhrasePickedIntoOneSpareFieldKeepsTheOthers) {

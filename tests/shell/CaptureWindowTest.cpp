@@ -405,6 +405,39 @@ TEST_F(CaptureWindowTest, ARefusedPhotographIsKeptAndArrivesOnceWithTheNextCaptu
   EXPECT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
 }
 
+// A kept photograph the server answers and refuses (its waybill is gone:
+// no position, -1) is moved to DATA/CAPREFUSED and logged once; the next
+// captures store their own photographs and never send it again.
+TEST_F(CaptureWindowTest, AKeptPhotographTheServerRefusesIsMovedAsideOnce) {
+  const std::string name = "999999_1_260101080000_1.jpg";
+  const std::string jpeg = "\xFF\xD8\xFF\xE0 kept picture of a waybill that is gone";
+  fs::create_directories(folder_.Path() / "DATA" / "CAPKEPT");
+  std::ofstream(folder_.Path() / "DATA" / "CAPKEPT" / name, std::ios::binary) << jpeg;
+  ShowPage(0);
+  OpenCamera();
+  PhotographSaved("BR10000020");
+  ASSERT_TRUE(WaitForStatus(QStringLiteral("BR10000020 已存入位置 1"))) << Status().toStdString();
+  EXPECT_TRUE(KeptFiles().empty());
+  const fs::path aside = folder_.Path() / "DATA" / "CAPREFUSED" / name;
+  EXPECT_EQ(jpeg, FileBytes(aside));
+  const std::string moved = "kept " + (folder_.Path() / "DATA" / "CAPKEPT" / name).string() +
+                            " refused, moved to " + aside.string() +
+                            " [irid 999999, position -1]\n";
+  EXPECT_NE(std::string::npos, FileBytes(folder_.Path() / "LOG_ZIZ" / "capture.log").find(moved))
+      << FileBytes(folder_.Path() / "LOG_ZIZ" / "capture.log");
+
+  source_->frame = cameratest::TestFrame(288, 240);
+  PhotographSaved("BR10000021");
+  ASSERT_TRUE(WaitForStatus(QStringLiteral("BR10000021 已存入位置 1"))) << Status().toStdString();
+  const std::string log = FileBytes(folder_.Path() / "LOG_ZIZ" / "capture.log");
+  EXPECT_EQ(log.find("999999"), log.find(moved) + moved.find("999999")) << log;
+  EXPECT_EQ(log.rfind("999999"), log.find(moved) + moved.rfind("999999")) << log;
+  EXPECT_EQ(jpeg, FileBytes(aside));
+  EXPECT_EQ(1, StoredCount(IdOf("BR10000020")));
+  EXPECT_EQ(1, StoredCount(IdOf("BR10000021")));
+  EXPECT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
+}
+
 // The program ends with a photograph kept; started again, it sends the
 // photograph with its first capture.
 TEST_F(CaptureWindowTest, APhotographKeptWhenTheProgramEndedIsSentWithTheFirstCapture) {

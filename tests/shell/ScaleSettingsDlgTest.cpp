@@ -24,6 +24,7 @@
 #include "common/LanguageTable.h"
 #include "devices/ScalePort.h"
 #include "devices/ScaleReader.h"
+#include "devices/SoundService.h"
 #include "platform/MessageBox.h"
 #include "shell/ScaleSettingsDlg.h"
 #include "tests/QtTestSupport.h"
@@ -256,6 +257,56 @@ TEST_F(ScaleSettingsDlgTest, SavingTheScaleAsNotInUseClosesTheLivePort) {
   EXPECT_FALSE(reader_.IsOpen());
   EXPECT_FALSE(dialog_->LiveReading());
   EXPECT_EQ(QStringLiteral("同步称重"), dialog_->LiveButton()->text());
+}
+
+// Live reading when nothing opens (the scale not in use, or its device not
+// there): the button keeps its caption, live reading stays off and no
+// message is shown; the next click tries to open again.
+TEST_F(ScaleSettingsDlgTest, LiveReadingThatOpensNothingKeepsItsCaption) {
+  struct Case {
+    const char* name;
+    int use;
+    std::string device;
+  } cases[] = {
+      {"not in use", 0, line_.DevicePath()},
+      {"no device", 1, (folder_ / "no-such-tty").string()},
+  };
+  for (const Case& c : cases) {
+    reader_.settings.useFlag = c.use;
+    reader_.settings.SetDevicePath(c.device);
+    reader_.BuildLineSettings();
+    Make();
+    for (int click = 0; click < 2; ++click) {
+      QTest::mouseClick(dialog_->LiveButton(), Qt::LeftButton);
+      EXPECT_FALSE(reader_.IsOpen()) << c.name;
+      EXPECT_FALSE(dialog_->LiveReading()) << c.name;
+      EXPECT_EQ(QStringLiteral("同步称重"), dialog_->LiveButton()->text()) << c.name;
+    }
+    EXPECT_EQ(0u, boxes_.Count()) << c.name;
+    Shot(QStringLiteral("scale_settings_nothing_opened"));
+  }
+}
+
+// The scale goes away during live reading: the message 670026 with the fail
+// sound, the weight emptied and live reading over.
+TEST_F(ScaleSettingsDlgTest, AScaleThatGoesAwayIsToldWithTheFailSound) {
+  CSoundService sounds;
+  std::vector<std::string> heard;
+  sounds.SetObserver([&](std::string_view name) { heard.emplace_back(name); });
+  Make();
+  dialog_->SetSounds(&sounds);
+  QTest::mouseClick(dialog_->LiveButton(), Qt::LeftButton);
+  ASSERT_TRUE(reader_.IsOpen());
+  ASSERT_TRUE(Weighs("=0002.5=0002.5=", QStringLiteral("2.500")));
+  EXPECT_TRUE(heard.empty());
+  line_.CloseScaleSide();
+  ASSERT_TRUE(WaitUntil([&] { return boxes_.Count() == 1; }));
+  EXPECT_EQ(u"电子秤已断开，重量已清除；请检查连接后再点重量栏。", boxes_.LastText());
+  EXPECT_EQ(std::vector<std::string>{"fail.wav"}, heard);
+  EXPECT_TRUE(dialog_->WeightField()->text().isEmpty());
+  EXPECT_FALSE(dialog_->LiveReading());
+  EXPECT_EQ(QStringLiteral("同步称重"), dialog_->LiveButton()->text());
+  dialog_.reset();
 }
 
 TEST_F(ScaleSettingsDlgTest, ScreenshotsWithALiveReading) {
