@@ -485,7 +485,7 @@ TEST_F(AwbEditorPage, NotesKeepTheirLineEnds) {
     const char* what;
     std::string memo, note;  // stored before the load (SQL expressions)
     bool pick;               // the memo's caption picks a prompt
-    std::string after;       // hex of the stored memo and note
+    std::string after;       // hex of the stored memo and note (the stand-in keeps UTF-8)
   };
   const Case cases[] = {
       {"CR LF kept", "'first'||char(13,10)||'second'", "'one'||char(13,10)||'two'", false,
@@ -493,7 +493,7 @@ TEST_F(AwbEditorPage, NotesKeepTheirLineEnds) {
       {"bare line feeds kept", "'first'||char(10)||'second'", "'one'||char(10)||'two'", false,
        "66697273740A7365636F6E64|6F6E650A74776F"},
       {"a prompt picked after a line", "'first'||char(13,10)", "'one'||char(13,10)||'two'", true,
-       "66697273740D0A" + QByteArray(GbkFromWide(u"易碎品").c_str()).toHex().toUpper().toStdString() +
+       "66697273740D0A" + QString::fromUtf16(u"易碎品").toUtf8().toHex().toUpper().toStdString() +
            "|6F6E650D0A74776F"},
   };
   for (const Case& c : cases) {
