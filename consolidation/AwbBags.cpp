@@ -154,7 +154,7 @@ std::u16string PackingOrder(size_t rows, std::u16string_view packing) {
 }
 
 std::string OrderAndSpecialSql(int32_t bagId, std::u16string_view order, std::u16string_view special) {
-  return "UPDATE brantle.dbo.client_rec_xbag SET corder=" + Literal(order, 15) + ",chno=" + Quoted(special, 30) +
+  return "UPDATE brantle.dbo.client_rec_xbag SET corder=" + Literal(order, 15) + ",chno=" + Quoted(special, kSpecialNumberBytes) +
          " WHERE ixid=" + std::to_string(static_cast<uint32_t>(bagId));
 }
 
@@ -227,8 +227,13 @@ std::string BagOrderSql(int32_t bagId, std::u16string_view order) {
          std::to_string(bagId);
 }
 
+std::u16string SpecialNumberAsStored(std::u16string_view number) {
+  return WideFromGbk(NarrowFieldFromWide(number, kSpecialNumberBytes, false));
+}
+
 std::string SpecialNumberSql(std::u16string_view number, std::span<const int32_t> ids) {
-  std::string sql = "UPDATE brantle.dbo.client_rec_xbag SET chno=" + Quoted(number, 60) + " WHERE ixid IN(";
+  std::string sql = "UPDATE brantle.dbo.client_rec_xbag SET chno=" + Quoted(number, kSpecialNumberBytes) +
+                    " WHERE ixid IN(";
   sql.reserve(sql.size() + ids.size() * 12 + 1);
   for (size_t i = 0; i < ids.size(); ++i) {
     if (i > 0) sql += ',';

@@ -63,7 +63,13 @@ int32_t AddRefusalText(int32_t code, bool byId);
 // is 0 or less or the list is full (rows >= N).
 std::u16string PackingOrder(size_t rows, std::u16string_view packing);
 int32_t PackingCount(std::u16string_view packing);
-// "UPDATE ... SET corder='%s',chno='%s' WHERE ixid=%u".
+// The bytes of a special number that both statements setting it send.
+inline constexpr size_t kSpecialNumberBytes = 60;
+// A special number as those statements store it: trimmed and cut to
+// kSpecialNumberBytes of GBK (never inside a character).
+std::u16string SpecialNumberAsStored(std::u16string_view number);
+// "UPDATE ... SET corder='%s',chno='%s' WHERE ixid=%u" (the special number
+// cut as SpecialNumberAsStored cuts it, quotes doubled).
 std::string OrderAndSpecialSql(int32_t bagId, std::u16string_view order, std::u16string_view special);
 
 // The destination check's query by id (above 0) or number.
@@ -91,7 +97,7 @@ int32_t RenameRefusalText(int32_t code);
 std::u16string OrderText(size_t i, size_t n);
 std::string BagOrderSql(int32_t bagId, std::u16string_view order);
 // The special-number statement over the ids, grown as long as the ids
-// need (the number cut to 60 bytes, quotes doubled).
+// need (the number cut as SpecialNumberAsStored cuts it, quotes doubled).
 std::string SpecialNumberSql(std::u16string_view number, std::span<const int32_t> ids);
 // The special orders of rows whose special numbers are `specials`, in
 // list order: each group of equal numbers (the empty one too) counted from

@@ -10,6 +10,7 @@
 #include "common/FieldCheck.h"
 #include "common/DateTime.h"
 #include "common/Json.h"
+#include "common/TypedNumber.h"
 #include "common/TextCodec.h"
 #include "common/WideText.h"
 #include "consolidation/AwbBags.h"
@@ -60,10 +61,8 @@ std::u16string Trimmed(std::u16string_view text) {
   return TrimW(t);
 }
 
-double Number(std::u16string_view text) {
-  const std::string narrow = GbkFromWide(Trimmed(text));
-  return std::atof(narrow.c_str());
-}
+// A number box's value as the checks read it: wholly a number, else 0.
+double Number(std::u16string_view text) { return IsTypedNumber(text, false) ? TypedDecimal(text) : 0; }
 
 std::u16string Cut(std::u16string text, size_t n) {
   if (text.size() > n) text.resize(n);
@@ -307,7 +306,8 @@ std::string SaveSql(const AwbHeader& h, const SaveInput& in) {
   a.Int(h.ntype == 1 ? 1 : 0).Text(u"KGM", 3).Text(in.station, 15).Text(u"", 0).Int(0);
   for (int32_t s : h.suppliers) a.Int(s);
   a.Text(h.csname, 63).Text(h.csaddr, 126).Text(h.csphone, 22).Text(h.cspostcode, 15);
-  a.Int(h.nsendway).Int(static_cast<int64_t>(Number(h.iitemi))).Int(RoundScaled(Number(h.gross), 1000));
+  a.Int(h.nsendway).Int(IsTypedNumber(h.iitemi, true) ? TypedInteger(h.iitemi) : 0);
+  a.Int(RoundScaled(Number(h.gross), 1000));
   a.Text(h.cpaynote, 63);
   for (double part : h.feeParts) a.Real(part, 2);
   a.Real(h.faaddrate, 4).Int(h.nptype).Text(h.cpayway, 15).Text(h.cgtype, 7).Text(h.cgoods, 255);
@@ -354,6 +354,66 @@ std::u16string PaneRowText(int32_t state, std::u16string_view number, std::u16st
   }
   text += agent;
   return text;
+}
+
+bool ReadHeaderNumbers(const AwbHeader& h, HeaderNumbers& numbers, NumberRefusal& refusal) {
+  refusal = NumberRefusal{};
+  auto refuse = [&refusal](int box, int32_t textId) {
+    if (refusal.box < 0) refusal = NumberRefusal{box, textId};
+  };
+  // A weight: wholly a number and not negative.
+  auto weight = [&](std::u16string_view text, int box) {
+    if (!IsTypedNumber(text, false)) {
+      refuse(box, kNotANumberText);
+      return 0.0;
+    }
+    const double kg = TypedDecimal(text);
+    if (kg < 0) {
+      refuse(box, kNegativeNumberText);
+      return 0.0;
+    }
+    return kg;
+  };
+  numbers = HeaderNumbers{};
+  numbers.weightKg = weight(h.weight, kWeightBox);
+  numbers.grossKg = weight(h.gross, kGrossBox);
+  if (!IsTypedNumber(h.iitemi, false)) {
+    refuse(kPiecesBox, kNotANumberText);
+  } else if (!IsTypedNumber(h.iitemi, true)) {
+    refuse(kPiecesBox, kNotWholeText);
+  } else if (const int32_t pieces = TypedInteger(h.iitemi); pieces < 0) {
+    refuse(kPiecesBox, kNegativeNumberText);
+  } else {
+    numbers.pieces = pieces;
+  }
+  for (size_t f = 0; f < kFeeCount; ++f) {
+    if (IsTypedNumber(h.amounts[f], false))
+      numbers.amounts[f] = TypedDecimal(h.amounts[f]);
+    else
+      refuse(kFirstAmountBox + static_cast<int>(f), kNotANumberText);
+  }
+  return refusal.box < 0;
+}
+
+std::u16string NumberRefusalText(const NumberRefusal& refusal,
+                                 const std::function<std::u16string(int32_t textId)>& text) {
+  if (!text || refusal.box < 0 || refusal.box >= kNumberBoxCount) return {};
+  std::u16string caption = text(kNumberBoxCaptions[static_cast<size_t>(refusal.box)]);
+  while (!caption.empty() && (caption.back() == u':' || caption.back() == u'：' || caption.back() == u' '))
+    caption.pop_back();
+  return FillArgsW(text(refusal.textId), {caption});
+}
+
+std::u16string WithLineEnds(std::u16string_view shown, std::u16string_view held) {
+  bool bare = false;
+  for (size_t i = 0; i < held.size() && !bare; ++i) bare = held[i] == u'\n' && (i == 0 || held[i - 1] != u'\r');
+  std::u16string out;
+  out.reserve(shown.size() + 16);
+  for (char16_t c : shown) {
+    if (c == u'\n' && !bare) out += u'\r';
+    out += c;
+  }
+  return out;
 }
 
 std::u16string AmountSumText(const std::array<std::u16string, kFeeCount>& amounts) {
@@ -504,6 +564,15 @@ bool CAwbEditor::BagsBoundForDestination(std::span<const int32_t> bagIds) {
   return false;
 }
 
+bool CAwbEditor::CheckNumbers() {
+  HeaderNumbers numbers;
+  NumberRefusal refusal;
+  if (ReadHeaderNumbers(header, numbers, refusal)) return true;
+  if (services_.showMessage) services_.showMessage(NumberRefusalText(refusal, services_.text));
+  if (numberRefused) numberRefused(refusal.box);
+  return false;
+}
+
 int CAwbEditor::Save(std::span<const int32_t> bagIds) {
   if (!flags.editable) return 0;
   numberEdit = Trimmed(numberEdit);
@@ -518,6 +587,7 @@ int CAwbEditor::Save(std::span<const int32_t> bagIds) {
   } else {
     in.number = loadedNumber;
   }
+  if (!CheckNumbers()) return 0;
   const BagDefaults* d = services_.defaults;
   if (d != nullptr && d->checkAirport && services_.airlines != nullptr) {
     header.cfrom = Upper(Trimmed(header.cfrom));

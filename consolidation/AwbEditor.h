@@ -163,6 +163,46 @@ int32_t DeleteRefusalText(int32_t code);
 std::u16string PaneRowText(int32_t state, std::u16string_view number, std::u16string_view destination,
                            std::u16string_view etd, std::u16string_view agent);
 
+// The boxes of the header that hold numbers, in the order the form checks
+// them: the weight, the gross weight, the entered piece count, then the five
+// amounts (kFirstAmountBox + fee).
+enum NumberBox : int { kWeightBox = 0, kGrossBox = 1, kPiecesBox = 2, kFirstAmountBox = 3 };
+inline constexpr int kNumberBoxCount = kFirstAmountBox + kFeeCount;
+// The caption of each number box (its name in the messages).
+inline constexpr std::array<int32_t, kNumberBoxCount> kNumberBoxCaptions = {
+    410025, 410026, 410029, 410035, 410036, 410037, 410038, 410039};
+// The messages of a refused box ("%1": its caption).
+inline constexpr int32_t kNotANumberText = 610000;
+inline constexpr int32_t kNegativeNumberText = 721000;
+inline constexpr int32_t kNotWholeText = 721001;
+// The header's numbers as the save, the amount sum and the manifest read
+// them.
+struct HeaderNumbers {
+  double weightKg = 0;
+  double grossKg = 0;
+  int32_t pieces = 0;
+  std::array<double, kFeeCount> amounts{};
+};
+struct NumberRefusal {
+  int box = -1;          // a NumberBox
+  int32_t textId = 0;    // kNotANumberText, kNegativeNumberText or kNotWholeText
+};
+// Reads the number boxes of the header.  A box is read as common/TypedNumber
+// reads a typed number (an empty box is 0); text that is not wholly a
+// number, a piece count that is not whole, and a negative weight or piece
+// count are refused: false with the first such box (its value is 0), the
+// other values read all the same.  The amounts may be negative.
+bool ReadHeaderNumbers(const AwbHeader& header, HeaderNumbers& numbers, NumberRefusal& refusal);
+// The message of a refusal: its text with the box's caption (without a
+// trailing colon) for "%1".
+std::u16string NumberRefusalText(const NumberRefusal& refusal,
+                                 const std::function<std::u16string(int32_t textId)>& text);
+
+// A multi-line box's text (lines ended by "\n", as the box gives them) with
+// the line ends of the text it holds: "\n" alone when that text ends its
+// lines so, else "\r\n".
+std::u16string WithLineEnds(std::u16string_view shown, std::u16string_view held);
+
 // "Σ%.2f" of the five amount texts read as numbers (a text that is no
 // number counts 0).
 std::u16string AmountSumText(const std::array<std::u16string, kFeeCount>& amounts);
@@ -217,7 +257,12 @@ class CAwbEditor {
   // LoadAwb: true when the header row was found; the form is untouched
   // otherwise.
   bool Load(std::u16string_view text);
-  // SaveAwb: 1 when saved (the form is then cleared), 0 otherwise.  With
+  // The number boxes of the header checked (ReadHeaderNumbers): a refused
+  // box is named in a message and handed to `numberRefused` (the window
+  // puts the focus there); false then.
+  bool CheckNumbers();
+  // SaveAwb: 1 when saved (the form is then cleared), 0 otherwise.  A
+  // number box that CheckNumbers refuses stops it before anything is sent.  With
   // switch 23 the bags on the form (their ids) must be bound for the
   // destination: any that is not refuses the save with text 410090 and a
   // line per such bag (at most 256 characters of lines are collected).
@@ -248,6 +293,8 @@ class CAwbEditor {
   // or the number whose row goes.
   std::function<void(const std::u16string& number, const std::u16string& rowText)> paneSaved;
   std::function<void(const std::u16string& number)> paneDeleted;
+  // A number box refused by CheckNumbers (a NumberBox).
+  std::function<void(int box)> numberRefused;
 
   const EditorServices& Services() const { return services_; }
 

@@ -34,6 +34,9 @@
 
 namespace {
 
+// The multi-piece check could not read its tables whole.
+constexpr int32_t kMultiPieceUnreadText = 721002;
+
 // The caption of the parcel-number input (内单).
 constexpr int32_t kParcelNoCaption = 709000;
 // The bag list's reply was cut by the server (%1: the bags that arrived).
@@ -68,6 +71,16 @@ class GridRelay : public QObject {
 };
 
 const uint32_t kResultType[] = {AcsTypeEntry(kSqlCSLong)};
+
+// Sends a statement whose answer is only checked: true when the server
+// took it.
+bool Stored(const std::function<int(std::string_view, std::span<const uint32_t>, std::string&)>& execute,
+            const std::string& sql) {
+  std::string reply;
+  const int length = execute(sql, {}, reply);
+  if (length <= 0) return false;
+  return JsonFindKey("ReturnValue", reply) != kJsonNone && JsonGetInt("ReturnValue", reply, -1) >= 0;
+}
 
 }  // namespace
 
@@ -424,11 +437,19 @@ int CAwbEditorDlg::AddBags(int32_t bagId, bool messages) {
   if (d != nullptr && d->switch26 && awb::PackingCount(editor_.header.cpacking) > 0) {
     const std::u16string packed = awb::PackingOrder(static_cast<size_t>(bagList->RowCount()), editor_.header.cpacking);
     if (!packed.empty()) {
-      order = packed;
       const std::u16string input = Trimmed(U(specialEdit->text()));
-      if (!input.empty()) special = input;
-      std::string ignored;
-      BagExecute(awb::OrderAndSpecialSql(id, order, special), {}, ignored);
+      const std::u16string number = input.empty() ? special : input;
+      const auto execute = [this](std::string_view sql, std::span<const uint32_t> types, std::string& out) {
+        return BagExecute(sql, types, out);
+      };
+      // The row shows the order and special number only as the server
+      // stored them.
+      if (Stored(execute, awb::OrderAndSpecialSql(id, packed, number))) {
+        order = packed;
+        special = awb::SpecialNumberAsStored(number);
+      } else {
+        ShowText(editor_.Services().lastErrorText ? editor_.Services().lastErrorText() : Text(20023));
+      }
     } else {
       ShowText(Text(410084));
     }
@@ -599,20 +620,6 @@ void CAwbEditorDlg::RenameBag() {
   ShowText(text != 0 ? Text(text) : (editor_.Services().lastErrorText ? editor_.Services().lastErrorText() : Text(20023)));
 }
 
-namespace {
-
-// Sends a statement whose answer is only checked: true when the server
-// took it.
-bool Stored(const std::function<int(std::string_view, std::span<const uint32_t>, std::string&)>& execute,
-            const std::string& sql) {
-  std::string reply;
-  const int length = execute(sql, {}, reply);
-  if (length <= 0) return false;
-  return JsonFindKey("ReturnValue", reply) != kJsonNone && JsonGetInt("ReturnValue", reply, -1) >= 0;
-}
-
-}  // namespace
-
 void CAwbEditorDlg::ResetBagOrder() {
   if (!editor_.flags.editable || bagList->RowCount() == 0) return;
   if (!Ask(410105)) return;
@@ -654,10 +661,7 @@ void CAwbEditorDlg::MarkSpecialNumber() {
     ShowText(editor_.Services().lastErrorText ? editor_.Services().lastErrorText() : Text(20023));
     return;
   }
-  // The number as the server stored it (cut to its column).
-  std::string narrow = GbkFromWide(number);
-  if (narrow.size() > 60) narrow.resize(60);
-  for (int r : rows) bagList->SetCellText(r, awb::kBagSpecial, WideFromGbk(narrow));
+  for (int r : rows) bagList->SetCellText(r, awb::kBagSpecial, awb::SpecialNumberAsStored(number));
 }
 
 void CAwbEditorDlg::ResetSpecialOrder() {
@@ -759,10 +763,11 @@ void CAwbEditorDlg::PullParcel() {
 void CAwbEditorDlg::CheckMultiPiece() {
   if (bagList->RowCount() == 0) return;
   std::vector<std::string> replies;
+  bool whole = true;
   for (bool past : {false, true}) {
     // A reply the server cut goes on after its last record (a waybill's
     // rows stay in one reply).
-    pagedlist::ReadPages(
+    const pagedlist::Outcome outcome = pagedlist::ReadPages(
         [&](uint32_t after, std::string& reply) {
           return BagQuery(awb::MultiPieceSql(editor_.loadedNumber, past, static_cast<int32_t>(after)),
                           awb::MultiPieceTypes(), reply);
@@ -772,6 +777,13 @@ void CAwbEditorDlg::CheckMultiPiece() {
           replies.emplace_back(reply);
           return last > 0 ? static_cast<uint32_t>(last) : 0;
         });
+    whole = whole && !outcome.failed && !outcome.cut;
+  }
+  // Counts from part of the rows would name waybills complete or not at
+  // random: a table not read whole is said, with no counts.
+  if (!whole) {
+    ShowText(Text(kMultiPieceUnreadText));
+    return;
   }
   awb::MultiPieceReport report;
   const bool any = awb::BuildMultiPieceReport(

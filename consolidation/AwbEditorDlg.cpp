@@ -317,6 +317,15 @@ void CAwbEditorDlg::Build() {
   connect(weightCaption, &CLinkLabel::clicked, this, [this] { TakeParcelWeight(); });
   connect(attachmentsCaption, &CLinkLabel::clicked, this, [this] { OpenAttachments(); });
   connect(exportButton, &QPushButton::clicked, this, [this] { ExportTemplate(); });
+  // A number box the check refuses takes the focus, its text selected.
+  editor_.numberRefused = [this](int box) {
+    QLineEdit* const boxes[awb::kNumberBoxCount] = {weightEdit,     grossEdit,      itemsEdit,
+                                                    amountEdits[0], amountEdits[1], amountEdits[2],
+                                                    amountEdits[3], amountEdits[4]};
+    if (box < 0 || box >= awb::kNumberBoxCount) return;
+    boxes[box]->setFocus();
+    boxes[box]->selectAll();
+  };
 
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
   installEventFilter(this);
@@ -385,9 +394,11 @@ void CAwbEditorDlg::ReadFields() {
   h.csphone = U(shipperPhoneEdit->text());
   h.cspostcode = U(shipperPostEdit->text());
   for (size_t i = 0; i < awb::kFeeCount; ++i) h.amounts[i] = U(amountEdits[i]->text());
-  h.cmemo = U(memoEdit->toPlainText());
-  h.ctransnote = U(transNoteEdit->toPlainText());
-  h.cothercharge = U(otherChargeEdit->toPlainText());
+  // The boxes end their lines with "\n"; the texts keep the line ends they
+  // were loaded with ("\r\n" for a new text and a picked prompt).
+  h.cmemo = awb::WithLineEnds(U(memoEdit->toPlainText()), h.cmemo);
+  h.ctransnote = awb::WithLineEnds(U(transNoteEdit->toPlainText()), h.ctransnote);
+  h.cothercharge = awb::WithLineEnds(U(otherChargeEdit->toPlainText()), h.cothercharge);
 }
 
 void CAwbEditorDlg::ShowFields() {
@@ -750,14 +761,25 @@ manifest::ManifestForm CAwbEditorDlg::ManifestFormValues() {
                                   openFileCheck->isChecked(), bagList->RowCount());
 }
 
+bool CAwbEditorDlg::ReadManifestForm(manifest::ManifestForm& form) {
+  lastExport = {};
+  ReadFields();
+  if (!editor_.loadedNumber.empty() && !editor_.CheckNumbers()) return false;
+  form = ManifestFormValues();
+  return true;
+}
+
 void CAwbEditorDlg::ExportTemplate() {
-  lastExport = manifest::RunManifestExport(ManifestFormValues(), manifestServices);
+  manifest::ManifestForm form;
+  if (ReadManifestForm(form)) lastExport = manifest::RunManifestExport(form, manifestServices);
 }
 
 void CAwbEditorDlg::ExportGoodsAcross(const CTemplateModel& model, int filter) {
-  lastExport = manifest::RunGoodsAcross(ManifestFormValues(), model, filter == 1, manifestServices);
+  manifest::ManifestForm form;
+  if (ReadManifestForm(form)) lastExport = manifest::RunGoodsAcross(form, model, filter == 1, manifestServices);
 }
 
 void CAwbEditorDlg::ExportGoodsInRows(const CTemplateModel& model, int filter) {
-  lastExport = manifest::RunGoodsInRows(ManifestFormValues(), model, filter == 1, manifestServices);
+  manifest::ManifestForm form;
+  if (ReadManifestForm(form)) lastExport = manifest::RunGoodsInRows(form, model, filter == 1, manifestServices);
 }

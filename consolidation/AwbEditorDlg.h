@@ -219,4 +219,7 @@ class CAwbEditorDlg : public QWidget {
 
  private:
   manifest::ManifestForm ManifestFormValues();
+  // The fields read and their number boxes checked (a refused box is named
+  // and focused: false), then the export's values.
+  bool ReadManifestForm(manifest::ManifestForm& form);
 };

@@ -243,8 +243,13 @@ ManifestForm FormFromHeader(const awb::AwbHeader& h, std::u16string_view awbNumb
   f.shipperAddress = h.csaddr;
   f.shipperPhone = h.csphone;
   f.shipperPostcode = h.cspostcode;
-  f.grossKg = std::atof(GbkFromWide(h.gross).c_str());
-  f.enteredPieces = std::atoi(GbkFromWide(h.iitemi).c_str());
+  // The values the form's check reads (the export stops before this when a
+  // box is refused).
+  awb::HeaderNumbers numbers;
+  awb::NumberRefusal refusal;
+  awb::ReadHeaderNumbers(h, numbers, refusal);
+  f.grossKg = numbers.grossKg;
+  f.enteredPieces = numbers.pieces;
   f.declarationNo = h.ccno;
   f.declarationDate = h.dcdate;
   f.customsCode = h.cccode;

@@ -258,15 +258,26 @@ int CBagSealDlg::LoadBag(int32_t bagId) {
   return 1;
 }
 
+bool CBagSealDlg::BoxNamesLoadedBag() {
+  if (bagseal::ScanNumber(Wide(head_.number->text())) == loadedNumber_) return true;
+  Show(With(bagseal::kOtherNumberText, Wide(head_.number->text())));
+  head_.number->setFocus();
+  return false;
+}
+
+void CBagSealDlg::PutListRow(int32_t code, int state) {
+  if (quickList == nullptr) return;
+  quickList->AddOrUpdateRecord(code,
+                               bagging::BagListRowText(loadedNumber_, Wide(head_.fromAirport->text()),
+                                                       Wide(head_.toAirport->text()), state),
+                               0, 0);
+}
+
 int CBagSealDlg::SealBag() {
   if (!sealable_ || bagId_ <= 0) return 0;
   // The bag sealed is the bag shown: a number typed over the loaded one
   // and not yet loaded stops the seal.
-  if (bagseal::ScanNumber(Wide(head_.number->text())) != loadedNumber_) {
-    Show(With(bagseal::kOtherNumberText, Wide(head_.number->text())));
-    head_.number->setFocus();
-    return 0;
-  }
+  if (!BoxNamesLoadedBag()) return 0;
   // A weight or dimension that is not a number, or a negative one, is
   // refused before anything is sent, as on the bagging form.
   bagging::BagHeaderFields m;
@@ -281,11 +292,7 @@ int CBagSealDlg::SealBag() {
     Show(text != 0 ? Text(text) : app_->Link().LastErrorText());
     return 0;
   }
-  if (quickList != nullptr)
-    quickList->AddOrUpdateRecord(code,
-                                 bagging::BagListRowText(Wide(head_.number->text()), Wide(head_.fromAirport->text()),
-                                                         Wide(head_.toAirport->text()), 1),
-                                 0, 0);
+  PutListRow(code, 1);
   ClearForm();
   return 1;
 }
@@ -302,11 +309,8 @@ int CBagSealDlg::UnsealBag() {
     Show(text != 0 ? Text(text) : app_->Link().LastErrorText());
     return 0;
   }
-  if (quickList != nullptr)
-    quickList->AddOrUpdateRecord(code,
-                                 bagging::BagListRowText(Wide(head_.number->text()), Wide(head_.fromAirport->text()),
-                                                         Wide(head_.toAirport->text()), 0),
-                                 0, 0);
+  // The row is the unsealed bag's, whatever number was typed over it since.
+  PutListRow(code, 0);
   ClearForm();
   return 1;
 }
@@ -342,6 +346,9 @@ BagLabelSources CBagSealDlg::LabelSources() const {
 
 int CBagSealDlg::PrintLabels() {
   if (bagId_ == 0 || head_.number->text().trimmed().isEmpty()) return 0;
+  // The label is the loaded bag's: a number typed over it is refused as
+  // the seal refuses it.
+  if (!BoxNamesLoadedBag()) return 0;
   bagging::BagHeaderFields measures;
   if (!bagform::ReadMeasures(head_, measures)) return 0;
   return printLabels ? printLabels(LabelSources(), secondLabel_->isChecked()) : 0;

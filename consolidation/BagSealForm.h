@@ -122,6 +122,11 @@ class CBagSealDlg : public QWidget {
   CBaggingServices* app_;
   int32_t bagId_ = 0;
   std::u16string loadedNumber_;  // the loaded bag's number as a scan reads it
+  // Whether the bag box names the loaded bag; else said (the box names
+  // another bag) and the box takes the focus.
+  bool BoxNamesLoadedBag();
+  // The quick-search list's row of the loaded bag in `state`.
+  void PutListRow(int32_t code, int state);
   bool sealable_ = false;
   int bagState_ = 0;
   bool ownBag_ = false;

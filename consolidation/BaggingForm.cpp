@@ -55,6 +55,8 @@ const QColor kBlue(0, 0, 255);
 const QColor kDarkRed(128, 0, 0);
 
 constexpr int kNotReadBackText = 716401;
+// The same when reading the bag again failed too.
+constexpr int kNotReloadedText = 721003;
 
 const char kReadOnlyStyle[] = "QLineEdit{color:rgb(255,0,0);background:rgb(240,255,240);}";
 
@@ -298,13 +300,20 @@ void CBaggingDlg::ClearForm() {
 
 bool CBaggingDlg::LoadBag(int32_t bagId) {
   if (bagId <= 0) return false;
-  std::string reply;
-  bagging::BagHeader h;
-  if (!Query(bagging::BagHeaderSql(bagId), bagging::BagHeaderTypes(), reply) ||
-      !bagging::ReadBagHeader(reply, h)) {
+  if (!ReadBag(bagId)) {
     Show(Text(360062));
     return false;
   }
+  return true;
+}
+
+bool CBaggingDlg::ReadBag(int32_t bagId) {
+  if (bagId <= 0) return false;
+  std::string reply;
+  bagging::BagHeader h;
+  if (!Query(bagging::BagHeaderSql(bagId), bagging::BagHeaderTypes(), reply) ||
+      !bagging::ReadBagHeader(reply, h))
+    return false;
   ClearForm();
   bagId_ = bagId;
   header_ = h;
@@ -469,7 +478,6 @@ void CBaggingDlg::OnScan() {
   if (group >= 0 && group <= 4) {
     if (RunStatement(bagging::SpecialFieldSql(group, text, bagId_))) {
       (group == 0 ? head_.special : head_.spares[static_cast<size_t>(group - 1)])->setText(ToQString(text));
-      scan_->clear();
     } else {
       Show(app_->Link().LastErrorText());
     }
@@ -561,8 +569,9 @@ int CBaggingDlg::AddItem(int32_t waybillId, int32_t piecePosition, bool show) {
   if (loaded >= 1) return loaded;
   // The server took the item but it could not be read back: the operator
   // is told which waybill, and the bag is read again so that its grid,
-  // totals and count are the server's.
-  LoadBag(bagId_);
+  // totals and count are the server's.  When that read fails too, the
+  // operator is told so (the bag is there; the form shows it as it was).
+  const bool reloaded = ReadBag(bagId_);
   // The waybill's number from the bag's rows, else from the picker's, else
   // as scanned.
   std::u16string number = !text.empty() ? text : Int(id);
@@ -571,7 +580,7 @@ int CBaggingDlg::AddItem(int32_t waybillId, int32_t piecePosition, bool show) {
   } else if (const int picked = picker != nullptr ? picker->list->FindRowById(id) : -1; picked >= 0) {
     number = picker->list->CellText(picked, 2);
   }
-  Show(With(kNotReadBackText, number));
+  Show(With(reloaded ? kNotReadBackText : kNotReloadedText, number));
   FocusScan(false);
   return loaded;
 }

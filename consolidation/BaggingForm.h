@@ -142,6 +142,9 @@ class CBaggingDlg : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // LoadBag without its message: false when the bag's header could not be
+  // read (the form is then as it was).
+  bool ReadBag(int32_t bagId);
   void Build(QSize screen);
   bagging::BagHeaderFields ReadFields() const;
   void ApplyDefinition(const BagDefinition& d);

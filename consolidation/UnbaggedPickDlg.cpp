@@ -166,11 +166,7 @@ void CUnbaggedPickDlg::FillList(const std::u16string& query) {
       [&] { return LoadUnbaggedRows(link_, query, perWaybill, rules_, rows); });
   if (result == UnbaggedResult::kUnchanged) return;
   list->DeleteAllRows();
-  for (const UnbaggedRow& r : rows) {
-    const int row = list->InsertRow(list->RowCount(), r.Cell(0));
-    list->SetRowId(row, r.waybillId);
-    for (int c = 1; c < kUnbaggedColumns; ++c) list->SetCellText(row, c, r.Cell(c));
-  }
+  AppendUnbaggedRows(*list, rows);
   ShowCount();
   // A list that did not come whole is said, with what it holds.
   if (result == UnbaggedResult::kIncomplete)

@@ -11,6 +11,8 @@
 #include "print/PrintText.h"
 #include "server/ServerLink.h"
 #include "server/ServerLinkSupport.h"
+#include "ui/ListGrid.h"
+#include "ui/ListGridModel.h"
 
 namespace {
 
@@ -128,6 +130,24 @@ std::u16string UnbaggedRow::Cell(int column) const {
   if (unfolded && column == kUnbaggedKeyColumn) return PieceKey(waybillId, position);
   return texts && column >= 0 && column < kUnbaggedColumns ? (*texts)[static_cast<size_t>(column)]
                                                            : std::u16string();
+}
+
+void AppendUnbaggedRows(CListGrid& grid, const std::vector<UnbaggedRow>& rows) {
+  GridTextRows block(kUnbaggedColumns);
+  block.Reserve(rows.size(), rows.size() * 8 * kUnbaggedColumns);
+  for (const UnbaggedRow& r : rows) {
+    for (int c = 0; c < kUnbaggedColumns; ++c) {
+      if (r.unfolded && (c == kUnbaggedPieceColumn || c == kUnbaggedKeyColumn)) {
+        block.AddCell(QStringView(r.Cell(c)));
+      } else if (r.texts) {
+        block.AddCell(QStringView((*r.texts)[static_cast<size_t>(c)]));
+      } else {
+        block.AddCell(QStringView());
+      }
+    }
+    block.EndRow(r.waybillId);
+  }
+  grid.AppendRows(std::move(block));
 }
 
 void AddUnbaggedRows(const UnbaggedSource& s, bool perWaybillItems, const PieceWeightRules& rules,

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+class CListGrid;
+
 class CServerLink;
 
 struct UnbaggedFilter {
@@ -83,6 +85,10 @@ struct UnbaggedRow {
 
   std::u16string Cell(int column) const;
 };
+
+// Fills the picker's grid with the rows in one block: the grid takes them in
+// one insertion (CListGrid::AppendRows), each row's id its waybill's.
+void AppendUnbaggedRows(CListGrid& grid, const std::vector<UnbaggedRow>& rows);
 
 // The application's dimension services (CBrantleClientApp::ParseDimensions
 // and VolumetricWeight).

@@ -44,10 +44,12 @@ void CopyCut(std::string& field, std::string_view value, size_t capacity) {
   GbkTruncate(field, capacity - 1);
 }
 
-// N of a name "xbag_N" (decimal digits only), or -1.
+// N of a name "xbag_N" (decimal digits only), or -1.  A name padded with
+// blanks to its column's width reads as the name without them.
 int DictionaryRowNumber(std::string_view name) {
   constexpr std::string_view kPrefix = "xbag_";
   if (name.size() > kDictionaryNameMax) name = name.substr(0, kDictionaryNameMax);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
   if (name.substr(0, kPrefix.size()) != kPrefix) return -1;
   std::string_view digits = name.substr(kPrefix.size());
   if (digits.empty() || digits.size() > 2) return -1;

@@ -2,8 +2,9 @@
 // stand-in on loopback: the date query of 50,000 waybills of four pieces
 // without piece rows, read page by page, each waybill made into its four
 // piece rows, and the pieces of the 5,000 partly bagged waybills dropped
-// (their positions read at once); beside the same SELECTs stepped straight
-// on the stand-in's SQLite database in the same run.
+// (their positions read at once), with and without the picker's grid filled
+// with them in one block; beside the same SELECTs stepped straight on the
+// stand-in's SQLite database in the same run.
 //
 // The program starts its own stand-in (brantle-server from the build folder)
 // on a free loopback port with a fresh database in a temporary folder, adds
@@ -14,6 +15,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDate>
 
 #include <filesystem>
@@ -27,6 +29,7 @@
 #include "common/TextCodec.h"
 #include "consolidation/UnbaggedPicker.h"
 #include "server/ServerLink.h"
+#include "ui/ListGrid.h"
 
 namespace fs = std::filesystem;
 
@@ -118,6 +121,29 @@ void BM_PickerListOf200000RowsThroughTheLink(benchmark::State& state) {
 }
 BENCHMARK(BM_PickerListOf200000RowsThroughTheLink)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same list put into the picker's grid as the dialog puts it: the
+// grid emptied, then the rows appended in one block.
+void BM_PickerListOf200000RowsIntoTheGrid(benchmark::State& state) {
+  const PieceWeightRules rules = Rules();
+  std::vector<UnbaggedRow> rows;
+  CListGrid grid;
+  for (int c = 0; c < kUnbaggedColumns; ++c) grid.InsertColumn(c, 60, u"", kGridAlignLeft);
+  for (auto _ : state) {
+    if (LoadUnbaggedRows(env->link, env->query, false, rules, rows) != UnbaggedResult::kLoaded) {
+      state.SkipWithError("the list did not load whole");
+      return;
+    }
+    grid.DeleteAllRows();
+    AppendUnbaggedRows(grid, rows);
+    if (grid.RowCount() != kRows) {
+      state.SkipWithError(("the grid is not whole: " + std::to_string(grid.RowCount())).c_str());
+      return;
+    }
+  }
+  state.counters["rows"] = kRows;
+}
+BENCHMARK(BM_PickerListOf200000RowsIntoTheGrid)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The date query and the bagged positions of its partly bagged waybills,
 // each row's columns read, straight in SQLite.
 void BM_SameSelectsStraightInSqlite(benchmark::State& state) {
@@ -153,5 +179,7 @@ BENCHMARK(BM_SameSelectsStraightInSqlite)->Unit(benchmark::kMillisecond)->UseRea
 }  // namespace
 
 int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   return benchsupport::RunBenchmarks(argc, argv, "consolidation_unbagged_picker_bench", SetUp, TearDown);
 }

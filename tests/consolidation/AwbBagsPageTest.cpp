@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/AwbPageServices.h"
+#include "common/TextCodec.h"
 #include "common/LanguageTable.h"
 #include "common/WideText.h"
 #include "consolidation/AwbEditorDlg.h"
@@ -682,6 +683,99 @@ TEST_F(AwbBagsPage, PackingOrderAndAPickWithoutParcels) {
   EXPECT_EQ(0u, boxes_.Count());
   EXPECT_TRUE(SoundsAre({"fail.wav"}));
   form.bagServices.query = nullptr;
+}
+
+// Switch 26: a bag's packing order and special number show on its row only
+// as the server stored them, the number sent with the limit of the special
+// number caption's statement (60 bytes) and shown as sent.
+TEST_F(AwbBagsPage, PackingOrderAndSpecialNumberShownAsStored) {
+  ASSERT_NO_FATAL_FAILURE(Start("01"));
+  Defaults().switch26 = 1;
+  ASSERT_NO_FATAL_FAILURE(Load(u"740-74000002"));
+  CAwbEditorDlg& form = Form();
+  form.packingEdit->setText(QStringLiteral("3"));
+  const std::string digits = "0123456789";
+  const std::string long45 = "SK26-" + digits + digits + digits + digits;  // 45 bytes
+  const std::string long70 = long45 + digits + digits + "ABCDE";           // 70 bytes
+  bool refuse = false;
+  form.bagServices.execute = [&](std::string_view sql, std::span<const uint32_t> types, std::string& reply) {
+    if (refuse && sql.rfind("UPDATE brantle.dbo.client_rec_xbag SET corder=", 0) == 0) {
+      reply = "{\"ReturnValue\":-406,\"cError\":\"refused\"}";
+      return static_cast<int>(reply.size());
+    }
+    return app_.Link().SqlExecute(sql, types, &reply);
+  };
+  struct Case {
+    const char* what;
+    const char* bag;
+    int64_t id;
+    std::string typed;
+    bool refused;
+    std::u16string order, special;  // the row's columns 4 and 5
+  };
+  const Case cases[] = {
+      {"45 bytes whole", "BA74100001", 1000074001, long45, false, u"1/3", WideFromGbk(long45)},
+      {"70 bytes cut to 60", "BA74100002", 1000074002, long70, false, u"2/3", WideFromGbk(long70.substr(0, 60))},
+      {"refused: the server's outputs", "BA74100003", 1000074003, "SK-NOT", true, u"", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_.Clear();
+    refuse = c.refused;
+    form.specialEdit->setText(QString::fromStdString(c.typed));
+    Scan(QString::fromLatin1(c.bag));
+    const int row = BagRow(WideFromGbk(c.bag));
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(c.order, form.bagList->CellText(row, 4));
+    EXPECT_EQ(c.special, form.bagList->CellText(row, 5));
+    EXPECT_EQ(1, Count("SELECT count(*) FROM client_rec_xbag WHERE ixid=" + std::to_string(c.id) +
+                       " AND ifnull(corder,'')='" + GbkFromWide(c.order) + "' AND ifnull(chno,'')='" +
+                       GbkFromWide(c.special) + "'"));
+    EXPECT_EQ(c.refused ? 1u : 0u, boxes_.Count());
+  }
+  form.bagServices.execute = nullptr;
+  Defaults().switch26 = 0;
+}
+
+// The multi-piece check counts nothing from part of its rows: a failed
+// read of either item table, or a reply that says more rows remain and
+// brings none, is said with its own text, and nothing goes to the
+// clipboard.
+TEST_F(AwbBagsPage, MultiPieceCheckSaysAnUnreadTable) {
+  ASSERT_NO_FATAL_FAILURE(Start("01"));
+  ASSERT_NO_FATAL_FAILURE(Load(u"740-74000001"));
+  CAwbEditorDlg& form = Form();
+  struct Case {
+    const char* what;
+    const char* table;  // the item table whose read goes wrong
+    std::string reply;  // what comes instead
+  };
+  const Case cases[] = {
+      {"the open bags' items fail", "client_rec_xbag_item AS b", "{}"},
+      {"the items past loading fail", "client_rec_xbag_item_u AS b", "{}"},
+      {"more rows said, none brought", "client_rec_xbag_item AS b", "{\"ReturnValue\":1,\"bEnd\":false,\"List\":[]}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    form.bagServices.query = [&c, this](std::string_view sql, std::span<const uint32_t> types, std::string& reply) {
+      if (sql.find("a.iitem>1") != std::string_view::npos && sql.find(c.table) != std::string_view::npos) {
+        reply = c.reply;
+        return static_cast<int>(reply.size());
+      }
+      return app_.Link().SqlQuery(sql, types, &reply);
+    };
+    boxes_.Clear();
+    clipboard_.clear();
+    QTest::mouseClick(form.multiPieceButton, Qt::LeftButton);
+    ASSERT_EQ(1u, boxes_.Count());
+    EXPECT_EQ(T(721002), boxes_.LastText());
+    EXPECT_EQ(u"", clipboard_);
+  }
+  // Read whole, the counts come.
+  form.bagServices.query = nullptr;
+  boxes_.Clear();
+  QTest::mouseClick(form.multiPieceButton, Qt::LeftButton);
+  EXPECT_EQ(FillArgsW(T(410123), {u"  2", u"  1"}) + u"\r\n" + T(410124), boxes_.LastText());
 }
 
 // Bag order over 150 bags, special order over A, B, A, empty, A (the other

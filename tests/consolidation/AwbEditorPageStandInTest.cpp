@@ -28,6 +28,7 @@
 
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
+#include "common/WideText.h"
 #include "consolidation/AwbEditorDlg.h"
 #include "consolidation/AwbLoadingPage.h"
 #include "platform/QtText.h"
@@ -390,6 +391,125 @@ TEST_F(AwbEditorPage, SaveRefusedPastStateZeroWithoutTheRight) {
   ASSERT_TRUE(ExecOnDatabase(Db(), "UPDATE client_rec_pack SET nstate=0 WHERE cawb LIKE '720-72000006'"));
   // The attachment right shows the caption after a load.
   EXPECT_TRUE(Form().attachmentsCaption->isVisibleTo(&Form()));
+}
+
+// The number boxes are read whole: text that is no number, a piece count
+// that is not whole and a negative weight or piece count are named and take
+// the focus, and nothing is saved or exported; what reads is stored as
+// keyed, an empty box as 0.
+TEST_F(AwbEditorPage, NumberBoxesAreReadWhollyOrRefused) {
+  ASSERT_NO_FATAL_FAILURE(Open("01", u"admin", u"admin123"));
+  CAwbEditorDlg& form = Form();
+  QLineEdit* const boxes[] = {form.weightEdit,     form.grossEdit,      form.itemsEdit,
+                              form.amountEdits[0], form.amountEdits[1], form.amountEdits[2],
+                              form.amountEdits[3], form.amountEdits[4]};
+  const std::string stored = "SELECT itweight||'|'||iweightg||'|'||iitemi||'|'||ffreight||'|'||fcustin FROM "
+                             "client_rec_pack WHERE cawb LIKE '720-72000001'";
+  ASSERT_TRUE(ExecOnDatabase(Db(), "UPDATE client_rec_pack SET itweight=1000,iweightg=2000,iitemi=3 WHERE cawb "
+                                   "LIKE '720-72000001'"));
+  struct Case {
+    const char* what;
+    int box;
+    std::u16string typed;
+    int32_t refusal;     // 0: saved
+    std::string after;   // the stored columns after the save
+    std::u16string sum;  // the amount sum label; empty: not checked
+  };
+  const Case cases[] = {
+      {"weight with a thousands comma", awb::kWeightBox, u"1,200.00", 610000, "", u""},
+      {"gross in full width", awb::kGrossBox, u"１２.５", 610000, "", u""},
+      {"gross with its unit", awb::kGrossBox, u"7.5kg", 610000, "", u""},
+      {"freight of letters", awb::kFirstAmountBox, u"abc", 610000, "", u"Σ215.75"},
+      {"freight with a thousands comma", awb::kFirstAmountBox, u"1,200.00", 610000, "", u"Σ215.75"},
+      {"pieces not whole", awb::kPiecesBox, u"12.7", 721001, "", u""},
+      {"pieces of letters", awb::kPiecesBox, u"abc", 610000, "", u""},
+      {"weight negative", awb::kWeightBox, u"-1", 721000, "", u""},
+      {"pieces negative", awb::kPiecesBox, u"-3", 721000, "", u""},
+      {"weight read whole", awb::kWeightBox, u" 1200.5 ", 0, "1200500|2000|3|300.0|120.5", u""},
+      {"gross empty", awb::kGrossBox, u"", 0, "1000|0|3|300.0|120.5", u""},
+      {"pieces whole", awb::kPiecesBox, u"12", 0, "1000|2000|12|300.0|120.5", u""},
+      {"freight 1200.5", awb::kFirstAmountBox, u"1200.50", 0, "1000|2000|3|1200.5|120.5", u"Σ1416.25"},
+      {"declaration negative", awb::kFirstAmountBox + 1, u"-20.5", 0, "1000|2000|3|300.0|-20.5", u"Σ374.75"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(ExecOnDatabase(Db(), "UPDATE client_rec_pack SET itweight=1000,iweightg=2000,iitemi=3,"
+                                     "ffreight=300,fcustin=120.5 WHERE cawb LIKE '720-72000001'"));
+    const std::string before = TextOnDatabase(Db(), stored);
+    ASSERT_EQ("1000|2000|3|300.0|120.5", before);
+    ASSERT_TRUE(form.LoadAwb(u"720-72000001"));
+    QLineEdit* box = boxes[c.box];
+    box->setText(QString::fromStdU16String(c.typed));
+    if (!c.sum.empty()) {
+      EXPECT_EQ(c.sum, U(form.sumLabel->text()));
+    }
+    boxes_.Clear();
+    Key(form.agentEdit, Qt::Key_S, Qt::ControlModifier);
+    if (c.refusal == 0) {
+      EXPECT_EQ(0u, boxes_.Count()) << std::string(boxes_.LastText().begin(), boxes_.LastText().end());
+      EXPECT_EQ(c.after, TextOnDatabase(Db(), stored));
+      continue;
+    }
+    const std::u16string caption = AppLanguage().Text(awb::kNumberBoxCaptions[static_cast<size_t>(c.box)]);
+    const std::u16string message = FillArgsW(AppLanguage().Text(c.refusal), {caption});
+    ASSERT_EQ(1u, boxes_.Count());
+    EXPECT_EQ(message, boxes_.LastText());
+    EXPECT_EQ(box, QApplication::focusWidget());
+    EXPECT_EQ(before, TextOnDatabase(Db(), stored));
+    EXPECT_EQ(U(form.numberEdit->text()), u"72000001") << "the form keeps its fields";
+    EXPECT_EQ(U(box->text()), c.typed);
+    // The manifest export reads the same boxes and stops with the same words.
+    boxes_.Clear();
+    form.agentEdit->setFocus();
+    form.ExportTemplate();
+    ASSERT_EQ(1u, boxes_.Count());
+    EXPECT_EQ(message, boxes_.LastText());
+    EXPECT_EQ(box, QApplication::focusWidget());
+    EXPECT_TRUE(form.lastExport.queries.empty());
+    if (c.box == awb::kPiecesBox && c.refusal == 721001) Save(*page_, QStringLiteral("awb_editor_number_refused_en"));
+  }
+  ASSERT_TRUE(ExecOnDatabase(Db(), "UPDATE client_rec_pack SET itweight=45000,iweightg=46000,iitemi=3,ffreight=300,"
+                                   "fcustin=120.5 WHERE cawb LIKE '720-72000001'"));
+}
+
+// The multi-line notes go back with the line ends they came with: a memo
+// stored with CR LF keeps them through a load and a save, a note stored
+// with bare line feeds keeps those, and a prompt picked after a line stands
+// on a line of its own after CR LF (the save trims the text's ends).
+TEST_F(AwbEditorPage, NotesKeepTheirLineEnds) {
+  ASSERT_NO_FATAL_FAILURE(Open("01", u"admin", u"admin123"));
+  CAwbEditorDlg& form = Form();
+  const std::string notes = "SELECT hex(cmemo)||'|'||hex(ctransnote) FROM client_rec_pack WHERE cawb LIKE "
+                            "'720-72000001'";
+  struct Case {
+    const char* what;
+    std::string memo, note;  // stored before the load (SQL expressions)
+    bool pick;               // the memo's caption picks a prompt
+    std::string after;       // hex of the stored memo and note (the stand-in keeps UTF-8)
+  };
+  const Case cases[] = {
+      {"CR LF kept", "'first'||char(13,10)||'second'", "'one'||char(13,10)||'two'", false,
+       "66697273740D0A7365636F6E64|6F6E650D0A74776F"},
+      {"bare line feeds kept", "'first'||char(10)||'second'", "'one'||char(10)||'two'", false,
+       "66697273740A7365636F6E64|6F6E650A74776F"},
+      {"a prompt picked after a line", "'first'||char(13,10)", "'one'||char(13,10)||'two'", true,
+       "66697273740D0A" + QString::fromUtf16(u"易碎品").toUtf8().toHex().toUpper().toStdString() +
+           "|6F6E650D0A74776F"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(ExecOnDatabase(Db(), "UPDATE client_rec_pack SET cmemo=" + c.memo + ",ctransnote=" + c.note +
+                                         " WHERE cawb LIKE '720-72000001'"));
+    ASSERT_TRUE(form.LoadAwb(u"720-72000001"));
+    EXPECT_EQ(2, form.transNoteEdit->document()->blockCount());
+    if (c.pick) QTest::mouseClick(form.memoCaption, Qt::LeftButton);
+    form.agentEdit->setText(QStringLiteral("line ends"));
+    Key(form.agentEdit, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(0u, boxes_.Count());
+    EXPECT_EQ(c.after, TextOnDatabase(Db(), notes));
+  }
+  ASSERT_TRUE(ExecOnDatabase(Db(), "UPDATE client_rec_pack SET cmemo='七二操作备注',ctransnote='易碎',cagent='七二清关' "
+                                   "WHERE cawb LIKE '720-72000001'"));
 }
 
 // Two numbers with the same HashText30 keep their own pane rows.

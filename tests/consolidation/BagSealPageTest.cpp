@@ -521,6 +521,48 @@ TEST_F(BagSealPage, UnsealReturnsTheBagToOpen) {
   EXPECT_TRUE(history.trimmed().endsWith(QString::fromUtf8("【管理员】"))) << history.toStdString();
 }
 
+// A number typed over the loaded bag and not loaded: the label print is
+// refused as the seal is (716402, the box focused, nothing printed), and an
+// unseal, which works on the loaded bag, gives its pane row the loaded
+// bag's number.
+TEST_F(BagSealPage, NumberTypedOverTheLoadedBag) {
+  ASSERT_NO_FATAL_FAILURE(Start("01"));
+  TypeNumber("BS38000003");
+  ASSERT_EQ(form_->BagId(), 38003);
+  struct Case {
+    const char* what;
+    QString typed;
+    size_t printed;
+  };
+  const Case cases[] = {{"another bag", QStringLiteral("BS38000007"), 0u},
+                        {"the same bag as a scan reads it", QStringLiteral(" bs38000003 "), 1u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    printed_.clear();
+    boxes_.Clear();
+    form_->NumberEdit()->setText(c.typed);
+    form_->UnsealButton()->setFocus();
+    form_->PrintLabels();
+    ASSERT_EQ(printed_.size(), c.printed);
+    if (c.printed == 0) {
+      ASSERT_EQ(boxes_.Count(), 1u);
+      EXPECT_EQ(boxes_.LastText(), AppLanguage().TextWithString(716402, platform::FromQString(c.typed)));
+      EXPECT_EQ(QApplication::focusWidget(), form_->NumberEdit());
+    } else {
+      EXPECT_EQ(boxes_.Count(), 0u) << Utf8(boxes_.LastText());
+      EXPECT_EQ(printed_[0].sources.bagId, 38003);
+    }
+  }
+  form_->NumberEdit()->setText(QStringLiteral("BS38000007"));
+  boxes_.Clear();
+  QTest::mouseClick(form_->UnsealButton(), Qt::LeftButton);
+  EXPECT_EQ(boxes_.Count(), 0u) << Utf8(boxes_.LastText());
+  EXPECT_EQ(State(38003), 0);
+  const int row = QuickRowOf(38003);
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(page_->quickList->grid->CellText(row, 0), u"BS38000003[PEK->JFK]" + AppLanguage().BagStateText(0));
+}
+
 // Every code of seal and unseal: the bag is loaded while the server would
 // take it, then another desk changes it; the form shows the code's text,
 // keeps the bag, and nothing is shown sealed the server did not seal.  A

@@ -26,6 +26,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ViewPages.h"
@@ -292,11 +293,20 @@ TEST_F(BaggingDesk, PageFromItsCommandAndPicksFromThePicker) {
     return true;
   };
   app_.hooks.readClipboardText = nullptr;
+  // The grid takes the list in one block: one insertion of all its rows.
+  std::vector<std::pair<int, int>> insertions;
+  const QMetaObject::Connection counting =
+      QObject::connect(picker->list->model(), &QAbstractItemModel::rowsInserted,
+                       [&insertions](const QModelIndex&, int first, int last) { insertions.emplace_back(first, last); });
   QTest::mouseClick(picker->byWaybillLink, Qt::LeftButton);
+  QObject::disconnect(counting);
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 4}}), insertions);
   // 70003: its three piece rows; 70004: two pieces without piece rows as
   // two rows; 70005 is on a master air waybill.
   EXPECT_EQ((std::vector<std::string>{"70003/1", "70003/2", "70003/3", "70004/1", "70004/2"}),
             PickerRows(picker));
+  EXPECT_EQ(70003, picker->list->GetRowId(2));
+  EXPECT_EQ(70004, picker->list->GetRowId(3));
   EXPECT_EQ(Count(5), W(picker->countLabel->text()));
   EXPECT_EQ(u"0000070004002", picker->list->CellText(4, 18));
   EXPECT_EQ(u"2.000", picker->list->CellText(4, 6));

@@ -314,10 +314,15 @@ TEST_F(BaggingPage, ScanBagWaybillsAndPiecesInAndOut) {
   EXPECT_EQ(u"泡重+实重：0.000+0.000=0.000，实重合计 0.000，运单重合计 0.000", W(form_->WeightLine()->text()));
   for (int irid : {70001, 70002, 70003, 70004}) EXPECT_EQ(0, Bagged(irid)) << irid;
 
-  // Special fields: chno and cby1 on the server and in the form.
+  // Special fields: chno and cby1 on the server and in the form; the scan
+  // box keeps the text, selected, with the focus.
   form_->ScanModeBox()->setCurrentIndex(0);
   Scan("SK123456");
+  EXPECT_EQ(u"SK123456", W(form_->ScanEdit()->text()));
+  EXPECT_EQ(u"SK123456", W(form_->ScanEdit()->selectedText()));
+  EXPECT_EQ(form_->ScanEdit(), QApplication::focusWidget());
   Scan("P1000001");
+  EXPECT_EQ(u"P1000001", W(form_->ScanEdit()->selectedText()));
   EXPECT_EQ("SK123456", form_->SpecialEdit()->text().toStdString());
   EXPECT_EQ("P1000001", form_->SpareEdit(0)->text().toStdString());
   EXPECT_EQ("SK123456", TextOf("SELECT chno FROM brantle.dbo.client_rec_xbag WHERE ixid=" + std::to_string(bag)));
@@ -646,6 +651,29 @@ TEST_F(BaggingPage, ItemStoredButNotReadBackIsSaidAndTheBagReloaded) {
   EXPECT_EQ(u"BC-70000002", Cell(1, 2));
   EXPECT_EQ(form_->ItemsHeader()->text(), platform::ToQString(bagging::ItemTotalsText(2, form_->Totals())));
   EXPECT_EQ(u"", W(form_->ScanEdit()->text()));
+}
+
+// The same, and reading the bag again fails too (a trigger moves the bag
+// away under its id): the operator is told that the reload failed, not that
+// there is no such bag, and the form keeps the bag as it was.
+TEST_F(BaggingPage, ItemNotReadBackAndBagNotReloadedIsSaid) {
+  Start("01");
+  app_.Link().bagDefaults->switch19 = 0;
+  ASSERT_TRUE(form_->LoadBag(70001));
+  {
+    localserver::Database db(server_->Database());
+    db.Exec("CREATE TRIGGER shift_item AFTER INSERT ON client_rec_xbag_item WHEN NEW.irid=70002 "
+            "BEGIN UPDATE client_rec_xbag_item SET wpos=NEW.wpos+100 WHERE rowid=NEW.rowid; "
+            "UPDATE client_rec_xbag SET ixid=ixid+900000 WHERE ixid=NEW.ixid; END");
+  }
+  Scan("SV70000001");
+  ASSERT_EQ(1, Rows()) << Utf8(boxes_.LastText());
+  boxes_.Clear();
+  Scan("SV70000002");
+  ASSERT_EQ(1u, boxes_.Count());
+  EXPECT_EQ(AppLanguage().TextWithString(721003, u"SV70000002"), boxes_.LastText());
+  EXPECT_EQ(70001, form_->BagId());
+  EXPECT_EQ(1, Rows());
 }
 
 // English captions on an open bag after scans, a read-only loaded bag and

@@ -94,6 +94,28 @@ TEST_P(ItemGridCaptions, BagItemGridCaptionsNameTheFieldsTheFillWrites) {
         std::vector<std::u16string>(rows[0].cells.begin(), rows[0].cells.end()));
 }
 
+// Columns 16 to 19 of the bag item grid take the width and alignment that
+// go with what they show: the currency narrow, the declared value wide and
+// right-aligned, the payment terms narrow, the date as wide as the picker's.
+TEST(BagItemGridColumns, WidthAndAlignmentFollowTheContent) {
+  const struct {
+    int column;
+    int caption;
+    int width;
+    bool right;
+  } cases[] = {
+      {14, 30011, 85, false}, {15, 30026, 52, false}, {16, 30111, 50, false}, {17, 30031, 80, true},
+      {18, 30113, 50, false}, {19, 30070, 75, false}, {20, 30040, 85, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("column " + std::to_string(c.column));
+    const bagging::BagItemColumn& column = bagging::kBagItemGridColumns[c.column];
+    EXPECT_EQ(c.caption, column.caption);
+    EXPECT_EQ(c.width, column.width);
+    EXPECT_EQ(c.right, column.right);
+  }
+}
+
 TEST_P(ItemGridCaptions, ParcelListCaptionsNameTheFieldsTheFillWrites) {
   const std::vector<CaptionCase> cases = {
       {2, "1", "WB-2", u"WB-2", "cnum", 30002},

@@ -131,6 +131,10 @@ TEST(BagDefaults, DictionaryRowsOverrideTheSettingsText) {
       {"xbag_20", u"1", true},
       {"xbag_17", u"1", true},
       {"xbag_17", u"0", true},            // a later row switches it off again
+      {"xbag_26                       ", u"1", true},  // padded to the column's 31 bytes
+      {"xbag_5 ", u"AIR", true},
+      {"xbag_ 6", u"XXX", false},         // a blank inside the name is no padding
+      {"xbag_    ", u"XXX", false},
   };
   for (const auto& row : rows)
     EXPECT_EQ(row.applied, ApplyBagDictionaryRow(*d, row.name, Gbk(row.value))) << row.name;
@@ -144,6 +148,9 @@ TEST(BagDefaults, DictionaryRowsOverrideTheSettingsText) {
   EXPECT_EQ(1, d->switch20);
   EXPECT_EQ(0, d->switch17);
   EXPECT_EQ(0, d->switch21);
+  EXPECT_EQ(1, d->switch26);
+  EXPECT_EQ("AIR", d->transportMode);
+  EXPECT_EQ("", d->tradeMode);
   EXPECT_EQ("", d->departureAirport);  // untouched by the ignored rows
 
   ApplyBagDictionaryRow(*d, "xbag_14", "01");
