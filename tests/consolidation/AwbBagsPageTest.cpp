@@ -694,9 +694,9 @@ TEST_F(AwbBagsPage, PackingOrderAndSpecialNumberShownAsStored) {
   ASSERT_NO_FATAL_FAILURE(Load(u"740-74000002"));
   CAwbEditorDlg& form = Form();
   form.packingEdit->setText(QStringLiteral("3"));
-  const std::string digits = "0123456789";
-  const std::string long45 = "SK26-" + digits + digits + digits + digits;  // 45 bytes
-  const std::string long70 = long45 + digits + digits + "ABCDE";           // 70 bytes
+  // The box holds 30 characters: Chinese ones pass the older 30-byte cut.
+  const std::u16string twenty(20, u'\u888B');  // 40 bytes
+  const std::u16string thirty(30, u'\u888B');  // 60 bytes, the box full
   bool refuse = false;
   form.bagServices.execute = [&](std::string_view sql, std::span<const uint32_t> types, std::string& reply) {
     if (refuse && sql.rfind("UPDATE brantle.dbo.client_rec_xbag SET corder=", 0) == 0) {
@@ -709,28 +709,28 @@ TEST_F(AwbBagsPage, PackingOrderAndSpecialNumberShownAsStored) {
     const char* what;
     const char* bag;
     int64_t id;
-    std::string typed;
+    std::u16string typed;
     bool refused;
     std::u16string order, special;  // the row's columns 4 and 5
   };
   const Case cases[] = {
-      {"45 bytes whole", "BA74100001", 1000074001, long45, false, u"1/3", WideFromGbk(long45)},
-      {"70 bytes cut to 60", "BA74100002", 1000074002, long70, false, u"2/3", WideFromGbk(long70.substr(0, 60))},
-      {"refused: the server's outputs", "BA74100003", 1000074003, "SK-NOT", true, u"", u""},
+      {"40 bytes whole", "BA74100001", 1000074001, twenty, false, u"1/3", twenty},
+      {"60 bytes whole", "BA74100002", 1000074002, thirty, false, u"2/3", thirty},
+      {"refused: the server's outputs", "BA74100003", 1000074003, u"SK-NOT", true, u"", u""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     boxes_.Clear();
     refuse = c.refused;
-    form.specialEdit->setText(QString::fromStdString(c.typed));
+    form.specialEdit->setText(QString::fromStdU16String(c.typed));
     Scan(QString::fromLatin1(c.bag));
     const int row = BagRow(WideFromGbk(c.bag));
     ASSERT_GE(row, 0);
     EXPECT_EQ(c.order, form.bagList->CellText(row, 4));
     EXPECT_EQ(c.special, form.bagList->CellText(row, 5));
     EXPECT_EQ(1, Count("SELECT count(*) FROM client_rec_xbag WHERE ixid=" + std::to_string(c.id) +
-                       " AND ifnull(corder,'')='" + GbkFromWide(c.order) + "' AND ifnull(chno,'')='" +
-                       GbkFromWide(c.special) + "'"));
+                       " AND ifnull(corder,'')='" + QString::fromStdU16String(c.order).toStdString() +
+                       "' AND ifnull(chno,'')='" + QString::fromStdU16String(c.special).toStdString() + "'"));
     EXPECT_EQ(c.refused ? 1u : 0u, boxes_.Count());
   }
   form.bagServices.execute = nullptr;
