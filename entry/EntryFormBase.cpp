@@ -577,6 +577,13 @@ bool CEntryFormBase::eventFilter(QObject* watched, QEvent* e) {
   OnControlEvent(watched, e);
   if (watched == customerEdit_ && e->type() == QEvent::FocusOut) clientPopup_->hide();
 
+  // F2 saves on its release; the form takes the key before the frame's save
+  // accelerator does, so that the press does not save a first time.
+  if (e->type() == QEvent::ShortcutOverride) {
+    if (static_cast<QKeyEvent*>(e)->key() != Qt::Key_F2) return QWidget::eventFilter(watched, e);
+    e->accept();
+    return true;
+  }
   if (e->type() == QEvent::KeyRelease) {
     auto* key = static_cast<QKeyEvent*>(e);
     if (key->key() == Qt::Key_F2 && !key->isAutoRepeat()) SaveForm();
