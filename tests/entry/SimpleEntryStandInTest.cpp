@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "common/FixedField.h"
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
 #include "entry/GoodsListDlg.h"
