@@ -371,7 +371,7 @@ TEST_F(SimpleEntryStandIn, ARefusedSaveLeavesThePiecesAsTheyWere) {
   KeyRow(QStringLiteral("BR76000001"), QStringLiteral("重号"));
   Key(Qt::Key_Return);
   boxes_.Clear();
-  KeyPieces({"SP7630011", "SP7630012"});
+  KeyPieces({"SP7650011", "SP7650012"});
   ASSERT_EQ(1u, boxes_.Count());
   const std::u16string refusal = boxes_.LastText();
   EXPECT_EQ(AppLanguage().Text(120031), refusal) << "the waybill number is taken";
@@ -380,12 +380,12 @@ TEST_F(SimpleEntryStandIn, ARefusedSaveLeavesThePiecesAsTheyWere) {
     for (const PieceLine& p : form.Entry().pieces) numbers.emplace_back(FixedText(p.cxNum));
     return numbers;
   };
-  const std::vector<std::string> keyed = {"SP7630011", "SP7630012"};
+  const std::vector<std::string> keyed = {"SP7650011", "SP7650012"};
   EXPECT_EQ(keyed, pieceNumbers());
 
   // Enter again on the last number: the same save, the same two pieces.
   form.PieceEdit()->setFocus();
-  ASSERT_EQ(QStringLiteral("SP7630012"), form.PieceEdit()->text());
+  ASSERT_EQ(QStringLiteral("SP7650012"), form.PieceEdit()->text());
   Key(Qt::Key_Return);
   ASSERT_EQ(2u, boxes_.Count());
   EXPECT_EQ(refusal, boxes_.LastText());
@@ -396,21 +396,21 @@ TEST_F(SimpleEntryStandIn, ARefusedSaveLeavesThePiecesAsTheyWere) {
   // A free waybill number, and the last piece's number corrected.
   form.SlotEdit(0)->setFocus();
   form.SlotEdit(0)->selectAll();
-  Type(QStringLiteral("BR76300001"));
+  Type(QStringLiteral("BR76500001"));
   form.PieceEdit()->setFocus();
   form.PieceEdit()->selectAll();
-  Type(QStringLiteral("SP7630019"));
+  Type(QStringLiteral("SP7650019"));
   Key(Qt::Key_Return);
   ASSERT_EQ(2u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
-  const int32_t id = IdOf("BR76300001");
+  const int32_t id = IdOf("BR76500001");
   ASSERT_GT(id, 0);
   const std::string where = " WHERE irid=" + std::to_string(id);
   EXPECT_EQ(1, Count("SELECT count(*) FROM client_rec" + where + " AND iitem=2"));
   EXPECT_EQ(2, Count("SELECT count(*) FROM client_rec_weight_detail" + where));
   EXPECT_EQ(1, Count("SELECT count(*) FROM client_rec_weight_detail" + where +
-                     " AND wpos=1 AND cnum='SP7630011'"));
+                     " AND wpos=1 AND cnum='SP7650011'"));
   EXPECT_EQ(1, Count("SELECT count(*) FROM client_rec_weight_detail" + where +
-                     " AND wpos=2 AND cnum='SP7630019'"));
+                     " AND wpos=2 AND cnum='SP7650019'"));
   EXPECT_EQ(0, form.Entry().loadedId) << "saved, the form is new again";
 }
 
