@@ -32,6 +32,7 @@
 #include "common/FixedField.h"
 #include "platform/MessageBox.h"
 #include "server/ServerLink.h"
+#include "shell/AppSettings.h"
 #include "shell/AppWindowHooks.h"
 #include "shell/BrantleClientApp.h"
 #include "shell/BrantleClientView.h"
