@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -409,21 +410,27 @@ TEST_F(EntryWindowTest, AResaveChangesNothingThatWasNotKeyed) {
   ASSERT_EQ("307.000000", stored[3].second);
   ASSERT_EQ("35.000000", stored[4].second);
 
+  // Page 0 or 15: the waybill loaded shows what it holds, and Ctrl+S with
+  // the focus in a slot of the kind given saves it with no message.
+  auto resave = [&](CEntryFormBase& form, const std::function<bool()>& load, int focusKind,
+                    const char16_t* lwh) {
+    ASSERT_TRUE(load());
+    EXPECT_EQ(lwh, form.Entry().texts[64]);
+    EXPECT_EQ(u"0.0625", form.Entry().texts[63]);
+    EXPECT_EQ(u"0.072345", form.Entry().texts[57]);
+    form.FocusKind(focusKind);
+    boxes_.Clear();
+    Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return form.Entry().loadedId == 0; }))
+        << Utf8FromWide(boxes_.LastText());
+    EXPECT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
+    EXPECT_EQ(stored, kept());
+  };
   CQuickEntryDlg* quick = OpenQuickEntry();
   ASSERT_NE(nullptr, quick);
   for (int save = 1; save <= 2; ++save) {
     SCOPED_TRACE("page 0, save " + std::to_string(save));
-    ASSERT_TRUE(quick->LoadRecord(id, true));
-    EXPECT_EQ(u"60*40*30W", quick->Entry().texts[64]);
-    EXPECT_EQ(u"0.0625", quick->Entry().texts[63]);
-    EXPECT_EQ(u"0.072345", quick->Entry().texts[57]);
-    quick->FocusKind(2);
-    boxes_.Clear();
-    Key(Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return quick->Entry().loadedId == 0; }))
-        << Utf8FromWide(boxes_.LastText());
-    EXPECT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
-    EXPECT_EQ(stored, kept());
+    resave(*quick, [&] { return quick->LoadRecord(id, true); }, 2, u"60*40*30W");
   }
 
   {
@@ -445,17 +452,7 @@ TEST_F(EntryWindowTest, AResaveChangesNothingThatWasNotKeyed) {
     SCOPED_TRACE("page 15");
     CSimpleEntryDlg* streamlined = OpenStreamlinedEntry();
     ASSERT_NE(nullptr, streamlined);
-    ASSERT_TRUE(streamlined->LoadRecord(id, true));
-    EXPECT_EQ(u"W", streamlined->Entry().texts[64]);
-    EXPECT_EQ(u"0.0625", streamlined->Entry().texts[63]);
-    EXPECT_EQ(u"0.072345", streamlined->Entry().texts[57]);
-    streamlined->FocusKind(22);
-    boxes_.Clear();
-    Key(Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return streamlined->Entry().loadedId == 0; }))
-        << Utf8FromWide(boxes_.LastText());
-    EXPECT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
-    EXPECT_EQ(stored, kept());
+    resave(*streamlined, [&] { return streamlined->LoadRecord(id, true); }, 22, u"W");
     entrytest::SaveScreenshot(*app_.mainWindow, "entry_window_page15_resaved");
   }
 }
