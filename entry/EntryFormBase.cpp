@@ -592,6 +592,9 @@ bool CEntryFormBase::eventFilter(QObject* watched, QEvent* e) {
   }
   if (e->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, e);
   auto* key = static_cast<QKeyEvent*>(e);
+  // The press of F2 stays in the form: passed on, it would reach the page
+  // and run the frame's save before the release saves.
+  if (key->key() == Qt::Key_F2) return true;
   const bool ctrl = key->modifiers() & Qt::ControlModifier;
   bool result = false;
   if (FormKey(*key, ctrl, QApplication::focusWidget(), result)) return result;
