@@ -577,6 +577,13 @@ bool CEntryFormBase::eventFilter(QObject* watched, QEvent* e) {
   OnControlEvent(watched, e);
   if (watched == customerEdit_ && e->type() == QEvent::FocusOut) clientPopup_->hide();
 
+  // F2 saves on its release; the form takes the key before the frame's save
+  // accelerator does, so that the press does not save a first time.
+  if (e->type() == QEvent::ShortcutOverride) {
+    if (static_cast<QKeyEvent*>(e)->key() != Qt::Key_F2) return QWidget::eventFilter(watched, e);
+    e->accept();
+    return true;
+  }
   if (e->type() == QEvent::KeyRelease) {
     auto* key = static_cast<QKeyEvent*>(e);
     if (key->key() == Qt::Key_F2 && !key->isAutoRepeat()) SaveForm();
@@ -585,6 +592,9 @@ bool CEntryFormBase::eventFilter(QObject* watched, QEvent* e) {
   }
   if (e->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, e);
   auto* key = static_cast<QKeyEvent*>(e);
+  // The press of F2 stays in the form: passed on, it would reach the page
+  // and run the frame's save before the release saves.
+  if (key->key() == Qt::Key_F2) return true;
   const bool ctrl = key->modifiers() & Qt::ControlModifier;
   bool result = false;
   if (FormKey(*key, ctrl, QApplication::focusWidget(), result)) return result;

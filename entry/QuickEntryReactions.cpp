@@ -273,7 +273,7 @@ void TakePreInputReply(std::string_view reply, WaybillEntry& entry) {
       {53, FieldText(w.cBy2)}, {54, FieldText(w.cBy3)}, {55, FieldText(w.cBy4)},
       {56, FieldText(w.cBy5)}, {58, FieldText(w.cGoodsA)}, {59, FieldText(w.cGCodeA)},
       {60, FieldText(w.cGCodeB)}, {61, FieldText(w.cGCodeC)},
-      {62, Formatted("%.2f", w.fGCustom)}, {63, Formatted("%.2f", w.fGCRate)},
+      {62, Formatted("%.2f", w.fGCustom)}, {63, Formatted("%.4f", w.fGCRate)},
       {64, FieldText(w.cLwh)}, {65, FieldText(w.cGUnit)}, {66, Formatted("%.3f", w.fgWeight)},
       {67, FieldText(w.cSIDCard)}, {68, FieldText(w.cRIDCard)},
   };

@@ -51,7 +51,10 @@ CPieceNumbers::Confirm CPieceNumbers::ConfirmNumber(std::u16string_view typed,
   std::u16string number(typed);
   TrimW(number);
   if (number.size() < kShortestPieceNumber) return Confirm::Refused;
-  const size_t at = static_cast<size_t>(index_ - 1);
+  // Past the last piece every piece has its number already: the save after
+  // it did not go through, and the number is the last piece's again.
+  const bool again = index_ > count_;
+  const size_t at = static_cast<size_t>((again ? count_ : index_) - 1);
   if (rows_.size() <= at) rows_.resize(at + 1);
   rows_[at] = number;
   if (pieces.size() <= at) {
@@ -60,7 +63,7 @@ CPieceNumbers::Confirm CPieceNumbers::ConfirmNumber(std::u16string_view typed,
     pieces.resize(at + 1, line);
   }
   SetFixedText(pieces[at].cxNum, NarrowFieldFromWide(number, 30, false));
-  ++index_;
+  if (!again) ++index_;
   return Confirm::Taken;
 }
 

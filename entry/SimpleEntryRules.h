@@ -57,6 +57,8 @@ class CPieceNumbers {
   // A number keyed for the current piece: ignored for a single piece,
   // refused under 6 characters (trimmed), else written into its row and its
   // piece line (appended when missing, 1 g) and the next piece is current.
+  // Once every piece has its number (a save that did not go through), a
+  // number replaces the last piece's and adds no piece.
   Confirm ConfirmNumber(std::u16string_view typed, std::vector<PieceLine>& pieces);
   // Every piece has its number: the waybill is saved.
   bool Complete() const { return count_ > 1 && index_ > count_; }

@@ -489,6 +489,17 @@ std::string TakePieceMeasures(std::span<const PieceLine> pieces, WaybillRecord& 
   return lwh;
 }
 
+std::string WithVolumeLetter(std::string lwh, char letter) {
+  constexpr std::string_view kLetters = "DTESW";
+  if (letter == 0 || kLetters.find(letter) == std::string_view::npos) return lwh;
+  if (!lwh.empty() && kLetters.find(lwh.back()) != std::string_view::npos) return lwh;
+  return lwh + letter;
+}
+
+std::u16string CubicMetresText(int32_t cubicCentimetres) {
+  return FormattedNumber(cubicCentimetres % 1000 == 0 ? "%.3f" : "%.6f", cubicCentimetres / 1000000.0);
+}
+
 bool PriceWaybill(WaybillSaveLink& link, WaybillRecord& w, double& price) {
   PriceQuery query;
   query.customerId = w.icID;
@@ -833,9 +844,7 @@ bool CWaybillSaver::TakeValues(WaybillRecord& w) {
 }
 
 bool CWaybillSaver::TakePieces(WaybillRecord& w) {
-  std::string lwh = TakePieceMeasures(entry_.pieces, w);
-  if (std::strchr("DTESW", entry_.volumeLetter) != nullptr && entry_.volumeLetter != 0)
-    lwh += entry_.volumeLetter;
+  const std::string lwh = WithVolumeLetter(TakePieceMeasures(entry_.pieces, w), entry_.volumeLetter);
   // The field holds 15 bytes; very large dimensions are refused, not cut.
   if (lwh.size() > 15) {
     ShowError(AppLanguage().TextWithString(21355, WideFromGbk(lwh)));
@@ -913,9 +922,9 @@ bool CWaybillSaver::LoadForEditing(int32_t id, bool switchToItsKind) {
   entry_.texts[5] = FormattedNumber("%.2f", w.fAmount);
   entry_.texts[43] = FormattedNumber("%.2f", w.fGoods);
   entry_.texts[23] = WideFromNumberText(std::to_string(w.iReserve));
-  entry_.texts[57] = FormattedNumber("%.3f", w.iCubic / 1000000.0);
+  entry_.texts[57] = CubicMetresText(w.iCubic);
   entry_.texts[62] = FormattedNumber("%.2f", w.fGCustom);
-  entry_.texts[63] = FormattedNumber("%.2f", w.fGCRate);
+  entry_.texts[63] = FormattedNumber("%.4f", w.fGCRate);
   entry_.texts[66] = FormattedNumber("%.3f", w.fgWeight);
   entry_.texts[24] = w.iBatch > 0 ? WideFromGbk(BatchIdToText(w.iBatch)) : std::u16string();
   entry_.texts[4] = FormattedNumber("%.3f", w.fWeight);

@@ -176,6 +176,13 @@ bool SettleWaybillQuantities(WaybillRecord& record);
 // nothing; returns the dimensions: the one piece's "L*W*H" when it has all
 // three, else the record's cLwh.
 std::string TakePieceMeasures(std::span<const PieceLine> pieces, WaybillRecord& record);
+// The size text with the volume letter (D, T, E, S or W; any other adds
+// nothing) appended, unless the text already ends in one of those letters:
+// a loaded size text keeps the one letter it was stored with.
+std::string WithVolumeLetter(std::string lwh, char letter);
+// The volume of iCubic (cubic centimetres) in cubic metres: "%.3f", or
+// "%.6f" where three decimals would round it, so a save sends it back whole.
+std::u16string CubicMetresText(int32_t cubicCentimetres);
 // Asks the server for the price of the record's weight, destination and
 // kind; on an answer the price parts go into the record and `price` is the
 // freight, else false with the record unchanged.

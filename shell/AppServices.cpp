@@ -540,11 +540,12 @@ int CBrantleClientApp::ReadSysFile(std::string_view fileName, int32_t grade, std
   request.fileName = std::string(fileName);
   request.localPath = ProgramFolder() + "DATA_SYS/" + std::string(fileName);
   Link().DownloadFile(request);
-  // Room for the two zero bytes that end the text is taken from the capacity.
-  if (capacity < 3) return 0;
+  // Up to the capacity is read; the two zero bytes that end the text come
+  // on top of it.
+  if (capacity == 0) return 0;
   std::ifstream in(request.localPath, std::ios::binary);
   if (!in) return 0;
-  buffer.assign(capacity - 2, '\0');
+  buffer.assign(capacity, '\0');
   in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
   buffer.resize(static_cast<size_t>(in.gcount()));
   if (buffer.empty()) return 0;

@@ -393,7 +393,7 @@ class CBrantleClientApp {
 
   int64_t DownloadFileLength(const FileRequest& request);
   // Reads "DATA_SYS/<name>" after asking the server for a newer copy; at most
-  // capacity - 2 bytes, followed by two zero bytes.  1 read, 0 not.
+  // `capacity` bytes, followed by two zero bytes.  1 read, 0 not.
   int ReadSysFile(std::string_view fileName, int32_t grade, std::string_view kind,
                   std::string& buffer, size_t capacity);
   int CopyToClipboard(const std::u16string& text);

@@ -350,8 +350,8 @@ std::u16string CMainFrame::ToolbarCaption(std::u16string_view text) {
 void CMainFrame::OnTimer() {
   ++tickCount_;
   if (locked_) return;
-  uint32_t idle = clock_->TickCount() - clock_->LastInputTick();
-  if (idle >= autoLockMs_) {
+  const uint32_t lastInput = clock_->LastInputTick();
+  if (IdleMilliseconds(clock_->TickCount(), lastInput) >= autoLockMs_) {
     OnLock();
     return;
   }

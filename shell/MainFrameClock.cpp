@@ -11,9 +11,23 @@ uint32_t MonotonicTickCount() {
   return static_cast<uint32_t>(ms.count());
 }
 
+uint32_t IdleMilliseconds(uint32_t tick, uint32_t lastInput) {
+  const uint32_t idle = tick - lastInput;
+  return idle > 0x80000000u ? 0 : idle;
+}
+
+namespace {
+// The application's monitor; owned by the application object.
+CUserInputMonitor* installedMonitor = nullptr;
+}  // namespace
+
 CUserInputMonitor& CUserInputMonitor::Instance() {
-  static CUserInputMonitor* monitor = new CUserInputMonitor;
-  return *monitor;
+  if (installedMonitor == nullptr) installedMonitor = new CUserInputMonitor;
+  return *installedMonitor;
+}
+
+CUserInputMonitor::~CUserInputMonitor() {
+  if (installedMonitor == this) installedMonitor = nullptr;
 }
 
 CUserInputMonitor::CUserInputMonitor() : lastInput_(MonotonicTickCount()) {
@@ -48,6 +62,8 @@ bool CUserInputMonitor::eventFilter(QObject* watched, QEvent* event) {
   if (IsUserInput(event->type())) lastInput_ = MonotonicTickCount();
   return QObject::eventFilter(watched, event);
 }
+
+SystemFrameClock::SystemFrameClock() { CUserInputMonitor::Instance(); }
 
 QDateTime SystemFrameClock::Now() const { return QDateTime::currentDateTime(); }
 uint32_t SystemFrameClock::TickCount() const { return MonotonicTickCount(); }

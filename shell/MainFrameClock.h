@@ -22,6 +22,11 @@ class FrameClock {
 // The monotonic millisecond tick, wrapping at 2^32.
 uint32_t MonotonicTickCount();
 
+// Milliseconds from the last input to the tick, modulo 2^32.  A last input
+// that lies ahead of the tick (a difference above 2^31, which only an input
+// taken after the tick was read can give) counts as no idle time.
+uint32_t IdleMilliseconds(uint32_t tick, uint32_t lastInput);
+
 // Watches every event of the application and keeps the tick of the last key,
 // mouse, wheel or touch event.  Installed once on the application object.
 class CUserInputMonitor : public QObject {
@@ -30,6 +35,7 @@ class CUserInputMonitor : public QObject {
  public:
   // The monitor of the application, installed on first use.
   static CUserInputMonitor& Instance();
+  ~CUserInputMonitor() override;
 
   uint32_t LastInputTick() const { return lastInput_.load(); }
   // True for the events that count as user input.
@@ -43,9 +49,12 @@ class CUserInputMonitor : public QObject {
   std::atomic<uint32_t> lastInput_;
 };
 
-// The real clock: local time, the monotonic tick, the input monitor.
+// The real clock: local time, the monotonic tick, the input monitor.  The
+// monitor is installed when the clock is made, so that it watches from
+// before the frame's first tick.
 class SystemFrameClock : public FrameClock {
  public:
+  SystemFrameClock();
   QDateTime Now() const override;
   uint32_t TickCount() const override;
   uint32_t LastInputTick() const override;

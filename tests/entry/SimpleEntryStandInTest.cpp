@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "common/FixedField.h"
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
 #include "entry/GoodsListDlg.h"
@@ -356,6 +357,61 @@ TEST_F(SimpleEntryStandIn, MultiPieceWaybillsAreKeyedAndDeletedWithKeysOnly) {
   EXPECT_EQ(second, page_->grid->GetRowId(0));
   EXPECT_EQ(0, form.Entry().loadedId);
   EXPECT_FALSE(page_->deleteEnabled);
+}
+
+// The save after the last piece number refused (the waybill number is
+// another waybill's): the pieces stay as they were.  Enter on the last
+// piece number saves again without adding a piece; with the waybill number
+// put right, a corrected last number replaces the last piece's, and the
+// waybill is stored with its two pieces.
+TEST_F(SimpleEntryStandIn, ARefusedSaveLeavesThePiecesAsTheyWere) {
+  OpenPage();
+  CSimpleEntryDlg& form = Form();
+  KeyCustomerAndCount(2);
+  KeyRow(QStringLiteral("BR76000001"), QStringLiteral("重号"));
+  Key(Qt::Key_Return);
+  boxes_.Clear();
+  KeyPieces({"SP7650011", "SP7650012"});
+  ASSERT_EQ(1u, boxes_.Count());
+  const std::u16string refusal = boxes_.LastText();
+  EXPECT_EQ(AppLanguage().Text(120031), refusal) << "the waybill number is taken";
+  auto pieceNumbers = [&form] {
+    std::vector<std::string> numbers;
+    for (const PieceLine& p : form.Entry().pieces) numbers.emplace_back(FixedText(p.cxNum));
+    return numbers;
+  };
+  const std::vector<std::string> keyed = {"SP7650011", "SP7650012"};
+  EXPECT_EQ(keyed, pieceNumbers());
+
+  // Enter again on the last number: the same save, the same two pieces.
+  form.PieceEdit()->setFocus();
+  ASSERT_EQ(QStringLiteral("SP7650012"), form.PieceEdit()->text());
+  Key(Qt::Key_Return);
+  ASSERT_EQ(2u, boxes_.Count());
+  EXPECT_EQ(refusal, boxes_.LastText());
+  EXPECT_EQ(keyed, pieceNumbers());
+  EXPECT_EQ(2, form.PieceList()->RowCount());
+  EXPECT_EQ(0, form.Entry().loadedId);
+
+  // A free waybill number, and the last piece's number corrected.
+  form.SlotEdit(0)->setFocus();
+  form.SlotEdit(0)->selectAll();
+  Type(QStringLiteral("BR76500001"));
+  form.PieceEdit()->setFocus();
+  form.PieceEdit()->selectAll();
+  Type(QStringLiteral("SP7650019"));
+  Key(Qt::Key_Return);
+  ASSERT_EQ(2u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
+  const int32_t id = IdOf("BR76500001");
+  ASSERT_GT(id, 0);
+  const std::string where = " WHERE irid=" + std::to_string(id);
+  EXPECT_EQ(1, Count("SELECT count(*) FROM client_rec" + where + " AND iitem=2"));
+  EXPECT_EQ(2, Count("SELECT count(*) FROM client_rec_weight_detail" + where));
+  EXPECT_EQ(1, Count("SELECT count(*) FROM client_rec_weight_detail" + where +
+                     " AND wpos=1 AND cnum='SP7650011'"));
+  EXPECT_EQ(1, Count("SELECT count(*) FROM client_rec_weight_detail" + where +
+                     " AND wpos=2 AND cnum='SP7650019'"));
+  EXPECT_EQ(0, form.Entry().loadedId) << "saved, the form is new again";
 }
 
 // The save's checks in their order, each with its message and the field it

@@ -612,6 +612,35 @@ TEST(FormattedNumberTest, SameAsThePrintfTextDecoded) {
   EXPECT_EQ(u"-0.000", FormattedNumber("%.3f", -0.0));
 }
 
+// The volume letter goes once onto a size text: a text that ends in a class
+// letter already (a loaded one) keeps it as it is.
+TEST(WaybillSizeTextTest, TheVolumeLetterIsAppendedOnce) {
+  const struct {
+    const char* lwh;
+    char letter;
+    const char* stored;
+  } cases[] = {
+      {"60*40*30", 'W', "60*40*30W"}, {"60*40*30W", 'W', "60*40*30W"}, {"60*40*30D", 'W', "60*40*30D"},
+      {"W", 'W', "W"},                {"", 'W', "W"},                  {"", 'E', "E"},
+      {"60*40*30", 0, "60*40*30"},    {"60*40*30", 'X', "60*40*30"},   {"60*40*30X", 'T', "60*40*30XT"},
+      {"60*40*30w", 'S', "60*40*30wS"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.stored, WithVolumeLetter(c.lwh, c.letter)) << c.lwh << " + " << int(c.letter);
+}
+
+// The volume shown in cubic metres reads back as the cubic centimetres it
+// came from: three decimals where they hold it, six where they would not.
+TEST(WaybillSizeTextTest, VolumeInCubicMetresKeepsItsCubicCentimetres) {
+  const struct {
+    int32_t cubicCentimetres;
+    const char16_t* text;
+  } cases[] = {{0, u"0.000"},          {72000, u"0.072"},     {72345, u"0.072345"},
+               {1, u"0.000001"},       {999, u"0.000999"},    {2500000, u"2.500"},
+               {2100000000, u"2100.000"}, {2099999999, u"2099.999999"}};
+  for (const auto& c : cases) EXPECT_EQ(c.text, CubicMetresText(c.cubicCentimetres)) << c.cubicCentimetres;
+}
+
 TEST_F(WaybillSaveTest, LoadForEditingFillsTheEntry) {
   link_.record =
       "{\"ReturnValue\":1,\"irID\":61,\"icID\":7,\"dDate\":\"2023-07-05 00:00:00\","

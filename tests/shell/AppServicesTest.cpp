@@ -417,6 +417,33 @@ TEST_F(AppServicesTest, LookUpsOfCurrenciesControlCodesAndStaff) {
   EXPECT_EQ(0, app_.GetStaffAccount(u"Zhang", out));
 }
 
+// A settings file of DATA_SYS is read up to the room given, its text then
+// ended by two zero bytes; an empty or missing file is not read.  (No
+// login: the server is not asked for a newer copy.)
+TEST_F(AppServicesTest, SysFileIsReadUpToItsCapacity) {
+  fs::create_directories(folder_ / "DATA_SYS");
+  const std::string text = "0123456789AB";
+  const struct {
+    int fileBytes;  // -1 for no file
+    size_t capacity;
+    int result;
+    std::string read;  // without the two zero bytes
+  } cases[] = {
+      {10, 10, 1, "0123456789"}, {9, 10, 1, "012345678"}, {11, 10, 1, "0123456789"},
+      {12, 10, 1, "0123456789"}, {1, 1, 1, "0"},          {3, 2, 1, "01"},
+      {0, 10, 0, ""},            {-1, 10, 0, ""},         {5, 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fileBytes) + " bytes, capacity " + std::to_string(c.capacity));
+    const fs::path file = folder_ / "DATA_SYS" / "Bag_Fill.txt";
+    fs::remove(file);
+    if (c.fileBytes >= 0) std::ofstream(file, std::ios::binary) << text.substr(0, c.fileBytes);
+    std::string buffer = "old";
+    EXPECT_EQ(c.result, app_.ReadSysFile("Bag_Fill.txt", 255, Gbk(u"系统配置"), buffer, c.capacity));
+    EXPECT_EQ(c.result == 1 ? c.read + std::string(2, '\0') : std::string(), buffer);
+  }
+}
+
 TEST_F(AppServicesTest, EditPeriodBoundary) {
   using namespace std::chrono;
   auto now = floor<seconds>(system_clock::now());

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,18 +26,22 @@
 #include "common/TextCodec.h"
 #include "entry/QuickEntryDlg.h"
 #include "entry/QuickEntryPage.h"
+#include "entry/SimpleEntryDlg.h"
 #include "entry/WaybillForm.h"
 #include "entry/WaybillPage.h"
 #include "entry/WaybillSave.h"
 #include "common/FixedField.h"
 #include "platform/MessageBox.h"
 #include "server/ServerLink.h"
+#include "shell/AppSettings.h"
 #include "shell/AppWindowHooks.h"
 #include "shell/BrantleClientApp.h"
 #include "shell/BrantleClientView.h"
 #include "shell/MainFrame.h"
+#include "import/SimpleEntryPage.h"
 #include "tests/QtTestSupport.h"
 #include "tests/entry/EntryTestSupport.h"
+#include "tests/server/StandInDatabase.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/shell/StandInSuite.h"
 #include "tests/shell/TypedKeys.h"
@@ -115,6 +120,15 @@ class EntryWindowTest : public shelltest::StandInSuite {
     if (!View()->OnCommand(kPageCommands[0])) return nullptr;
     auto* page = dynamic_cast<CQuickEntryPage*>(View()->CurrentPage());
     return page != nullptr ? page->Form() : nullptr;
+  }
+  // Page 15 from the main window's page command.
+  CSimpleEntryDlg* OpenStreamlinedEntry() {
+    if (!View()->OnCommand(kPageCommands[15])) return nullptr;
+    auto* page = dynamic_cast<CSimpleEntryPage*>(View()->CurrentPage());
+    return page != nullptr ? page->Form() : nullptr;
+  }
+  int64_t StoredWaybills() const {
+    return testsupport::CountOnDatabase(server_->Database(), "SELECT count(*) FROM client_rec");
   }
   // Page 1 with the waybill of `number` loaded from its search box.
   CWaybillDlg* LoadOnPageOne(const char* number) {
@@ -307,6 +321,140 @@ TEST_F(EntryWindowTest, PageZeroAsksBeforeSavingWithoutADestination) {
   ASSERT_GT(w.irID, 0);
   EXPECT_EQ("", FixedText(w.cDes));
   EXPECT_DOUBLE_EQ(1.0, w.fWeight);
+}
+
+// F2 pressed and released on a filled quick form (page 0) and on a filled
+// streamlined form (page 15) saves the waybill once: the form takes the key
+// before the frame's save accelerator, and its save on the release finds
+// the waybill, not the emptied form.
+TEST_F(EntryWindowTest, F2SavesOnceOnTheQuickAndTheStreamlinedForm) {
+  const struct {
+    int page;
+    const char* number;
+  } cases[] = {{0, "BR11000841"}, {15, "BR11000842"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("page " + std::to_string(c.page));
+    CEntryFormBase* form = nullptr;
+    if (c.page == 0) {
+      CQuickEntryDlg* quick = OpenQuickEntry();
+      ASSERT_NE(nullptr, quick);
+      quick->SelectKindByCode(GbkFromWide(u"ZIZ国际"));
+      ASSERT_TRUE(quick->SelectCustomer(2));
+      KeyWaybill(*quick, QStringLiteral("日本"), c.number, "1.0");
+      form = quick;
+    } else {
+      CSimpleEntryDlg* streamlined = OpenStreamlinedEntry();
+      ASSERT_NE(nullptr, streamlined);
+      streamlined->SelectKindByCode(GbkFromWide(u"ZIZ国际"));
+      ASSERT_TRUE(streamlined->SelectCustomer(2));
+      streamlined->FocusKind(2);
+      Keys(c.number);
+      streamlined->FocusKind(1);
+      shelltest::TypeIntoFocus(QStringLiteral("日本"));
+      Key(Qt::Key_Return);
+      streamlined->FocusKind(22);
+      Keys("F2 once");
+      form = streamlined;
+    }
+    ASSERT_EQ(0, app_.Link().FindWaybillId(0, c.number, false));
+    const int64_t before = StoredWaybills();
+    ASSERT_GT(before, 0);
+    boxes_.Clear();
+    Key(Qt::Key_F2);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return app_.Link().FindWaybillId(0, c.number, false) > 0; }))
+        << Utf8FromWide(boxes_.LastText());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(before + 1, StoredWaybills());
+    EXPECT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
+    EXPECT_EQ(0, form->Entry().loadedId);
+    EXPECT_TRUE(form->SlotEdit(form->SlotOfKind(2))->text().isEmpty()) << "the form is new again";
+    entrytest::SaveScreenshot(*app_.mainWindow, QStringLiteral("entry_window_f2_page_%1").arg(c.page));
+  }
+}
+
+// A loaded waybill saved again with nothing keyed stores what it held: the
+// size text keeps its one class letter, the tax rate its four decimals and
+// the volume its cubic centimetres; twice on page 0, once on page 1 (whose
+// price request finds no price above 30 kg, so the fee stays) and once on
+// page 15, there with a size text of the letter alone.
+TEST_F(EntryWindowTest, AResaveChangesNothingThatWasNotKeyed) {
+  app_.Settings().defaultDivisorLetter = 'W';
+  const char* number = "BR10000024";
+  const int32_t id = app_.Link().FindWaybillId(0, number, false);
+  ASSERT_GT(id, 0);
+  const std::string where = " WHERE irid=" + std::to_string(id);
+  ASSERT_TRUE(testsupport::ExecOnDatabase(
+      server_->Database(), "UPDATE client_rec SET clwh='60*40*30W', fgcrate=0.0625, icubic=72345, "
+                           "fweight=35" + where + "; DELETE FROM client_rec_weight_detail" + where + ";"));
+  // What the saves must keep, field by field.
+  auto kept = [&] {
+    const WaybillRecord w = Stored(number);
+    auto decimal = [](double v) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.6f", v);
+      return std::string(text);
+    };
+    return std::vector<std::pair<std::string, std::string>>{
+        {"cLwh", std::string(FixedText(w.cLwh))}, {"fGCRate", decimal(w.fGCRate)},
+        {"iCubic", std::to_string(w.iCubic)},      {"fAmount", decimal(w.fAmount)},
+        {"fWeight", decimal(w.fWeight)},            {"cDes", std::string(FixedText(w.cDes))},
+        {"cReceiver", std::string(FixedText(w.cReceiver))},
+        {"cRAddr", std::string(FixedText(w.cRAddr))}, {"cSender", std::string(FixedText(w.cSender))},
+        {"cGoods", std::string(FixedText(w.cGoods))}, {"cMemo", std::string(FixedText(w.cMemo))},
+        {"cPayDir", std::string(FixedText(w.cPayDir))}, {"cMoney", std::string(FixedText(w.cMoney))}};
+  };
+  auto stored = kept();
+  ASSERT_EQ("60*40*30W", stored[0].second);
+  ASSERT_EQ("0.062500", stored[1].second);
+  ASSERT_EQ("72345", stored[2].second);
+  ASSERT_EQ("307.000000", stored[3].second);
+  ASSERT_EQ("35.000000", stored[4].second);
+
+  // Page 0 or 15: the waybill loaded shows what it holds, and Ctrl+S with
+  // the focus in a slot of the kind given saves it with no message.
+  auto resave = [&](CEntryFormBase& form, const std::function<bool()>& load, int focusKind,
+                    const char16_t* lwh) {
+    ASSERT_TRUE(load());
+    EXPECT_EQ(lwh, form.Entry().texts[64]);
+    EXPECT_EQ(u"0.0625", form.Entry().texts[63]);
+    EXPECT_EQ(u"0.072345", form.Entry().texts[57]);
+    form.FocusKind(focusKind);
+    boxes_.Clear();
+    Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return form.Entry().loadedId == 0; }))
+        << Utf8FromWide(boxes_.LastText());
+    EXPECT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
+    EXPECT_EQ(stored, kept());
+  };
+  CQuickEntryDlg* quick = OpenQuickEntry();
+  ASSERT_NE(nullptr, quick);
+  for (int save = 1; save <= 2; ++save) {
+    SCOPED_TRACE("page 0, save " + std::to_string(save));
+    resave(*quick, [&] { return quick->LoadRecord(id, true); }, 2, u"60*40*30W");
+  }
+
+  {
+    SCOPED_TRACE("page 1");
+    CWaybillDlg* full = LoadOnPageOne(number);
+    ASSERT_NE(nullptr, full) << Utf8FromWide(boxes_.LastText());
+    full->NumberEdit(kFfWeight)->setFocus();
+    Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return full->State().loadedId == 0; }))
+        << Utf8FromWide(boxes_.LastText());
+    EXPECT_EQ(stored, kept());
+  }
+
+  ASSERT_TRUE(testsupport::ExecOnDatabase(server_->Database(),
+                                          "UPDATE client_rec SET clwh='W'" + where + ";"));
+  stored = kept();
+  ASSERT_EQ("W", stored[0].second);
+  {
+    SCOPED_TRACE("page 15");
+    CSimpleEntryDlg* streamlined = OpenStreamlinedEntry();
+    ASSERT_NE(nullptr, streamlined);
+    resave(*streamlined, [&] { return streamlined->LoadRecord(id, true); }, 22, u"W");
+    entrytest::SaveScreenshot(*app_.mainWindow, "entry_window_page15_resaved");
+  }
 }
 
 // Every number box of page 1 emptied refuses the save, as a number box of

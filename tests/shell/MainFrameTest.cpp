@@ -141,6 +141,57 @@ TEST_F(MainFrameTest, IdleTimeIsMeasuredAcrossTheTickWrap) {
   EXPECT_EQ(1, modalRuns_);
 }
 
+// The idle time is the tick less the last input modulo 2^32; a last input
+// ahead of the tick (more than 2^31 behind it, read modulo 2^32) is no idle
+// time, so that neither an input taken after the tick was read nor the
+// counter's wrap locks the desk early, and the desk still locks after the
+// wrap once the lock time has passed.
+TEST_F(MainFrameTest, IdleTimeNeverWrapsIntoALock) {
+  frame_->SetAutoLockMilliseconds(60000);
+  const struct {
+    const char* what;
+    uint32_t lastInput, tick;
+    bool locks;
+  } cases[] = {
+      {"input one tick ahead", 1001, 1000, false},
+      {"input one tick ahead, at the wrap", 0, 0xFFFFFFFFu, false},
+      {"input 2^31 - 1 ahead", 0x80000FFFu, 0x1000, false},
+      {"input 2^31 behind", 0x80001000u, 0x1000, true},
+      {"59,999 ms across the wrap", 0xFFFFFF00u, 59999 - 0x100, false},
+      {"60,000 ms across the wrap", 0xFFFFFF00u, 60000 - 0x100, true},
+      {"60,000 ms short of the wrap", 0xFFFF0000u, 0xFFFF0000u + 60000, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    modalRuns_ = 0;
+    clock_->lastInput = c.lastInput;
+    clock_->tick = c.tick;
+    frame_->OnTimer();
+    EXPECT_EQ(c.locks ? 1 : 0, modalRuns_);
+    EXPECT_FALSE(frame_->Locked());
+  }
+}
+
+// The frame's first tick finds the input monitor already watching: it is
+// installed when the frame is built, not made inside the first idle
+// reading.
+TEST(MainFrameInput, TheInputMonitorIsInstalledWhenTheFrameIsBuilt) {
+  shelltest::LoadProgramLanguage("00");
+  QCoreApplication* app = QCoreApplication::instance();
+  // A monitor an earlier test made goes, so that the frame's own shows.
+  qDeleteAll(app->findChildren<CUserInputMonitor*>(Qt::FindDirectChildrenOnly));
+  ASSERT_TRUE(app->findChildren<CUserInputMonitor*>().isEmpty());
+  const uint32_t before = MonotonicTickCount();
+  CServerLink link;
+  CMainFrame frame(link);
+  frame.Timer().stop();
+  const QList<CUserInputMonitor*> monitors = app->findChildren<CUserInputMonitor*>();
+  ASSERT_EQ(1, monitors.size());
+  EXPECT_EQ(&CUserInputMonitor::Instance(), monitors[0]);
+  // It took its start as the last input, between the two readings.
+  EXPECT_LE(monitors[0]->LastInputTick() - before, MonotonicTickCount() - before);
+}
+
 TEST_F(MainFrameTest, ClosingFromTheLockEndsTheProgram) {
   QSignalSpy quit(frame_.get(), &CMainFrame::quitRequested);
   onModal_ = [](QDialog&) { return kLockCloseProgram; };

@@ -162,7 +162,7 @@ TEST_F(PageWindowTest, FrameShortcutsRunOnlyWhereTheEntryFormPassesTheKeyOn) {
     int page;
     const char* ran[4];
   } pages[] = {
-      {0, {"", "save", "query", "print"}},      // quick entry: Ctrl+S saves in the form
+      {0, {"", "", "query", "print"}},          // quick entry: Ctrl+S and F2 save in the form
       {1, {"", "save", "query", ""}},           // full form: Ctrl+S saves in the form
       {2, {"save", "save", "query", "print"}},  // record check passes every one on
       {3, {"", "save", "query", ""}},           // hand-over swallows Ctrl+S

@@ -282,8 +282,8 @@ TEST_F(StartUpTest, WholeStartUpLogsInShowsTheWindowAndShutDownLogsOut) {
   ASSERT_NE(std::string::npos, piecesAt);
   EXPECT_LT(goodsAt, piecesAt);
   EXPECT_EQ("]}", recordReply.substr(recordReply.size() - 2));
-  EXPECT_EQ(10u, text.size());  // 8 bytes and the two zero bytes
-  EXPECT_EQ(std::string(2, '\0'), text.substr(8));
+  EXPECT_EQ(12u, text.size());  // 10 bytes and the two zero bytes
+  EXPECT_EQ(std::string(2, '\0'), text.substr(10));
 
   // Shut-down logs out: the server no longer knows the session.
   app_.ExitInstance();
