@@ -39,6 +39,10 @@ constexpr int kTextRowsNotRead = 705000;
 constexpr int kTextPartlyStored = 705001;
 // The goods lines of continuation rows.
 constexpr int kTextContinuationLines = 705002;
+// The continuation run's summaries: the name list in `cGoods`, the quantity
+// list in `cTransNote`.
+constexpr size_t kGoodsSummaryBytes = 254;
+constexpr size_t kQuantitySummaryBytes = 63;
 // The import stopped on request, or broken off by a failure.
 constexpr int kTextStopped = 714003;
 constexpr int kTextCutShort = 714004;
@@ -410,6 +414,9 @@ bool CWaybillImport::RunContinuation(CImportTable& table) {
     total = w.iQuantity;
     amount = w.iQuantity * own.fprice;
   }
+  // The summaries take the entries while both still fit their fields, and
+  // end together at the first that does not; every line goes to the server.
+  bool summariesFull = false;
   bool have = true;
   while (true) {
     const std::u16string description = Cell(table, 23);
@@ -422,12 +429,16 @@ bool CWaybillImport::RunContinuation(CImportTable& table) {
       price = NotNegative(TypedDecimal(text));
     }
     const std::string name = GbkFromWide(description);
-    if (name.size() > 254) break;
+    if (name.size() > kGoodsSummaryBytes) break;
     total += quantity;
     amount += quantity * price;
-    if (names.size() < 254 && quantities.size() < 63) {
+    const std::string quantityText = std::to_string(quantity);
+    const size_t namesAfter = names.size() + (names.empty() ? 0 : 1) + name.size();
+    const size_t quantitiesAfter = quantities.size() + (quantities.empty() ? 0 : 1) + quantityText.size();
+    summariesFull = summariesFull || namesAfter > kGoodsSummaryBytes || quantitiesAfter > kQuantitySummaryBytes;
+    if (!summariesFull) {
       names += (names.empty() ? "" : ",") + name;
-      quantities += (quantities.empty() ? "" : ",") + std::to_string(quantity);
+      quantities += (quantities.empty() ? "" : ",") + quantityText;
     }
     addLine(name, quantity, price);
     have = table.NextRow();
@@ -435,7 +446,7 @@ bool CWaybillImport::RunContinuation(CImportTable& table) {
     row_ = table.RowNumber();
     if (!KeyOf(table).empty()) break;
   }
-  if (names.size() > 254 || total < 1 || quantities.size() > 63) return have;
+  if (total < 1) return have;
   w.iQuantity = total;
   w.iPrice = RoundScaled(amount / total, 100);
   SetFixedText(w.cGoods, names);

@@ -159,7 +159,16 @@ void CQuickEntryPage::ChooseImportFile() {
     return;
   }
   const QString filter = QtFileFilter(waybillimport::FormatFilter(list.formats));
-  const QStringList filters = filter.split(QStringLiteral(";;"));
+  // The dialog names the chosen type by its text, and the type's position
+  // in the list selects the format: a text that repeats an earlier one
+  // carries its position, so that every line is chosen as itself.
+  QStringList filters = filter.split(QStringLiteral(";;"));
+  for (qsizetype i = 1; i < filters.size(); ++i) {
+    while (filters.indexOf(filters[i]) < i) {
+      const qsizetype patterns = filters[i].lastIndexOf(QStringLiteral(" ("));
+      filters[i].insert(patterns < 0 ? filters[i].size() : patterns, QStringLiteral(" [%1]").arg(i + 1));
+    }
+  }
   QFileDialog dialog(this, QString::fromStdU16String(AppLanguage().Text(kTextChooseFile)));
   dialog.setObjectName(QStringLiteral("importFileDialog"));
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
