@@ -422,7 +422,7 @@ TEST_F(PieceDialogTest, PiecesAreKeyedConfirmedAndHandedBackOnOk) {
 // The piece's weight column shows its actual weight under the caption that
 // names it, in both languages.
 TEST_F(PieceDialogTest, TheWeightColumnIsCaptionedAsTheActualWeight) {
-  const std::pair<const char*, const char16_t*> cases[] = {{"01", u"Actual wt."}, {"00", u"实重"}};
+  const std::pair<const char*, const char16_t*> cases[] = {{"01", u"Act. wt."}, {"00", u"实重"}};
   for (const auto& [code, caption] : cases) {
     SCOPED_TRACE(code);
     ASSERT_TRUE(refdatatest::LoadRepositoryLanguage(AppLanguage(), code));

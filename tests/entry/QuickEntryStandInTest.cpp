@@ -680,7 +680,7 @@ TEST_F(QuickEntryStandIn, ItemTypesAndPayWaysInBothLanguages) {
     std::u16string itemType, payWay;
   } languages[] = {
       {"00", {QStringLiteral("文件"), QStringLiteral("包裹"), QStringLiteral("防水袋")}, u"文件", u"现付"},
-      {"01", {QStringLiteral("Document"), QStringLiteral("Parcel"), QStringLiteral("Waterproof bag")},
+      {"01", {QStringLiteral("Document"), QStringLiteral("Parcel"), QStringLiteral("Pak")},
        u"Document", u"Cash"},
   };
   for (const Language& l : languages) {

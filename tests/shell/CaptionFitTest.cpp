@@ -1,7 +1,7 @@
 // Every page of the main window and every dialog, in Chinese and in English,
-// shows the whole text of each label, button and check box: the captions
-// are measured with their fonts against their widgets, and every one that
-// does not fit is named.  The main window is built as start-up builds it,
+// shows the whole text of each label, button, check box, list box item and
+// column caption, and its whole title: the captions are measured with their
+// fonts against their widgets, and every one that does not fit is named.  The main window is built as start-up builds it,
 // logged in at the local stand-in server, with the program's own pages.
 
 #include <gtest/gtest.h>

@@ -2,7 +2,10 @@
 // Whether the captions of a window show their whole text: every visible
 // label, push button, check box and radio button of the window is measured
 // with its own font against the room its widget gives the text.  Tool
-// buttons (the toolbar's captions) are not measured.  The column captions
+// buttons (the toolbar's captions) are not measured.  Every item of a
+// visible list box (a combo box that cannot be typed in) is measured
+// against the room the closed box shows its chosen item in, and a window's
+// title against the room its title bar leaves it (TitleRoom).  The column captions
 // of every visible grid (the horizontal header of a table or tree view) are
 // measured against the room the style leaves for the text in each shown
 // section: the section's width less the header margins, and less the sort
@@ -10,13 +13,16 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionHeaderV2>
 #include <QTextDocument>
 #include <QWidget>
@@ -56,13 +62,46 @@ inline int WidestLine(const QFontMetrics& metrics, const QString& text) {
   return widest;
 }
 
+// A desktop draws a window's title in its own bar, beside the window's icon
+// and the buttons the window asks for: close, and minimise and maximise
+// unless it is a dialog (or as its flags name them).  Offscreen there is no
+// title bar to ask, so the title's room is the window's width less a fixed
+// allowance: about 30 pixels for the icon and for each button, as the common
+// desktops draw them, and 8 pixels of margin at each end.  The title is
+// measured in the font the common desktops draw titles in: bold, at least
+// 11 points.
+constexpr int kTitleBarButton = 30;
+constexpr int kTitleBarMargins = 2 * 8;
+
+inline int TitleRoom(const QWidget& window) {
+  const Qt::WindowFlags flags = window.windowFlags();
+  int buttons = 0;
+  if (flags & Qt::CustomizeWindowHint) {
+    for (Qt::WindowType hint : {Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint,
+                                Qt::WindowMaximizeButtonHint})
+      if (flags & hint) ++buttons;
+  } else {
+    buttons = window.windowType() == Qt::Dialog ? 2 : 4;
+  }
+  return window.width() - kTitleBarMargins - buttons * kTitleBarButton;
+}
+
+inline QFont TitleBarFont() {
+  QFont font = QApplication::font();
+  font.setBold(true);
+  if (font.pointSizeF() > 0 && font.pointSizeF() < 11) font.setPointSizeF(11);
+  return font;
+}
+
 // "where: class 'text' needs N, has M" for each caption of `window` (and
-// its visible children) that does not fit.
+// its visible children) that does not fit ("class item" for a list box's
+// item, "class title" for the window's title).
 inline std::vector<std::string> ClippedCaptions(QWidget* window, const QString& where) {
   std::vector<std::string> clipped;
-  auto report = [&](QWidget* w, const QString& text, int need, int room) {
-    clipped.push_back(QStringLiteral("%1: %2 '%3' needs %4, has %5")
-                          .arg(where, QString::fromLatin1(w->metaObject()->className()), text)
+  auto report = [&](QWidget* w, const QString& text, int need, int room, const char* part = "") {
+    clipped.push_back(QStringLiteral("%1: %2%3 '%4' needs %5, has %6")
+                          .arg(where, QString::fromLatin1(w->metaObject()->className()),
+                               QString::fromLatin1(part), text)
                           .arg(need)
                           .arg(room)
                           .toStdString());
@@ -87,6 +126,29 @@ inline std::vector<std::string> ClippedCaptions(QWidget* window, const QString& 
       }
       continue;
     }
+    if (auto* combo = qobject_cast<QComboBox*>(w)) {
+      // A box that can be typed in holds text that scrolls; a list box shows
+      // its chosen item as a caption, so each of its items must fit.
+      if (combo->isEditable()) continue;
+      QStyleOptionComboBox option;
+      option.initFrom(combo);
+      option.editable = false;
+      option.frame = combo->hasFrame();
+      // The style draws the item in the edit field less a pixel at each end.
+      const int room =
+          combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)
+              .width() -
+          2;
+      const QFontMetrics metrics(combo->font());
+      for (int i = 0; i < combo->count(); ++i) {
+        const QString text = combo->itemText(i);
+        if (text.trimmed().isEmpty()) continue;
+        int need = metrics.horizontalAdvance(text);
+        if (!combo->itemIcon(i).isNull()) need += combo->iconSize().width() + 4;
+        if (need > room) report(w, text, need, room, " item");
+      }
+      continue;
+    }
     auto* button = qobject_cast<QAbstractButton*>(w);
     if (button == nullptr || button->text().trimmed().isEmpty()) continue;
     QStyle::SubElement contents;
@@ -108,6 +170,12 @@ inline std::vector<std::string> ClippedCaptions(QWidget* window, const QString& 
     int need = WidestLine(QFontMetrics(button->font()), text);
     if (!button->icon().isNull()) need += button->iconSize().width() + 4;
     if (need > room) report(w, text, need, room);
+  }
+  if (window->isWindow() && !window->windowTitle().trimmed().isEmpty()) {
+    const QString title = window->windowTitle();
+    const int need = QFontMetrics(TitleBarFont()).horizontalAdvance(title);
+    const int room = TitleRoom(*window);
+    if (need > room) report(window, title, need, room, " title");
   }
   return clipped;
 }
