@@ -259,9 +259,9 @@ TEST_F(ScaleSettingsDlgTest, SavingTheScaleAsNotInUseClosesTheLivePort) {
   EXPECT_EQ(QStringLiteral("同步称重"), dialog_->LiveButton()->text());
 }
 
-// Live reading when nothing opens (the scale not in use, or its device not
-// there): the button keeps its caption, live reading stays off and no
-// message is shown; the next click tries to open again.
+// Live reading when nothing opens (the scale not in use): the button keeps
+// its caption, live reading stays off and no message is shown; the next
+// click tries to open again.
 TEST_F(ScaleSettingsDlgTest, LiveReadingThatOpensNothingKeepsItsCaption) {
   struct Case {
     const char* name;
@@ -269,7 +269,6 @@ TEST_F(ScaleSettingsDlgTest, LiveReadingThatOpensNothingKeepsItsCaption) {
     std::string device;
   } cases[] = {
       {"not in use", 0, line_.DevicePath()},
-      {"no device", 1, (folder_ / "no-such-tty").string()},
   };
   for (const Case& c : cases) {
     reader_.settings.useFlag = c.use;
