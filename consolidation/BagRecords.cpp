@@ -29,7 +29,7 @@ const BagItemColumn kBagItemGridColumns[kBagItemColumnCount] = {
     {370011, 50, true},  {30072, 50, true},   {370012, 80, true},  {370013, 80, true},
     {370014, 80, true},  {370015, 80, true},  {30073, 85, false},  {30001, 85, false},
     {30311, 50, true},   {30013, 85, false},  {30011, 85, false},  {30026, 52, false},
-    {30111, 50, false},  {30031, 80, true},   {30113, 50, false},  {30070, 75, false},
+    {30111, 50, false},  {30031, 80, true},   {30113, 52, false},  {30070, 75, false},
     {30040, 85, false},  {360045, 110, false}, {360046, 85, false}};
 
 void AddBagItemColumns(CListGrid& grid) {

@@ -105,7 +105,7 @@ TEST(BagItemGridColumns, WidthAndAlignmentFollowTheContent) {
     bool right;
   } cases[] = {
       {14, 30011, 85, false}, {15, 30026, 52, false}, {16, 30111, 50, false}, {17, 30031, 80, true},
-      {18, 30113, 50, false}, {19, 30070, 75, false}, {20, 30040, 85, false},
+      {18, 30113, 52, false}, {19, 30070, 75, false}, {20, 30040, 85, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("column " + std::to_string(c.column));

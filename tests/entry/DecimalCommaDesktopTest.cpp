@@ -84,11 +84,12 @@ TEST_F(DecimalCommaDesktop, SavedWeightsAndAmountsKeepThePoint) {
 TEST_F(DecimalCommaDesktop, GridTotalsKeepThePoint) {
   CListGridModel model;
   model.SetRowNumbers(true);
-  gridtest::Fill(model, {{"1", "1.5", "2.25"}, {"2", "9", "1.00"}, {"合计", "10.50", "3.25"}});
+  gridtest::Fill(model, {{"1", "1.5", "2.25"}, {"2", "9", "1.00"}, {"3", "0.5", "0.25"}, {"合计", "11.00", "3.50"}});
   model.DeleteRowKeepTotals(0);
-  ASSERT_EQ(model.RowCount(), 2);
-  EXPECT_EQ(model.CellText(1, 1), QStringLiteral("9.0"));
-  EXPECT_EQ(model.CellText(1, 2), QStringLiteral("1.00"));
+  ASSERT_EQ(model.RowCount(), 3);
+  // The totals less the deleted row, written with its decimals and a point.
+  EXPECT_EQ(model.CellText(2, 1), QStringLiteral("9.5"));
+  EXPECT_EQ(model.CellText(2, 2), QStringLiteral("1.25"));
 }
 
 class DecimalCommaLocale : public testsupport::TempFolderTest {};
