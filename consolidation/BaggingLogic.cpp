@@ -496,7 +496,8 @@ BagItemsLoad LoadBagItems(const paged::Sender& send, int32_t bagId, int bagState
   BagTotals ignored;
   load.outcome = paged::Read(
       send, [&](uint32_t last) { return BagItemsPageSql(bagId, bagState, last); },
-      [&](std::string_view reply) { return ReadBagItemRows(reply, rules, load.rows, ignored); });
+      [&](std::string_view reply) { return ReadBagItemRows(reply, rules, load.rows, ignored); },
+      "0");  // a waybill's piece rows come whole
   std::stable_sort(load.rows.begin(), load.rows.end(),
                    [](const BagItemRow& a, const BagItemRow& b) { return a.added < b.added; });
   load.totals = SumBagTotals(load.rows);

@@ -188,7 +188,10 @@ BagTotals SumBagTotals(const std::vector<BagItemRow>& rows);
 
 // The bag's items read page by page (BagItemsPageSql) and put in the
 // order of BagItemsSql (the time each went in; in id and piece order among
-// equal times), with their totals.  `outcome` says whether every page came.
+// equal times), with their totals.  A waybill's rows come whole: a reply
+// that ends inside them is asked for again from that waybill on, and one
+// that holds a single waybill's rows while more remain leaves the list
+// incomplete.  `outcome` says whether every page came.
 struct BagItemsLoad {
   std::vector<BagItemRow> rows;
   BagTotals totals;

@@ -98,13 +98,13 @@ class BagSealPage : public ::testing::Test {
   }
 
   // A fresh stand-in (and a logged-out link) for the next round of a table.
-  void Restart(const std::string& name) {
+  void Restart(const std::string& name, const std::vector<std::string>& options = {}) {
     page_.reset();
     if (loggedIn_ && server_) app_.Link().Logout();
     loggedIn_ = false;
     server_.reset();
     server_ = std::make_unique<StandInServer>(BRANTLE_BINARY_DIR "/localserver/brantle-server",
-                                              root_ / ("server-" + name));
+                                              root_ / ("server-" + name), options);
   }
 
   void Start(const std::string& language, const char16_t* account = u"admin",
@@ -730,12 +730,13 @@ TEST_F(BagSealPage, FailedLoadLeavesNoBagToSeal) {
   EXPECT_EQ(State(38001), 0);
 }
 
-// A stand-in that puts one waybill in a reply: the bag's items come page
-// by page, all of them, in the order they went into the bag.
+// A stand-in that ends its replies inside a waybill's rows (two rows to a
+// reply, whoever they belong to): the bag's items come page by page, every
+// piece of every waybill, in the order they went into the bag.  With one
+// row to a reply no page can hold more than part of a waybill, and the list
+// says it is incomplete instead of showing part of the bag.
 TEST_F(BagSealPage, ItemsReadPageByPageInTheirBaggingOrder) {
-  page_.reset();
-  server_ = std::make_unique<StandInServer>(BRANTLE_BINARY_DIR "/localserver/brantle-server",
-                                            root_ / "server-paged", std::vector<std::string>{"--page-rows", "1"});
+  Restart("paged", {"--page-rows", "2", "--record-cut-bytes", "0"});
   ASSERT_NO_FATAL_FAILURE(Start("01"));
   // 38001 went in last.
   Db("UPDATE client_rec_xbag_item SET ddate='2024-06-02 11:00:00' WHERE ixid=38001 AND irid=38001");
@@ -749,7 +750,16 @@ TEST_F(BagSealPage, ItemsReadPageByPageInTheirBaggingOrder) {
   EXPECT_EQ(grid->CellText(2, 2), u"BS-W38001");
   EXPECT_DOUBLE_EQ(form_->Totals().actual, 5 + 2 + 3);
   EXPECT_EQ(form_->ItemsHeader()->text(), platform::ToQString(bagging::ItemTotalsText(3, form_->Totals())));
+  // The first reply ended inside waybill 38002: it was asked for again whole.
   EXPECT_TRUE(form_->LastSql().ends_with("AND a.irid>38001 ORDER BY a.irid,b.wpos")) << form_->LastSql();
+
+  Restart("paged-1", {"--page-rows", "1", "--record-cut-bytes", "0"});
+  ASSERT_NO_FATAL_FAILURE(Start("01"));
+  TypeNumber("AB-12");
+  ASSERT_EQ(form_->BagId(), 38001);
+  EXPECT_EQ(boxes_.LastText(), bagging::IncompleteListText(0));
+  EXPECT_EQ(form_->Grid()->RowCount(), 0);
+  EXPECT_DOUBLE_EQ(form_->Totals().actual, 0);
 }
 
 // Quick seal: 快速封袋... opens the bag list in mode 0 (open bags with items

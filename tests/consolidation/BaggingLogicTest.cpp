@@ -260,11 +260,13 @@ TEST(BaggingScans, WarningIsConfirmedByTheIdenticalCall) {
   EXPECT_FALSE(SendItemAdd(send, "CALL-3", 2, true, nullptr).replied);
 }
 
-// The bag's items page by page: each request asks past the highest
-// waybill id of the page before; the rows come back in the order they went
-// into the bag; a page that fails leaves the list incomplete with the rows
-// read before it, and the message says how many.
-TEST(BaggingItems, PagesPastTheHighestIdAndAnIncompleteList) {
+// The bag's items page by page: a waybill's rows come whole (the rows of a
+// page's highest id, while more remain, are asked for again with the next
+// page); the rows come back in the order they went into the bag; a page
+// that fails, or that holds one waybill's rows only while more remain,
+// leaves the list incomplete with the rows read before it, and the message
+// says how many.
+TEST(BaggingItems, PagesKeepEachWaybillWholeAndSayAnIncompleteList) {
   ASSERT_TRUE(refdatatest::LoadRepositoryLanguage(AppLanguage(), "01"));
   std::vector<std::string> sent;
   std::vector<std::pair<int, std::string>> replies;
@@ -278,25 +280,32 @@ TEST(BaggingItems, PagesPastTheHighestIdAndAnIncompleteList) {
     return "{\"0\":\"" + std::to_string(id) + "\",\"1\":\"BC-" + std::to_string(id) + "\",\"4\":\"2\",\"15\":\"" +
            std::to_string(position) + "\",\"17\":\"" + added + "\"}";
   };
-  const std::string page1 = "{\"ReturnValue\":1,\"bEnd\":false,\"List\":[" + row(5, 1, "2024-06-02 10:03:00") +
-                            "," + row(5, 2, "2024-06-02 10:01:00") + "]}";
-  const std::string page2 = "{\"ReturnValue\":1,\"bEnd\":true,\"List\":[" + row(9, 1, "2024-06-02 10:02:00") + "]}";
-  replies = {{static_cast<int>(page1.size()), page1}, {static_cast<int>(page2.size()), page2}};
+  auto reply = [](bool end, const std::string& rows) {
+    const std::string text = std::string("{\"ReturnValue\":1,\"bEnd\":") + (end ? "true" : "false") +
+                             ",\"List\":[" + rows + "]}";
+    return std::pair<int, std::string>{static_cast<int>(text.size()), text};
+  };
+  // The first page ends inside waybill 9 (its second piece is on the next).
+  const auto page1 = reply(false, row(5, 1, "2024-06-02 10:03:00") + "," + row(5, 2, "2024-06-02 10:01:00") +
+                                      "," + row(9, 1, "2024-06-02 10:02:00"));
+  const auto page2 = reply(true, row(9, 1, "2024-06-02 10:02:00") + "," + row(9, 2, "2024-06-02 10:05:00") +
+                                     "," + row(12, 1, "2024-06-02 10:04:00"));
+  replies = {page1, page2};
   BagItemsLoad load = LoadBagItems(send, 70001, 0, Rules());
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_TRUE(sent[0].ends_with("WHERE b.ixid=70001 AND a.irid>0 ORDER BY a.irid,b.wpos")) << sent[0];
-  EXPECT_TRUE(sent[1].ends_with("WHERE b.ixid=70001 AND a.irid>5 ORDER BY a.irid,b.wpos")) << sent[1];
+  EXPECT_TRUE(sent[1].ends_with("WHERE b.ixid=70001 AND a.irid>8 ORDER BY a.irid,b.wpos")) << sent[1];
   EXPECT_TRUE(load.outcome.complete);
-  ASSERT_EQ(load.rows.size(), 3u);
-  EXPECT_EQ(load.rows[0].piecePosition, 2);  // 10:01
-  EXPECT_EQ(load.rows[1].waybillId, 9);      // 10:02
-  EXPECT_EQ(load.rows[2].piecePosition, 1);  // 10:03
-  EXPECT_DOUBLE_EQ(load.totals.actual, 2.0 + 2.0 + 2.0);
+  std::vector<std::pair<int32_t, int32_t>> order;
+  for (const BagItemRow& r : load.rows) order.emplace_back(r.waybillId, r.piecePosition);
+  EXPECT_EQ(order, (std::vector<std::pair<int32_t, int32_t>>{{5, 2}, {9, 1}, {5, 1}, {12, 1}, {9, 2}}));
+  EXPECT_DOUBLE_EQ(load.totals.actual, 5 * 2.0);
 
   // Items of a bag past state 2 come from client_rec_xbag_item_u; the
-  // second page fails.
+  // second page fails: waybill 5's rows stay, 9's first piece is not shown
+  // without its second.
   sent.clear();
-  replies = {{static_cast<int>(page1.size()), page1}, {-1, ""}};
+  replies = {page1, {-1, ""}};
   load = LoadBagItems(send, 70001, 3, Rules());
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_NE(sent[0].find("client_rec_xbag_item_u AS b"), std::string::npos);
@@ -304,6 +313,16 @@ TEST(BaggingItems, PagesPastTheHighestIdAndAnIncompleteList) {
   EXPECT_EQ(load.outcome.failedSent, -1);
   EXPECT_EQ(load.rows.size(), 2u);
   EXPECT_EQ(IncompleteListText(2), u"The list is incomplete: it holds 2 rows, and the server has more.");
+
+  // A page of one waybill's rows that says more remain: nothing more can be
+  // asked without skipping the rest of that waybill, so the list is cut.
+  sent.clear();
+  replies = {reply(false, row(5, 1, "2024-06-02 10:03:00") + "," + row(5, 2, "2024-06-02 10:01:00"))};
+  load = LoadBagItems(send, 70001, 0, Rules());
+  EXPECT_EQ(sent.size(), 1u);
+  EXPECT_FALSE(load.outcome.complete);
+  EXPECT_EQ(load.rows.size(), 0u);
+  EXPECT_DOUBLE_EQ(load.totals.actual, 0);
 }
 
 TEST(BaggingRecords, EditableAndDeletableRule) {

@@ -577,23 +577,26 @@ TEST_F(BaggingPage, TypedWeightsAndDimensionsAreNumbersOrRefused) {
   }
 }
 
-// A stand-in that puts one waybill in a reply: a loaded bag shows every
-// item, page by page, with its totals.
+// A stand-in that puts two rows in a reply: a loaded bag shows every item,
+// page by page, with its totals; the rows of a reply's last waybill are
+// asked for again with the next page, so no waybill comes in part.
 TEST_F(BaggingPage, ItemsReadPageByPage) {
   server_ = std::make_unique<StandInServer>(BRANTLE_BINARY_DIR "/localserver/brantle-server",
-                                            root_ / "server-paged", std::vector<std::string>{"--page-rows", "1"});
+                                            root_ / "server-paged", std::vector<std::string>{"--page-rows", "2"});
   Start("01");
   ASSERT_TRUE(form_->LoadBag(70001));
   Scan("SV70000001");
   Scan("SV70000002");
-  ASSERT_EQ(2, Rows()) << Utf8(boxes_.LastText());
+  Scan("SV70000009");
+  ASSERT_EQ(3, Rows()) << Utf8(boxes_.LastText());
   const bagging::BagTotals scanned = form_->Totals();
   boxes_.Clear();
   ASSERT_TRUE(form_->LoadBag(70001));
   EXPECT_EQ(0u, boxes_.Count()) << Utf8(boxes_.LastText());
-  ASSERT_EQ(2, Rows());
+  ASSERT_EQ(3, Rows());
   EXPECT_EQ(u"BC-70000001", Cell(0, 2));
   EXPECT_EQ(u"BC-70000002", Cell(1, 2));
+  EXPECT_EQ(u"BC-70000009", Cell(2, 2));
   EXPECT_DOUBLE_EQ(scanned.actual, form_->Totals().actual);
   EXPECT_TRUE(form_->LastSql().ends_with("AND a.irid>70001 ORDER BY a.irid,b.wpos")) << form_->LastSql();
 }
