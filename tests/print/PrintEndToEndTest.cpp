@@ -411,4 +411,43 @@ TEST_F(PrintEndToEndTest, TheScanStationPrintsTheScannedWaybill) {
   EXPECT_EQ(CScanStation::Field::kInner, out.focus);
 }
 
+// The sample input records that brantle-place-samples writes: each one's
+// id loads the server's waybill of its own number and receiver, and the
+// scan station's print of a scanned sample shows that number.
+TEST_F(PrintEndToEndTest, TheSampleInputRecordsPrintTheirOwnWaybills) {
+  // Their customer belongs to no station: the account a newcomer is given,
+  // bound to none, finds them.
+  link_.Logout();
+  ASSERT_GT(link_.Login(u"admin", u"admin123", 0), 0);
+  ASSERT_TRUE(WriteSampleInputRecords(folder_.string() + "/"));
+  CWaybillRecordTable store;
+  ASSERT_EQ(3, store.Open(folder_ / "DATA/recinput.dat"));
+  for (const SampleInputRecord& s : SampleInputRecords()) {
+    SCOPED_TRACE(s.number);
+    const InputWaybillRecord* local = store.FindByNumber(s.number);
+    ASSERT_NE(nullptr, local);
+    InputWaybillRecord loaded{};
+    PieceList pieces;
+    GoodsList goods;
+    ASSERT_EQ(local->waybill.irID, records_.Load(link_, local->waybill.irID, loaded, pieces, goods));
+    EXPECT_STREQ(s.number, loaded.waybill.cNum);
+    EXPECT_STREQ(s.transfer, loaded.waybill.cNo);
+    EXPECT_EQ(GbkFromWide(WideFromNarrow(s.receiver, 65001)), std::string(loaded.waybill.cReceiver));
+  }
+
+  ASSERT_NO_FATAL_FAILURE(PrepareJob());
+  std::vector<int32_t> printed;
+  std::vector<std::pair<int32_t, int32_t>> told;
+  CScanStation station = PrintingStation(store, printed, told);
+  PrintedPage page;
+  ASSERT_NO_FATAL_FAILURE(ReadPrinted(
+      [&] {
+        station.InnerStep(u"SM80000002", 0);
+        return printed.size() == 1;
+      },
+      "scan_station_sample_printed_page", page));
+  EXPECT_EQ(std::vector<int32_t>{48002}, printed);
+  EXPECT_EQ("SM80000002", page.code128);
+}
+
 }  // namespace
