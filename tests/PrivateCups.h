@@ -98,7 +98,7 @@ class PrivateCups {
     auto answers = [] {
       return RunCommand("lpstat -r").find("scheduler is running") != std::string::npos;
     };
-    WaitUntil([&] { return !cupsd_.Running() || answers(); }, kWaitLimit);
+    WaitUntil([&] { return !cupsd_.Running() || answers(); }, kStartLimit);
     if (!cupsd_.Running() || !answers())
       return "the scheduler does not answer: " + Read(folder_ / "cupsd.out") + ErrorLog();
     for (const std::string& queue : queues) {

@@ -20,6 +20,13 @@ namespace testsupport {
 // this long.
 inline constexpr std::chrono::milliseconds kWaitLimit{30000};
 
+// Room for a helper program to come up: the stand-in builds its whole sample
+// database before it listens, which took the sanitizer build over 20 s on a
+// machine running two full test runs at once.  A start that fails ends its
+// wait at once (the program's output closes, or the program is gone), so only
+// a program that hangs waits this long.
+inline constexpr std::chrono::milliseconds kStartLimit{180000};
+
 // Calls `condition` until it returns true or `limit` has passed, and returns
 // its last value.  Between two calls it runs `between` when given, or else
 // pauses, 1 ms at first and up to 20 ms, so that a condition that is dear to

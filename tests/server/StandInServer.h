@@ -40,7 +40,7 @@ class StandInServer {
       return;
     }
     // "brantle-server listening on http://127.0.0.1:<port><endpoint> port <port>"
-    std::optional<std::string> line = process_.ReadLine(testsupport::kWaitLimit);
+    std::optional<std::string> line = process_.ReadLine(testsupport::kStartLimit);
     port_ = line ? PortOf(*line) : 0;
     if (port_ <= 0) {
       process_.Stop();
