@@ -9,18 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/image/CostlyPictures.h"
+
 namespace imagetest {
 
 namespace misread {
 
-inline void Le16(std::vector<uint8_t>& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-inline void Le32(std::vector<uint8_t>& b, uint32_t v) {
-  Le16(b, v);
-  Le16(b, v >> 16);
-}
+using costly::Le16;
+using costly::Le32;
+
 inline void Be32(std::vector<uint8_t>& b, uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<uint8_t>(v >> shift));
 }
