@@ -161,7 +161,9 @@ TEST(PngCodecTest, KeyedGreysOfFewBitsShowTheColoursOfTheirEightBitTwins) {
                             FormatPng))
         << image.GetLastError();
     EXPECT_EQ(image.GetBpp(), c.bpp);
-    if (c.bpp == 8) EXPECT_TRUE(image.IsGrayScale());
+    if (c.bpp == 8) {
+      EXPECT_TRUE(image.IsGrayScale());
+    }
     EXPECT_FALSE(image.HasAlpha());
     EXPECT_EQ(image.GetTransparentIndex(), -1);
     for (int y = 0; y < 2; ++y)
