@@ -376,7 +376,7 @@ std::vector<std::string> PngIconTgaSeeds() {
       BuiltPng(9, 2, 4, 0, {0, 3, 9, 15, 9, 1, 14, 9, 7, 9, 9, 2, 12, 5, 10, 0, 15, 9}, {{"tRNS", {0, 9}}, {"bKGD", {0, 4}}}),
   };
   for (const auto& png : built) seeds.emplace_back(png.begin(), png.end());
-  const std::vector<uint8_t> rgba = BuiltPng(3, 2, 8, 6, {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 10, 20, 30, 40, 200, 100, 50, 255, 1, 2, 3, 4});
+  const std::vector<uint8_t> rgba = imagetest::SmallRgbaPng();
   std::vector<uint8_t> bitmap(40, 0);
   bitmap[0] = 40;
   bitmap[4] = 1;

@@ -162,11 +162,6 @@ TEST(IconCodecTest, ThirtyTwoBitsKeepTheirAlphaWithMaskedPixelsZero) {
   ExpectColour(image.GetPixelColor(2, 0, false), 9, 8, 7);
 }
 
-// A 3 x 2 RGBA PNG: top row red, half-transparent green, clear blue.
-Bytes RgbaPng() {
-  return BuiltPng(3, 2, 8, 6, {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 10, 20, 30, 40, 200, 100, 50, 255, 1, 2, 3, 4});
-}
-
 TEST(IconCodecTest, PngEntriesDecodeAsTheirPngFilesDo) {
   struct Pixel {
     int red, green, blue, alpha;
@@ -178,7 +173,7 @@ TEST(IconCodecTest, PngEntriesDecodeAsTheirPngFilesDo) {
     bool alphaPlane;
     std::vector<Pixel> topRow;  // the alpha of a palette entry where there is no plane
   } cases[] = {
-      {"RGBA", RgbaPng(), 24, true, {{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 0}}},
+      {"RGBA", SmallRgbaPng(), 24, true, {{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 0}}},
       {"2-bit palette with alphas", BuiltPng(4, 1, 2, 3, {0, 1, 2, 1}, {{"PLTE", {200, 0, 0, 0, 90, 0, 1, 2, 3}}, {"tRNS", {0, 128}}}),
        4, false, {{200, 0, 0, 0}, {0, 90, 0, 128}, {1, 2, 3, 255}, {0, 90, 0, 128}}},
       {"1-bit grey keyed", BuiltPng(5, 1, 1, 0, {0, 1, 1, 0, 1}, {{"tRNS", {0, 0}}}), 8, false,
@@ -218,7 +213,7 @@ TEST(IconCodecTest, PngEntriesDecodeAsTheirPngFilesDo) {
 TEST(IconCodecTest, APngEntryBesideABitmapAndDamagedPngEntries) {
   Bytes bitmap = InfoHeader(1, 2, 24);
   Append(bitmap, {9, 8, 7, 0, 0, 0, 0, 0});
-  Bytes icon = IconOf({{1, 1, 24, bitmap}, {3, 2, 32, RgbaPng()}});
+  Bytes icon = IconOf({{1, 1, 24, bitmap}, {3, 2, 32, SmallRgbaPng()}});
   FramePick second(1);
   ASSERT_TRUE(DecodeBytes(second, icon, FormatIcon)) << second.GetLastError();
   EXPECT_EQ(second.GetFrameCount(), 2);
@@ -233,9 +228,9 @@ TEST(IconCodecTest, APngEntryBesideABitmapAndDamagedPngEntries) {
 
   // A header whose CRC is wrong, and a stream cut short inside its image
   // data: the PNG decoder's texts, never a picture.
-  Bytes badCrc = RgbaPng();
+  Bytes badCrc = SmallRgbaPng();
   badCrc[29] ^= 0x01;
-  Bytes cut = RgbaPng();
+  Bytes cut = SmallRgbaPng();
   cut.resize(cut.size() - 30);
   struct Case {
     const char* name;

@@ -118,6 +118,12 @@ inline std::vector<uint8_t> BuiltPng(uint32_t width, uint32_t height, uint8_t bi
   return file;
 }
 
+// A 3 x 2 RGBA PNG: top row red, half-transparent green, clear blue;
+// bottom row (10, 20, 30, 40), (200, 100, 50, 255), (1, 2, 3, 4).
+inline std::vector<uint8_t> SmallRgbaPng() {
+  return BuiltPng(3, 2, 8, 6, {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 10, 20, 30, 40, 200, 100, 50, 255, 1, 2, 3, 4});
+}
+
 // One image of an icon file: the directory's width, height and bit count,
 // and the image's bytes (a bitmap's info header, palette, pixels and mask,
 // or a PNG stream).
