@@ -276,7 +276,9 @@ void CBmpCodec::DecodeRle4(CImageStream* stream) {
     int second = stream->GetC();
     if (first < 0 || second < 0) return;
     if (first > 0) {
-      for (int i = 0; i < first; ++i) put(static_cast<uint8_t>(high ? second >> 4 : second & 0x0F));
+      // The run's colours alternate from the high nibble of its byte,
+      // wherever in the row the run begins.
+      for (int i = 0; i < first; ++i) put(static_cast<uint8_t>((i & 1) ? second & 0x0F : second >> 4));
       continue;
     }
     switch (second) {

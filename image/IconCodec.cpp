@@ -6,6 +6,7 @@
 
 #include "image/ByteOrder.h"
 #include "image/ImageStream.h"
+#include "image/PngCodec.h"
 
 namespace {
 
@@ -15,6 +16,9 @@ using image::PutLe16;
 using image::PutLe32;
 
 constexpr size_t kDirectoryEntry = 16;
+
+// Icon writers may store an image as a whole PNG stream instead of a bitmap.
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 }  // namespace
 
@@ -33,9 +37,12 @@ bool CIconCodec::DecodeStream(CImageStream* stream) {
   const uint8_t* entry = &directory[static_cast<size_t>(info.frameIndex) * kDirectoryEntry];
   const uint32_t width = entry[0];
   const uint32_t height = entry[1];
-  if (!stream->Seek(start + Le32(entry + 12), 0)) return false;
+  const int64_t at = start + Le32(entry + 12);
+  if (!stream->Seek(at, 0)) return false;
   uint8_t raw[40];
-  if (stream->Read(raw, 40, 1) != 1) return false;
+  if (stream->Read(raw, 8, 1) != 1) return false;
+  if (std::memcmp(raw, kPngSignature, sizeof kPngSignature) == 0) return DecodePngEntry(stream, at);
+  if (stream->Read(raw + 8, 32, 1) != 1) return false;
   const uint16_t bitCount = Le16(raw + 14);
   const uint32_t imageSize = Le32(raw + 20);
   if (!Create(width, height, bitCount, FormatIcon)) return false;
@@ -118,6 +125,24 @@ bool CIconCodec::DecodeStream(CImageStream* stream) {
       DeleteAlpha();
     }
   }
+  return true;
+}
+
+// The entry's PNG stream decodes as the PNG file would on its own: its size,
+// depth, palette, alpha and transparency come from the PNG, not from the
+// directory.  A damaged stream fails with the PNG decoder's text.
+bool CIconCodec::DecodePngEntry(CImageStream* stream, int64_t at) {
+  if (!stream->Seek(at, 0)) return false;
+  CPngCodec png;
+  png.CopyInfoFrom(*this);
+  if (!png.DecodeStream(stream)) {
+    SetError(png.GetLastError());
+    return false;
+  }
+  const int32_t frameCount = info.frameCount;
+  if (!TakeFrom(png)) return false;
+  info.formatType = FormatIcon;
+  info.frameCount = frameCount;
   return true;
 }
 

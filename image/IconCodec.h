@@ -1,6 +1,7 @@
 #pragma once
 // CIconCodec: one image out of a Windows icon or cursor file, its AND mask
-// turned into transparency; writes one-image icon files.
+// turned into transparency, or an image stored as a PNG stream decoded
+// through the PNG codec; writes one-image icon files.
 
 #include "image/RasterImage.h"
 
@@ -10,4 +11,7 @@ class CIconCodec : public CRasterImage {
 
   bool DecodeStream(CImageStream* stream);
   bool EncodeStream(CImageStream* stream);
+
+ private:
+  bool DecodePngEntry(CImageStream* stream, int64_t at);
 };

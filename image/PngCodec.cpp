@@ -85,10 +85,19 @@ bool CPngCodec::RunDecode(CImageStream* stream, Work* work) {
   png_uint_32 width = 0, height = 0;
   int bitDepth = 0, colorType = 0;
   png_get_IHDR(png, pinfo, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
-  const int pixelDepth = bitDepth * png_get_channels(png, pinfo);
+  int pixelDepth = bitDepth * png_get_channels(png, pinfo);
 
   png_color_16p fileBackground = nullptr;
   const bool hasBackground = png_get_bKGD(png, pinfo, &fileBackground) != 0;
+  // A grey picture of 1, 2 or 4 bits with a transparent grey and no
+  // background of its own: grey 192 has no place among its few greys, and
+  // libpng would write it into the packed byte.  Such a picture is widened
+  // to 8 bits, its key turned into alpha, first, and decodes as its 8-bit
+  // twin does.
+  if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8 && !hasBackground && png_get_valid(png, pinfo, PNG_INFO_tRNS)) {
+    png_set_expand(png);
+    bitDepth = pixelDepth = 8;
+  }
   if (pixelDepth != 32) {
     if (hasBackground) {
       png_set_background_fixed(png, fileBackground, PNG_BACKGROUND_GAMMA_FILE, 1, PNG_FP_1);

@@ -27,6 +27,7 @@
 #include "tests/fuzz/FuzzBytes.h"
 #include "tests/image/CostlyPictures.h"
 #include "tests/image/HiddenFramesGif.h"
+#include "tests/image/MisreadPictures.h"
 
 namespace {
 
@@ -128,6 +129,9 @@ std::vector<std::string> Seeds() {
   Put32(masks, 0x001F);
   seeds.push_back(Bmp(3, 2, 16, 3, masks, std::string(16, '\x71')));
   seeds.push_back(Bmp(3, 2, 32, 0, "", std::string(24, '\x44')));
+  // Run-length 4-bit runs starting at odd pixels.
+  const std::vector<uint8_t> rle4 = imagetest::Rle4Bmp(9, 4, imagetest::OddStartRle4Codes());
+  seeds.emplace_back(rle4.begin(), rle4.end());
   CRasterImage colour(23, 11, 24, 0);
   for (int x = 0; x < 23; ++x) colour.SetPixelColor(x, x % 11, RGBQUAD{static_cast<uint8_t>(x * 11), 90, 200, 0});
   std::string jpeg = Encoded(colour, FormatJpeg);
@@ -362,6 +366,26 @@ std::vector<std::string> PngIconTgaSeeds() {
   std::string mapped = std::string("\0\1\x09\0\0\x04\0\x10\0\0\0\0\x04\0\x02\0\x08\x30", 18);
   mapped += std::string("\xFF\x7F\x1F\0\xE0\x03\0\x7C\x83\x01\x02\x00\x03", 13);
   seeds.push_back(mapped);
+  // Grey PNGs of 1, 2 and 4 bits with a transparent grey (one interlaced,
+  // one with a background), and icons whose first entries are PNG streams
+  // (one beside a bitmap entry).
+  using imagetest::BuiltPng;
+  const std::vector<std::vector<uint8_t>> built = {
+      BuiltPng(9, 2, 1, 0, {0, 1, 1, 0, 1, 0, 0, 1, 1, 1, 0, 0, 1, 1, 1, 0, 1, 0}, {{"tRNS", {0, 0}}}),
+      BuiltPng(9, 3, 2, 0, std::vector<uint32_t>(27, 2), {{"tRNS", {0, 2}}}, true),
+      BuiltPng(9, 2, 4, 0, {0, 3, 9, 15, 9, 1, 14, 9, 7, 9, 9, 2, 12, 5, 10, 0, 15, 9}, {{"tRNS", {0, 9}}, {"bKGD", {0, 4}}}),
+  };
+  for (const auto& png : built) seeds.emplace_back(png.begin(), png.end());
+  const std::vector<uint8_t> rgba = imagetest::SmallRgbaPng();
+  std::vector<uint8_t> bitmap(40, 0);
+  bitmap[0] = 40;
+  bitmap[4] = 1;
+  bitmap[8] = 2;
+  bitmap[12] = 1;
+  bitmap[14] = 24;
+  bitmap.insert(bitmap.end(), {9, 8, 7, 0, 0, 0, 0, 0});
+  for (const auto& icon : {imagetest::IconOf({{3, 2, 32, rgba}}), imagetest::IconOf({{9, 2, 32, built[0]}, {1, 1, 24, bitmap}})})
+    seeds.emplace_back(icon.begin(), icon.end());
   return seeds;
 }
 
@@ -386,7 +410,7 @@ void DecodePngIconTga(std::string_view bytes, uint32_t pick) {
 
 TEST_F(ImageFuzzTest, PngIconAndTgaTruncations) {
   const auto seeds = PngIconTgaSeeds();
-  ASSERT_EQ(seeds.size(), 18u);
+  ASSERT_EQ(seeds.size(), 23u);
   for (const auto& seed : seeds) {
     ASSERT_GT(seed.size(), 18u);
     for (size_t length = 0; length <= seed.size(); ++length)

@@ -9,6 +9,7 @@
 #include "image/ImageStream.h"
 #include "tests/image/CodecTestSupport.h"
 #include "tests/image/ImageTestSupport.h"
+#include "tests/image/MisreadPictures.h"
 
 namespace {
 
@@ -176,6 +177,44 @@ TEST(BmpCodecTest, RunLengthFourWithLiteralsAndDeltas) {
   const uint8_t expected[2][6] = {{1, 2, 1, 4, 5, 6}, {0, 0, 7, 7, 0, 0}};
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 6; ++x) EXPECT_EQ(image.GetPixelIndex(x, y), expected[y][x]) << x << "," << y;
+}
+
+TEST(BmpCodecTest, RunLengthFourRunsAlternateFromTheHighNibbleWhereverTheyStart) {
+  // Runs beginning at odd pixels after a run, after a literal and after a
+  // delta (ImageMagick reads the same indexes).
+  const int expected[4][9] = {{1, 2, 3, 2, 3, 4, 5, 4, 6},
+                              {7, 8, 9, 10, 11, 10, 11, 10, 12},
+                              {14, 0, 0, 1, 2, 1, 0, 0, 0},
+                              {5, 10, 5, 10, 5, 10, 5, 10, 5}};
+  CRasterImage image(0u);
+  ASSERT_TRUE(DecodeBytes(image, Rle4Bmp(9, 4, OddStartRle4Codes()), FormatBmp)) << image.GetLastError();
+  ASSERT_EQ(image.GetBpp(), 4u);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 9; ++x) {
+      EXPECT_EQ(static_cast<int>(image.GetPixelIndex(x, y)), expected[y][x]) << x << "," << y;
+      EXPECT_EQ(image.GetPixelColor(x, y, false).rgbRed, expected[y][x] * 17) << x << "," << y;
+    }
+}
+
+TEST(BmpCodecTest, UnknownBitCountsAndRunLengthOnOtherDepthsAreRefused) {
+  struct Case {
+    uint16_t bits;
+    uint32_t compression;
+    const char* error;
+  } cases[] = {{0, 0, "Error reading BMP info"},  {2, 0, "Error reading BMP info"},
+               {3, 0, "Error reading BMP info"},  {7, 0, "Error reading BMP info"},
+               {12, 0, "Error reading BMP info"}, {48, 0, "Error reading BMP info"},
+               {4, 1, "compression type not supported"}, {1, 1, "compression type not supported"},
+               {8, 2, "compression type not supported"}, {1, 2, "compression type not supported"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bits << " bits, compression " << c.compression);
+    // Codes that would draw a picture: a run of 4 and the end of the bitmap.
+    Bytes data = BmpFile(InfoHeader(4, 1, c.bits, c.compression), Bytes(c.bits <= 8 ? 64 : 0, 0), {4, 0x11, 0, 1});
+    CRasterImage image(0u);
+    EXPECT_FALSE(DecodeBytes(image, data, FormatBmp));
+    EXPECT_STREQ(image.GetLastError(), c.error);
+    EXPECT_FALSE(image.IsValid());
+  }
 }
 
 TEST(BmpCodecTest, UnsupportedCompressionAndDimensionsOnly) {

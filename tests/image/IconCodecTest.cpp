@@ -9,6 +9,7 @@
 #include "image/ImageStream.h"
 #include "tests/image/CodecTestSupport.h"
 #include "tests/image/ImageTestSupport.h"
+#include "tests/image/MisreadPictures.h"
 
 namespace {
 
@@ -159,6 +160,93 @@ TEST(IconCodecTest, ThirtyTwoBitsKeepTheirAlphaWithMaskedPixelsZero) {
   EXPECT_EQ(image.GetAlpha(1, 0), 0);
   EXPECT_EQ(image.GetAlpha(2, 0), 10);
   ExpectColour(image.GetPixelColor(2, 0, false), 9, 8, 7);
+}
+
+TEST(IconCodecTest, PngEntriesDecodeAsTheirPngFilesDo) {
+  struct Pixel {
+    int red, green, blue, alpha;
+  };
+  struct Case {
+    const char* name;
+    Bytes png;
+    uint32_t bpp;
+    bool alphaPlane;
+    std::vector<Pixel> topRow;  // the alpha of a palette entry where there is no plane
+  } cases[] = {
+      {"RGBA", SmallRgbaPng(), 24, true, {{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 0}}},
+      {"2-bit palette with alphas", BuiltPng(4, 1, 2, 3, {0, 1, 2, 1}, {{"PLTE", {200, 0, 0, 0, 90, 0, 1, 2, 3}}, {"tRNS", {0, 128}}}),
+       4, false, {{200, 0, 0, 0}, {0, 90, 0, 128}, {1, 2, 3, 255}, {0, 90, 0, 128}}},
+      {"1-bit grey keyed", BuiltPng(5, 1, 1, 0, {0, 1, 1, 0, 1}, {{"tRNS", {0, 0}}}), 8, false,
+       {{192, 192, 192, 0}, {255, 255, 255, 0}, {255, 255, 255, 0}, {192, 192, 192, 0}, {255, 255, 255, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRasterImage png(0u);
+    ASSERT_TRUE(DecodeBytes(png, c.png, FormatPng)) << png.GetLastError();
+    const uint32_t width = png.GetWidth(), height = png.GetHeight();
+    Bytes icon = IconOf({{static_cast<uint8_t>(width), static_cast<uint8_t>(height), 32, c.png}});
+    for (uint32_t type : {FormatIcon, FormatUnknown}) {
+      CRasterImage image(0u);
+      ASSERT_TRUE(DecodeBytes(image, icon, type)) << image.GetLastError();
+      EXPECT_EQ(image.GetType(), FormatIcon);
+      EXPECT_EQ(image.GetFrameCount(), 1);
+      ASSERT_EQ(image.GetWidth(), width);
+      ASSERT_EQ(image.GetHeight(), height);
+      EXPECT_EQ(image.GetBpp(), c.bpp);
+      ASSERT_EQ(image.HasAlpha(), c.alphaPlane);
+      for (size_t x = 0; x < c.topRow.size(); ++x) {
+        const Pixel& p = c.topRow[x];
+        RGBQUAD colour = At(image, static_cast<int>(x), 0);
+        ExpectColour(colour, p.red, p.green, p.blue);
+        EXPECT_EQ(c.alphaPlane ? image.GetAlpha(static_cast<int64_t>(x), height - 1) : colour.rgbReserved, p.alpha) << x;
+      }
+      // Everything else as the PNG file alone gives it.
+      EXPECT_EQ(Bytes(image.GetDib(), image.GetDib() + image.GetSize()), Bytes(png.GetDib(), png.GetDib() + png.GetSize()));
+      for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) EXPECT_EQ(image.GetAlpha(x, y), png.GetAlpha(x, y)) << x << "," << y;
+      EXPECT_EQ(image.GetTransparentIndex(), png.GetTransparentIndex());
+      EXPECT_EQ(image.GetInfo().paletteAlphaEnabled, png.GetInfo().paletteAlphaEnabled);
+    }
+  }
+}
+
+TEST(IconCodecTest, APngEntryBesideABitmapAndDamagedPngEntries) {
+  Bytes bitmap = InfoHeader(1, 2, 24);
+  Append(bitmap, {9, 8, 7, 0, 0, 0, 0, 0});
+  Bytes icon = IconOf({{1, 1, 24, bitmap}, {3, 2, 32, SmallRgbaPng()}});
+  FramePick second(1);
+  ASSERT_TRUE(DecodeBytes(second, icon, FormatIcon)) << second.GetLastError();
+  EXPECT_EQ(second.GetFrameCount(), 2);
+  EXPECT_EQ(second.GetType(), FormatIcon);
+  ASSERT_EQ(second.GetWidth(), 3u);
+  ExpectColour(At(second, 2, 1), 1, 2, 3);
+  EXPECT_EQ(second.GetAlpha(2, 0), 4);
+  FramePick first(0);
+  ASSERT_TRUE(DecodeBytes(first, icon, FormatIcon)) << first.GetLastError();
+  EXPECT_EQ(first.GetWidth(), 1u);
+  ExpectColour(first.GetPixelColor(0, 0, false), 7, 8, 9);
+
+  // A header whose CRC is wrong, and a stream cut short inside its image
+  // data: the PNG decoder's texts, never a picture.
+  Bytes badCrc = SmallRgbaPng();
+  badCrc[29] ^= 0x01;
+  Bytes cut = SmallRgbaPng();
+  cut.resize(cut.size() - 30);
+  struct Case {
+    const char* name;
+    Bytes png;
+    const char* error;
+  } cases[] = {{"CRC", badCrc, "IHDR: CRC error"}, {"cut", cut, "Read Error"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes file = IconOf({{3, 2, 32, c.png}});
+    CRasterImage image(0u);
+    EXPECT_FALSE(DecodeBytes(image, file, FormatIcon));
+    EXPECT_STREQ(image.GetLastError(), c.error);
+    EXPECT_FALSE(image.IsValid());
+    EXPECT_FALSE(DecodeBytes(image, file, FormatUnknown));
+    EXPECT_STREQ(image.GetLastError(), "Decode: Unknown or wrong format");
+  }
 }
 
 TEST(IconCodecTest, TwentyFourBitMasksOfOneColourAndAFullMask) {

@@ -229,6 +229,30 @@ TEST_F(JasperFileTest, SyccPicturesAreTurnedIntoRgb) {
   ExpectColour(image.GetPixelColor(3, 0, false), 170, 0, 30);
 }
 
+TEST_F(JasperFileTest, NarrowColourSamplesAreScaledToTheFullRange) {
+  // Three components of 4 and of 6 bits: each sample v becomes
+  // v x 255 / top, rounded.
+  struct Case {
+    uint32_t precision;
+    std::vector<int32_t> red, green, blue;
+    std::vector<int> expected;  // red, green, blue of each pixel
+  } cases[] = {
+      {4, {0, 5, 10, 15}, {15, 10, 5, 0}, {1, 2, 3, 4}, {0, 255, 17, 85, 170, 34, 170, 85, 51, 255, 0, 68}},
+      {6, {0, 1, 32, 63}, {63, 62, 31, 2}, {10, 20, 40, 50}, {0, 255, 40, 4, 251, 81, 130, 125, 162, 255, 8, 202}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.precision);
+    std::vector<Plane> planes = {{c.precision, false, c.red}, {c.precision, false, c.green}, {c.precision, false, c.blue}};
+    Bytes jp2 = OpenJpegFile((folder_ / "narrow.jp2").string(), true, 4, 1, planes, OPJ_CLRSPC_SRGB);
+    ASSERT_FALSE(jp2.empty());
+    CRasterImage image(0u);
+    ASSERT_TRUE(DecodeBytes(image, jp2, FormatJp2)) << image.GetLastError();
+    EXPECT_EQ(image.GetBpp(), 24u);
+    for (int x = 0; x < 4; ++x)
+      ExpectColour(image.GetPixelColor(x, 0, false), c.expected[3 * x], c.expected[3 * x + 1], c.expected[3 * x + 2]);
+  }
+}
+
 TEST(JasperCodecTest, PnmOursReadByQtAndQtsReadByUs) {
   for (bool colour : {true, false}) {
     CRasterImage image = colour ? Pattern(24, 13, 7) : Grey(13, 7);

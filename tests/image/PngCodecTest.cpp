@@ -10,10 +10,12 @@
 #include <QImage>
 #include <functional>
 
+#include "image/ImageLog.h"
 #include "image/ImageStream.h"
 #include "image/PngCodec.h"
 #include "tests/image/CodecTestSupport.h"
 #include "tests/image/ImageTestSupport.h"
+#include "tests/image/MisreadPictures.h"
 
 namespace {
 
@@ -119,6 +121,75 @@ TEST(PngCodecTest, TwoBitGreyBecomesFourBitsWithFourGreys) {
     for (int y = 0; y < 3; ++y)
       for (int x = 0; x < 5; ++x) EXPECT_EQ(image.GetPixelIndex(x, 2 - y), expected[y][x]) << x << "," << y;
   }
+}
+
+TEST(PngCodecTest, KeyedGreysOfFewBitsShowTheColoursOfTheirEightBitTwins) {
+  // Two rows of 9 pixels, top first: the keyed grey composited onto 192,
+  // every other pixel as stored, all as 8-bit greys.  A file with its own
+  // background keeps its depth, the background being one of its greys.
+  struct Case {
+    const char* name;
+    uint8_t bits;
+    std::vector<uint32_t> samples;
+    std::vector<PngChunkBytes> chunks;
+    bool interlaced;
+    uint32_t bpp;
+    std::vector<int> expected;
+  } cases[] = {
+      {"1 bit, key 0", 1, {0, 1, 1, 0, 1, 0, 0, 1, 1, 1, 0, 0, 1, 1, 1, 0, 1, 0}, {{"tRNS", {0, 0}}}, false, 8,
+       {192, 255, 255, 192, 255, 192, 192, 255, 255, 255, 192, 192, 255, 255, 255, 192, 255, 192}},
+      {"2 bits, key 2", 2, {0, 1, 2, 3, 2, 1, 0, 3, 2, 3, 3, 2, 2, 1, 1, 0, 0, 2}, {{"tRNS", {0, 2}}}, false, 8,
+       {0, 85, 192, 255, 192, 85, 0, 255, 192, 255, 255, 192, 192, 85, 85, 0, 0, 192}},
+      {"2 bits, key 2, interlaced", 2, {0, 1, 2, 3, 2, 1, 0, 3, 2, 3, 3, 2, 2, 1, 1, 0, 0, 2}, {{"tRNS", {0, 2}}}, true,
+       8, {0, 85, 192, 255, 192, 85, 0, 255, 192, 255, 255, 192, 192, 85, 85, 0, 0, 192}},
+      {"4 bits, key 9", 4, {0, 3, 9, 15, 9, 1, 14, 9, 7, 9, 9, 2, 12, 5, 10, 0, 15, 9}, {{"tRNS", {0, 9}}}, false, 8,
+       {0, 51, 192, 255, 192, 17, 238, 192, 119, 192, 192, 34, 204, 85, 170, 0, 255, 192}},
+      {"8 bits, key 153 (the twin)", 8,
+       {0, 51, 153, 255, 153, 17, 238, 153, 119, 153, 153, 34, 204, 85, 170, 0, 255, 153}, {{"tRNS", {0, 153}}}, false,
+       8, {0, 51, 192, 255, 192, 17, 238, 192, 119, 192, 192, 34, 204, 85, 170, 0, 255, 192}},
+      {"2 bits, key 2, background 1", 2, {0, 1, 2, 3, 2, 1, 0, 3, 2, 3, 3, 2, 2, 1, 1, 0, 0, 2},
+       {{"tRNS", {0, 2}}, {"bKGD", {0, 1}}}, false, 4,
+       {0, 85, 85, 255, 85, 85, 0, 255, 85, 255, 255, 85, 85, 85, 85, 0, 0, 85}},
+      {"4 bits, key 9, background 4", 4, {0, 3, 9, 15, 9, 1, 14, 9, 7, 9, 9, 2, 12, 5, 10, 0, 15, 9},
+       {{"tRNS", {0, 9}}, {"bKGD", {0, 4}}}, false, 4,
+       {0, 51, 68, 255, 68, 17, 238, 68, 119, 68, 68, 34, 204, 85, 170, 0, 255, 68}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRasterImage image(0u);
+    ASSERT_TRUE(DecodeBytes(image, BuiltPng(9, 2, c.bits, PNG_COLOR_TYPE_GRAY, c.samples, c.chunks, c.interlaced),
+                            FormatPng))
+        << image.GetLastError();
+    EXPECT_EQ(image.GetBpp(), c.bpp);
+    if (c.bpp == 8) {
+      EXPECT_TRUE(image.IsGrayScale());
+    }
+    EXPECT_FALSE(image.HasAlpha());
+    EXPECT_EQ(image.GetTransparentIndex(), -1);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 9; ++x) {
+        const int grey = c.expected[static_cast<size_t>(y * 9 + x)];
+        SCOPED_TRACE(testing::Message() << x << "," << y);
+        ExpectColour(At(image, x, y), grey, grey, grey);
+      }
+  }
+}
+
+TEST(PngCodecTest, LibraryWarningsGoToTheLog) {
+  // A text chunk whose CRC is wrong: libpng passes it over with a warning,
+  // and the picture decodes.
+  Bytes png = BuiltPng(2, 1, 8, PNG_COLOR_TYPE_GRAY, {7, 9}, {{"tEXt", {'a', 0, 'b'}}});
+  const size_t crcAt = 8 + 25 + 8 + 3;
+  ASSERT_EQ(std::string(png.begin() + 37, png.begin() + 41), "tEXt");
+  png[crcAt] ^= 0xFF;
+  std::vector<std::string> logged;
+  auto previous = image::SetLogSink([&](std::string_view line) { logged.emplace_back(line); });
+  CRasterImage image(0u);
+  const bool decoded = DecodeBytes(image, png, FormatPng);
+  image::SetLogSink(previous);
+  ASSERT_TRUE(decoded) << image.GetLastError();
+  EXPECT_EQ(image.GetPixelIndex(1, 0), 9);
+  EXPECT_EQ(logged, std::vector<std::string>{"libpng warning: tEXt: CRC error\n"});
 }
 
 TEST(PngCodecTest, PaletteTransparency) {
