@@ -257,8 +257,8 @@ std::filesystem::path CCode128Bitmap::SafePath(const std::filesystem::path& path
   // Only the file name is searched: the folder is the caller's (the program
   // folder's DATA_TEMP) and stays as it is, whatever the text and the folder
   // hold ("12/" against a folder ".../depot12", "/" against any absolute
-  // path).  A name made from an already safe number holds no such text and
-  // keeps its letters.
+  // path).  A name built from a number already made safe holds no
+  // forbidden character and stays as it is.
   static constexpr char16_t kForbidden[] = u"<>?:|*/\\\"";
   std::u16string name = path.filename().u16string();
   std::u16string text;
