@@ -254,33 +254,36 @@ void CCode128Bitmap::HalfTurn() {
 }
 
 std::filesystem::path CCode128Bitmap::SafePath(const std::filesystem::path& path) const {
-  static constexpr char kForbidden[] = "<>?:|*/\\\"";
-  const std::string_view text = Text();
-  std::string name = path.string();
-  if (text.empty() || text.find_first_of(kForbidden) == std::string_view::npos) return path;
-  const size_t at = name.find(text);
-  if (at == std::string::npos) return path;
-  for (size_t i = at; i < name.size(); ++i) {
-    switch (name[i]) {
-      case '"': name[i] = 'd'; break;
-      case '*': name[i] = 'a'; break;
-      case '/': name[i] = 's'; break;
-      case ':': name[i] = 'c'; break;
-      case '<': name[i] = 'g'; break;
-      case '>': name[i] = 'l'; break;
-      case '?': name[i] = 'q'; break;
-      case '\\': name[i] = 'b'; break;
-      case '|': name[i] = 'p'; break;
-      default: break;
+  // Only the file name is searched: the folder is the caller's (the program
+  // folder's DATA_TEMP) and stays as it is, whatever the text and the folder
+  // hold ("12/" against a folder ".../depot12", "/" against any absolute
+  // path).  A name built from a number already made safe holds no
+  // forbidden character and stays as it is.
+  static constexpr char16_t kForbidden[] = u"<>?:|*/\\\"";
+  std::u16string name = path.filename().u16string();
+  std::u16string text;
+  for (char c : Text()) text.push_back(static_cast<unsigned char>(c));
+  if (!text.empty() && text.find_first_of(kForbidden) != std::u16string::npos) {
+    const size_t at = name.find(text);
+    for (size_t i = at == std::u16string::npos ? name.size() : at; i < name.size(); ++i) {
+      switch (name[i]) {
+        case u'"': name[i] = u'd'; break;
+        case u'*': name[i] = u'a'; break;
+        case u':': name[i] = u'c'; break;
+        case u'<': name[i] = u'g'; break;
+        case u'>': name[i] = u'l'; break;
+        case u'?': name[i] = u'q'; break;
+        case u'\\': name[i] = u'b'; break;
+        case u'|': name[i] = u'p'; break;
+        default: break;
+      }
     }
   }
-  return name;
+  // Then the name's remaining unsafe characters, as every writer of record
+  // texts does (common/SafeFileName.h).
+  return path.parent_path() / std::filesystem::path(SafeFileNameW(name));
 }
 
 bool CCode128Bitmap::SaveFile(const std::filesystem::path& path) const {
-  // The letters above first (names made by them stay as they were), then the
-  // file name's remaining unsafe characters, as every writer of record texts
-  // does (common/SafeFileName.h).
-  const std::filesystem::path safe = SafePath(path);
-  return Image::SaveFile(safe.parent_path() / SafeFileNameW(safe.filename().u16string()));
+  return Image::SaveFile(SafePath(path));
 }

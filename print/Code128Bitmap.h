@@ -45,14 +45,15 @@ class CCode128Bitmap : public monobmp::Image<32768> {
   bool Render(std::string_view text, int barHeight, bool noText, const char* codeSets,
               int direction);
 
-  // Writes the file image to `path`.  When the text holds a character file
-  // names forbid (< > ? : | * / \ and the double quote) and the text itself
-  // stands in the path, every such character from there to the end of the
-  // path is replaced by a letter (" d, * a, / s, : c, < g, > l, ? q, \ b,
-  // | p).  False when nothing was drawn or the file cannot be written.
+  // Writes the file image to SafePath(`path`).  False when nothing was
+  // drawn or the file cannot be written (a folder is never made).
   bool SaveFile(const std::filesystem::path& path) const;
-  // The path the letters above make of `path` (SaveFile then passes its file
-  // name through SafeFileNameW).
+  // The file SaveFile writes for `path`: in the same folder, whatever the
+  // folder's name holds.  When the text holds a character file names forbid
+  // (< > ? : | * / \ and the double quote) and the text itself stands in the
+  // file name, every such character from there to the end of the name is
+  // replaced by a letter (" d, * a, : c, < g, > l, ? q, \ b, | p); then the
+  // name passes through SafeFileNameW.  The folder is never searched.
   std::filesystem::path SafePath(const std::filesystem::path& path) const;
 
 

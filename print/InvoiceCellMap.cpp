@@ -63,8 +63,9 @@ void CInvoiceCellMap::Load(CTemplateModel* model) {
     while (at < text.size() && (text[at] == '\r' || text[at] == '\n' || text[at] == ' ')) ++at;
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
+    // A line ends at its LF: a CR before it is part of the line and counts
+    // toward its length ("标签=A1" of a CR LF text is 8 bytes).
     std::string_view line(text.data() + at, end - at);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.size() >= 8 && line.size() <= 253 && line[0] != '#' && line[0] != '!')
       ParseLine(line);
     at = end;

@@ -3,9 +3,9 @@
 #include <QDate>
 #include <QString>
 
-#include <cmath>
 #include <filesystem>
 
+#include "common/FieldCheck.h"
 #include "common/TextCodec.h"
 #include "print/Code128Bitmap.h"
 #include "print/InvoiceCellMap.h"
@@ -64,14 +64,24 @@ int RenderProformaInvoice(const PrintContext& context, const CInvoiceCellMap& ma
   CExcelSession& session = job.Session();
 
   auto cell = [&](int n) { return *map.FieldCell(n); };
-  // Appends to the text the template holds in cell n; an empty cell first
-  // takes an apostrophe when `quote` is set.
+  // Appends a value the renderer formats to the text the template holds in
+  // cell n, written as the sheet reads it; an empty cell first takes an
+  // apostrophe when `quote` is set.
   auto append = [&](int n, std::u16string_view value, bool quote = false) {
     auto [row, column] = cell(n);
     if (row < 1 || column < 1) return;
     std::u16string existing = Utf16FromGbk(session.CellText(row, column));
     if (existing.empty() && quote) existing = u"'";
     job.Set(row, column, existing + std::u16string(value));
+  };
+  // Appends one of the record's texts (numbers, codes, phones, names) to the
+  // text the template holds in cell n and writes the whole as text, so the
+  // sheet shows exactly the keyed characters: "0012000011" keeps its zeros
+  // and "+8613800000000" its plus sign, in an empty cell or after a caption.
+  auto appendText = [&](int n, std::string_view gbk) {
+    auto [row, column] = cell(n);
+    if (row < 1 || column < 1) return;
+    job.SetText(row, column, Utf16FromGbk(session.CellText(row, column)) + Utf16FromGbk(gbk));
   };
   auto appendDecoded = [&](int n, std::string_view gbk) {
     auto [row, column] = cell(n);
@@ -81,42 +91,44 @@ int RenderProformaInvoice(const PrintContext& context, const CInvoiceCellMap& ma
   };
 
   // Single cells, in the map's writing order.
-  append(0, r.cNo[0] ? Utf16FromGbk(r.cNo) : Utf16FromGbk(r.cNum), true);
-  append(28, Utf16FromGbk(r.cMark));
-  append(29, Utf16FromGbk(r.cPack));
-  append(30, Utf16FromGbk(r.cTransNote));
+  // The waybill number, the phones and the postcodes are record texts too:
+  // written as text, they need no apostrophe of their own in an empty cell.
+  appendText(0, r.cNo[0] ? F(r.cNo) : F(r.cNum));
+  appendText(28, F(r.cMark));
+  appendText(29, F(r.cPack));
+  appendText(30, F(r.cTransNote));
   append(1, Printf16("%.3fkg", r.fWeight), true);
-  if (strnlen(r.cLwh, sizeof r.cLwh) >= 2) append(2, Utf16FromGbk(r.cLwh));
+  if (strnlen(r.cLwh, sizeof r.cLwh) >= 2) appendText(2, F(r.cLwh));
   append(3, Printf16("%02d/%02d/%d", r.month, r.day, r.year));
   append(4, QDate::currentDate().toString(u"MM/dd/yyyy"_qs).toStdU16String());
   appendDecoded(5, F(r.cRUnit));
   appendDecoded(6, F(r.cReceiver));
   appendDecoded(7, F(r.cRAddr));
-  append(8, Utf16FromGbk(r.cRPhone), true);
-  append(9, Utf16FromGbk(r.cRPostcode), true);
+  appendText(8, F(r.cRPhone));
+  appendText(9, F(r.cRPostcode));
   appendDecoded(10, F(r.cRCity));
   appendDecoded(11, F(r.cRProvince));
   appendDecoded(12, F(r.cRCountry));
-  append(13, Utf16FromGbk(r.cSUnit));
-  append(14, Utf16FromGbk(r.cSender));
-  append(15, Utf16FromGbk(r.cSAddr));
-  append(16, Utf16FromGbk(r.cSPhone), true);
-  append(17, Utf16FromGbk(r.cSPostcode), true);
-  append(18, Utf16FromGbk(r.cSCity));
-  append(19, Utf16FromGbk(r.cSProvince));
-  append(20, Utf16FromGbk(r.cSCountry));
+  appendText(13, F(r.cSUnit));
+  appendText(14, F(r.cSender));
+  appendText(15, F(r.cSAddr));
+  appendText(16, F(r.cSPhone));
+  appendText(17, F(r.cSPostcode));
+  appendText(18, F(r.cSCity));
+  appendText(19, F(r.cSProvince));
+  appendText(20, F(r.cSCountry));
   append(32, Printf16("%d", r.iReserve));
-  append(31, Utf16FromGbk(r.cReserve));
-  append(33, Utf16FromGbk(r.cNum));
-  append(34, Utf16FromGbk(r.cNo));
-  append(35, Utf16FromGbk(r.cRNo));
-  append(36, Utf16FromGbk(r.cCNo));
+  appendText(31, F(r.cReserve));
+  appendText(33, F(r.cNum));
+  appendText(34, F(r.cNo));
+  appendText(35, F(r.cRNo));
+  appendText(36, F(r.cCNo));
   append(37, Printf16("%.2f", r.iDValue / 100.0));
-  append(38, Utf16FromGbk(r.cBy1));
-  append(39, Utf16FromGbk(r.cBy2));
-  append(40, Utf16FromGbk(r.cBy3));
-  append(41, Utf16FromGbk(r.cBy4));
-  append(42, Utf16FromGbk(r.cBy5));
+  appendText(38, F(r.cBy1));
+  appendText(39, F(r.cBy2));
+  appendText(40, F(r.cBy3));
+  appendText(41, F(r.cBy4));
+  appendText(42, F(r.cBy5));
 
   // Goods table.
   int firstRow = cell(21).first;
@@ -130,35 +142,42 @@ int RenderProformaInvoice(const PrintContext& context, const CInvoiceCellMap& ma
   }
   std::u16string money = Utf16FromGbk(r.cMoney);
   double totalAmount = 0, totalTariff = 0, totalWeight = 0;
+  // Goods cells are written whole: a value the renderer formats as the
+  // sheet reads it, a record's text as text.
   auto put = [&](int n, int row, std::u16string_view value) {
     int column = cell(n).second;
     if (column >= 1 && row >= 1) job.Set(row, column, value);
   };
-  auto putText = [&](int n, int row, std::string_view gbk) {
-    if (!gbk.empty()) put(n, row, Utf16FromGbk(gbk));
+  auto putText = [&](int n, int row, std::u16string_view text) {
+    int column = cell(n).second;
+    if (column >= 1 && row >= 1) job.SetText(row, column, text);
+  };
+  // The same for a text written only when it is not empty.
+  auto putFilled = [&](int n, int row, std::string_view gbk) {
+    if (!gbk.empty()) putText(n, row, Utf16FromGbk(gbk));
   };
   int mode = map.DescriptionMode();
   if (firstRow >= 1) {
     if (goods.empty()) {
       int row = firstRow + 1;
-      put(21, row, Description(context, F(r.cGoods), mode));
+      putText(21, row, Description(context, F(r.cGoods), mode));
       put(22, row, Printf16("%d", r.iQuantity));
       put(23, row, money + Printf16("%.2f", r.iPrice / 100.0));
-      put(24, row, Utf16FromGbk(r.cOrigin));
+      putText(24, row, Utf16FromGbk(r.cOrigin));
       double amount = static_cast<double>(r.iPrice) * r.iQuantity / 100.0;
       put(25, row, money + Printf16("%.2f", amount));
-      putText(43, row, F(r.cGoodsA));
-      putText(44, row, F(r.cGCodeA));
-      putText(45, row, F(r.cGCodeB));
-      putText(46, row, F(r.cGCodeC));
+      putFilled(43, row, F(r.cGoodsA));
+      putFilled(44, row, F(r.cGCodeA));
+      putFilled(45, row, F(r.cGCodeB));
+      putFilled(46, row, F(r.cGCodeC));
       put(47, row, Printf16("%.2f", r.fGCustom));
       put(48, row, Printf16("%.4f", r.fGCRate));
       put(49, row, Printf16("%.3f", r.fWeightb));
-      putText(50, row, F(r.cLwh));
-      put(51, row, Utf16FromGbk(r.cNum));
-      putText(52, row, F(r.cNo));
-      putText(53, row, F(r.cRNo));
-      putText(56, row, F(r.cGUnit));
+      putFilled(50, row, F(r.cLwh));
+      putText(51, row, Utf16FromGbk(r.cNum));
+      putFilled(52, row, F(r.cNo));
+      putFilled(53, row, F(r.cRNo));
+      putFilled(56, row, F(r.cGUnit));
       totalAmount = amount;
       totalTariff = r.fGCustom;
       totalWeight = r.fWeightb;
@@ -166,24 +185,24 @@ int RenderProformaInvoice(const PrintContext& context, const CInvoiceCellMap& ma
       int row = firstRow;
       for (const auto& p : pieces) {
         if (p->owner != r.irID) break;
-        put(21, row, Description(context, F(p->cxGoods), mode));
+        putText(21, row, Description(context, F(p->cxGoods), mode));
         put(22, row, Printf16("%d", p->ixQuantity));
         put(23, row, money + Printf16("%.2f", p->ixPrice / 100.0));
-        put(24, row, Utf16FromGbk(r.cOrigin));
+        putText(24, row, Utf16FromGbk(r.cOrigin));
         double amount = static_cast<double>(p->ixPrice) * p->ixQuantity / 100.0;
         put(25, row, money + Printf16("%.2f", amount));
-        putText(43, row, F(p->cxGoodsA));
-        putText(44, row, F(p->cxGCodeA));
-        putText(45, row, F(p->cxGCodeB));
-        putText(46, row, F(p->cxGCodeC));
+        putFilled(43, row, F(p->cxGoodsA));
+        putFilled(44, row, F(p->cxGCodeA));
+        putFilled(45, row, F(p->cxGCodeB));
+        putFilled(46, row, F(p->cxGCodeC));
         put(47, row, Printf16("%.2f", p->fxGCustom));
         put(48, row, Printf16("%.4f", p->fxGCRate));
         put(49, row, Printf16("%.3f", p->ixWeight / 1000.0));
         if (p->ixLong >= 1)
           put(50, row, Printf16("%d*%d*%d", p->ixLong, p->ixWidth, p->ixHeight));
-        putText(51, row, F(p->cxNum));
-        putText(52, row, F(p->cxNo));
-        putText(53, row, F(p->cxRNo));
+        putFilled(51, row, F(p->cxNum));
+        putFilled(52, row, F(p->cxNo));
+        putFilled(53, row, F(p->cxRNo));
         totalAmount += amount;
         totalTariff += p->fxGCustom;
         totalWeight += p->ixWeight / 1000.0;
@@ -193,19 +212,20 @@ int RenderProformaInvoice(const PrintContext& context, const CInvoiceCellMap& ma
       int row = firstRow;
       for (const auto& g : goods) {
         if (g->owner != r.irID) break;
-        put(21, row, Description(context, F(g->cgoods), mode));
+        putText(21, row, Description(context, F(g->cgoods), mode));
         put(22, row, Printf16("%d", g->iquantity));
         put(23, row, money + Printf16("%.2f", g->fprice));
-        put(24, row, Utf16FromGbk(r.cOrigin));
-        double amount = std::round(g->fprice * 100.0) * g->iquantity / 100.0;
+        putText(24, row, Utf16FromGbk(r.cOrigin));
+        // The unit price in whole hundredths, as every money amount is rounded.
+        double amount = static_cast<double>(RoundScaled(g->fprice, 100)) * g->iquantity / 100.0;
         put(25, row, money + Printf16("%.2f", amount));
-        putText(43, row, F(g->cgoodsa));
-        putText(44, row, F(g->cgcodea));
-        putText(45, row, F(g->cgcodeb));
-        putText(46, row, F(g->cgcodec));
+        putFilled(43, row, F(g->cgoodsa));
+        putFilled(44, row, F(g->cgcodea));
+        putFilled(45, row, F(g->cgcodeb));
+        putFilled(46, row, F(g->cgcodec));
         put(47, row, Printf16("%.2f", g->fgcustom));
         put(48, row, Printf16("%.4f", g->fgcrate));
-        putText(56, row, F(g->cunit));
+        putFilled(56, row, F(g->cunit));
         totalAmount += amount;
         totalTariff += g->fgcustom;
         ++row;
@@ -218,23 +238,22 @@ int RenderProformaInvoice(const PrintContext& context, const CInvoiceCellMap& ma
   append(55, Printf16("%.3f", totalWeight));
 
   // List fields appended to their cells.
-  auto listAppend = [&](std::u16string_view field, std::u16string_view value) {
+  auto listAppend = [&](std::u16string_view field, std::string_view value) {
     int32_t column = -1, row = -1;
     if (!model->ListFieldCell(GbkFromWide(field), column, row) || column < 1 || row < 1) return;
-    std::u16string existing = Utf16FromGbk(session.CellText(row, column));
-    job.Set(row, column, existing + std::u16string(value));
+    job.SetText(row, column, Utf16FromGbk(session.CellText(row, column)) + Utf16FromGbk(value));
   };
-  listAppend(u"发件邮箱", Utf16FromGbk(r.cSEMail));
-  listAppend(u"发件短信", Utf16FromGbk(r.cSSms));
-  listAppend(u"收件邮箱", Utf16FromGbk(r.cREMail));
-  listAppend(u"收件短信", Utf16FromGbk(r.cRSms));
+  listAppend(u"发件邮箱", F(r.cSEMail));
+  listAppend(u"发件短信", F(r.cSSms));
+  listAppend(u"收件邮箱", F(r.cREMail));
+  listAppend(u"收件短信", F(r.cRSms));
 
   // Blocks.
   int32_t column = -1, row = -1;
   if (model->ListFieldCell(GbkFromWide(u"发件人"), column, row) && column >= 1 && row >= 1) {
     std::u16string block = model->GetBlock(u"发件人定义");
     if (block.size() < 6) {
-      job.Set(row, column, Utf16FromGbk(r.cSender));
+      job.SetText(row, column, Utf16FromGbk(r.cSender));
     } else {
       for (auto [tag, value] : {std::pair<const char16_t*, std::u16string>{u"[发件人]", Utf16FromGbk(r.cSender)},
                                 {u"[单位]", Utf16FromGbk(r.cSUnit)}, {u"[地址]", Utf16FromGbk(r.cSAddr)},
@@ -243,7 +262,7 @@ int RenderProformaInvoice(const PrintContext& context, const CInvoiceCellMap& ma
                                 {u"[国家]", Utf16FromGbk(r.cSCountry)}, {u"[省州]", Utf16FromGbk(r.cSProvince)},
                                 {u"[城市]", Utf16FromGbk(r.cSCity)}})
         ReplaceAllW(block, tag, value);
-      job.Set(row, column, block);
+      job.SetText(row, column, block);
     }
   }
   if (model->ListFieldCell(GbkFromWide(u"收件人"), column, row) && column >= 1 && row >= 1) {
@@ -258,7 +277,7 @@ int RenderProformaInvoice(const PrintContext& context, const CInvoiceCellMap& ma
             {u"[电邮]", Utf16FromGbk(r.cREMail)}, {u"[国家]", Decoded(r.cRCountry)},
             {u"[省州]", Decoded(r.cRProvince)}, {u"[城市]", Decoded(r.cRCity)}})
         ReplaceAllW(block, tag, value);
-      job.Set(row, column, block);
+      job.SetText(row, column, block);
     }
   }
 

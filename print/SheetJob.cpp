@@ -88,6 +88,10 @@ void CSheetJob::Set(int row, int column, std::u16string_view text) {
   session_->SetCell(row, column, CellValue(std::u16string(text)));
 }
 
+void CSheetJob::SetText(int row, int column, std::u16string_view text) {
+  Set(row, column, u"'" + std::u16string(text));
+}
+
 void CSheetJob::Picture(const std::filesystem::path& file, int column, int row, double width,
                         double height, bool removeAfter) {
   if (removeAfter && std::find(pictures_.begin(), pictures_.end(), file) == pictures_.end())
@@ -101,9 +105,9 @@ bool CSheetJob::Code128(CCode128Bitmap& bitmap, std::string_view number, int bar
                         bool noText, const char* codeSets, int direction, int size,
                         const std::filesystem::path& file, int column, int row) {
   if (!bitmap.Render(number, barHeight, noText, codeSets, direction)) return false;
-  std::filesystem::path safe = bitmap.SafePath(file);
-  std::filesystem::path written =
-      safe.parent_path() / std::filesystem::path(SafeFileNameW(safe.filename().u16string()));
+  // The file the bitmap writes: `file` names it in its folder (DATA_TEMP)
+  // with the number already made safe, and nothing in the folder changes.
+  const std::filesystem::path written = bitmap.SafePath(file);
   std::error_code ec;
   std::filesystem::create_directories(written.parent_path(), ec);
   if (!bitmap.SaveFile(file)) return false;

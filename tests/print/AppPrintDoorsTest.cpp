@@ -57,4 +57,25 @@ TEST(AppPrintDoors, RefuseWithoutTemplatesAndReloadFromTheCurrentOnes) {
   app.Templates().SetCurrent(kInvoiceSlot, nullptr);
 }
 
+// The invoice cell map loads from the current invoice template when the
+// first invoice is asked for, with no reload before it: an invoice of a
+// record that cannot be loaded then ends without the "no invoice template"
+// message.
+TEST(AppPrintDoors, InvoiceMapLoadsOnFirstUse) {
+  platform::RecordingMessageBoxService boxes;
+  platform::ScopedMessageBoxService scope(&boxes);
+  CBrantleClientApp app;
+  app.SetProgramFolder("/tmp/brantle-print-doors");
+  CTemplateModel invoice(Gbk("形式发票"), Gbk("默认形式发票"));
+  invoice.SetText(Gbk("运单号=B2\r\n"));
+  invoice.SetWorkbook("xls");
+  app.Templates().SetCurrent(kInvoiceSlot, &invoice);
+  EXPECT_EQ(app.InvoiceCellMap().IsLoaded(), 0);
+  EXPECT_EQ(app.PrintProformaInvoice(0, 0, 1, 0), 0);
+  EXPECT_EQ(boxes.Count(), 0u);
+  EXPECT_EQ(app.InvoiceCellMap().IsLoaded(), 1);
+  EXPECT_EQ(*app.InvoiceCellMap().FieldCell(0), std::make_pair(2, 2));
+  app.Templates().SetCurrent(kInvoiceSlot, nullptr);
+}
+
 }  // namespace

@@ -86,6 +86,22 @@ TEST(CodabarBitmap, MissingOrTinyBarHeightStillDrawsReadableBars) {
   EXPECT_EQ(missing.Height(), CCodabarBitmap::kDefaultBarHeight + 12);
 }
 
+// Exact heights: a bar height of 0 or below (a waybill template without its
+// height key gives -1) draws 50 rows of bars, 1 to 19 draw 20, in both
+// forms (the normal form adds its 12 rows of text and white).
+TEST(CodabarBitmap, BarHeightsBelowTheLimitsAreReplaced) {
+  struct Case {
+    int given, bars;
+  } cases[] = {{0, 50}, {-1, 50}, {-11, 50}, {-500, 50}, {1, 20}, {19, 20}, {20, 20}, {21, 21}};
+  for (const Case& c : cases) {
+    CCodabarBitmap normal, wide;
+    ASSERT_TRUE(normal.Render("A1B", c.given, false)) << c.given;
+    ASSERT_TRUE(wide.Render("A1B", c.given, true)) << c.given;
+    EXPECT_EQ(normal.Height(), c.bars + 12) << c.given;
+    EXPECT_EQ(wide.Height(), c.bars) << c.given;
+  }
+}
+
 TEST(CodabarBitmap, RefusedTexts) {
   CCodabarBitmap bitmap;
   EXPECT_FALSE(bitmap.Render("12#4", 50, false));

@@ -5,8 +5,11 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "print/Code128Bitmap.h"
 #include "tests/TempFolder.h"
@@ -124,6 +127,55 @@ TEST(Code128Bitmap, AutomaticCodeSets) {
   EXPECT_NE(setB.Width(), automatic.Width());
 }
 
+// Every one of the 107 bar patterns is drawn and read back: each data value
+// 0 to 94 as its set B character and 0 to 99 as a set C pair (one value per
+// barcode, so a wrong pattern names its value), and texts whose check
+// symbol is 100, 101 and 102 (patterns no data character of these sets
+// has).  The starts and the stop are in every barcode, the switches 99 to
+// 101 in the code-set cases above.
+TEST(Code128Bitmap, EveryValueAndCheckSymbolReadsBack) {
+  struct Row {
+    std::string text;
+    const char* codeSets;
+  };
+  std::vector<Row> rows;
+  for (int value = 0; value <= 94; ++value)
+    rows.push_back({std::string("x") + static_cast<char>(32 + value), "B"});
+  for (int value = 0; value <= 99; ++value) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02d", value);
+    rows.push_back({pair, "C"});
+  }
+  for (const Row& row : rows) {
+    CCode128Bitmap bitmap;
+    bitmap.SetMagnification(1);
+    ASSERT_TRUE(bitmap.Render(row.text, 40, true, row.codeSets, 0)) << row.text;
+    const auto decoded = DecodeCode128(bitmap);
+    EXPECT_TRUE(decoded.valid) << row.codeSets << " " << row.text;
+    EXPECT_EQ(decoded.bytes, row.text) << row.codeSets;
+  }
+
+  // Set B "AA", "BA" and "AB": (104 + 1 x first + 2 x second) mod 103 gives
+  // the check symbols 100 (114131), 101 (311141) and 102 (411131), drawn
+  // after the start and the two characters.
+  struct CheckRow {
+    const char* text;
+    int check;
+    const char* pattern;
+  };
+  const CheckRow checks[] = {{"AA", 100, "114131"}, {"BA", 101, "311141"}, {"AB", 102, "411131"}};
+  for (const CheckRow& c : checks) {
+    EXPECT_EQ((104 + (c.text[0] - 32) + 2 * (c.text[1] - 32)) % 103, c.check) << c.text;
+    CCode128Bitmap bitmap;
+    bitmap.SetMagnification(1);
+    ASSERT_TRUE(bitmap.Render(c.text, 40, true, "B", 0));
+    EXPECT_EQ(RunWidths(bitmap.FileImage(), 8 + 3 * 11, 0, 6), c.pattern) << c.text;
+    const auto decoded = DecodeCode128(bitmap);
+    EXPECT_TRUE(decoded.valid) << c.text;
+    EXPECT_EQ(decoded.bytes, c.text);
+  }
+}
+
 TEST(Code128Bitmap, RefusedTexts) {
   struct Refusal {
     std::string text;
@@ -198,11 +250,12 @@ TEST_F(Code128FileTest, SavedFileOpensAndForbiddenCharactersAreReplaced) {
   QImage image(QString::fromStdString((folder_ / "AcB_N11.bmp").string()));
   EXPECT_EQ(image.width(), bitmap.Width());
 
-  // A slash in the number never reaches a sub-folder.
+  // Only the file name is searched: a path that puts a number's slash
+  // between folders names a folder that is not made, and nothing is written.
   ASSERT_TRUE(bitmap.Render("SZ/123", 50, false, nullptr, 0));
-  ASSERT_TRUE(bitmap.SaveFile(folder_ / "SZ/123_N11.bmp"));
-  EXPECT_TRUE(std::filesystem::exists(folder_ / "SZs123_N11.bmp"));
+  EXPECT_FALSE(bitmap.SaveFile(folder_ / "SZ/123_N11.bmp"));
   EXPECT_FALSE(std::filesystem::exists(folder_ / "SZ"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "SZs123_N11.bmp"));
 
   // What the letters leave unsafe becomes "_": no hidden file, no "..".
   ASSERT_TRUE(bitmap.Render("..%1", 50, false, nullptr, 0));
@@ -210,6 +263,34 @@ TEST_F(Code128FileTest, SavedFileOpensAndForbiddenCharactersAreReplaced) {
   EXPECT_TRUE(std::filesystem::exists(folder_ / "___1_N11.bmp"));
 
   EXPECT_FALSE(bitmap.SaveFile(folder_ / "missing" / "x.bmp"));
+}
+
+// The picture of a number is written in the folder it is given, under its
+// safe name, whatever the folder's own name and the number hold: "12/"
+// beside a program folder ending in "12", and "/" under an absolute path.
+// The renderers pass the number already made safe ("12_", "_").
+TEST_F(Code128FileTest, FolderIsNeverSearchedForTheNumber) {
+  const std::filesystem::path temp = folder_ / "depot12" / "DATA_TEMP";
+  std::filesystem::create_directories(temp);
+  struct Case {
+    const char* number;
+    const char* name;
+  } cases[] = {{"12/", "12__N1.bmp"}, {"/", "__N1.bmp"}};
+  for (const Case& c : cases) {
+    CCode128Bitmap bitmap;
+    ASSERT_TRUE(bitmap.Render(c.number, 50, false, nullptr, 0)) << c.number;
+    EXPECT_EQ(bitmap.SafePath(temp / c.name), temp / c.name) << c.number;
+    ASSERT_TRUE(bitmap.SaveFile(temp / c.name)) << c.number;
+    EXPECT_TRUE(std::filesystem::exists(temp / c.name)) << c.number;
+  }
+  // Nothing beside DATA_TEMP or the program folder.
+  std::vector<std::string> written;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder_))
+    written.push_back(std::filesystem::relative(e.path(), folder_).string());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"depot12", "depot12/DATA_TEMP",
+                                               "depot12/DATA_TEMP/12__N1.bmp",
+                                               "depot12/DATA_TEMP/__N1.bmp"}));
 }
 
 }  // namespace

@@ -133,6 +133,28 @@ TEST(InvoiceCellMapTest, ParsesCellLines) {
   EXPECT_EQ(map.GoodsLineCount(), 8);
 }
 
+// A line ends at its LF: the CR of a CR LF text counts toward the 8-byte
+// floor, so "标签=A1" (7 bytes) is read before a CR and not before a bare LF.
+TEST(InvoiceCellMapTest, CarriageReturnCountsTowardTheShortestLine) {
+  struct Case {
+    const char* text;
+    std::pair<int32_t, int32_t> mark, pack;
+  } cases[] = {
+      {"标签=A1\r\n包装=B8\r\n", {1, 1}, {8, 2}},
+      {"包装=Z9\r\n标签=A1", {0, 0}, {9, 26}},  // the last line has no CR
+      {"标签=A1\n包装=B8\n", {0, 0}, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    CTemplateModel model(Gbk("形式发票"), Gbk("t"));
+    model.SetText(Gbk(c.text));
+    model.SetWorkbook("x");
+    CInvoiceCellMap map;
+    map.Load(&model);
+    EXPECT_EQ(*map.FieldCell(28), c.mark) << c.text;
+    EXPECT_EQ(*map.FieldCell(29), c.pack) << c.text;
+  }
+}
+
 TEST(LabelLayoutTest, GeometryOfLabelK) {
   CPrintFieldDictionary fields;
   fields.Build(AppLanguage());

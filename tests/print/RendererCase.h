@@ -86,7 +86,14 @@ struct CaseWorld {
     }
     fields.Build(AppLanguage());
     model = std::make_unique<CTemplateModel>(Gbk(kind), Gbk("golden"));
-    model->SetText(Gbk(ReadFile(folder / "template.txt")));
+    std::string templateText = ReadFile(folder / "template.txt");
+    // case.txt "lineEnds=crlf": the template's lines end in CR LF, as a
+    // template written on Windows (the file itself keeps LF).
+    if (ReadKeys(folder / "case.txt")["lineEnds"] == "crlf")
+      for (size_t at = templateText.find('\n'); at != std::string::npos;
+           at = templateText.find('\n', at + 2))
+        templateText.insert(at, 1, '\r');
+    model->SetText(Gbk(templateText));
     // The template workbook: the starting cells of cells.txt.
     fs::path book = out / "template.xls";
     {

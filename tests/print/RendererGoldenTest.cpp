@@ -265,13 +265,84 @@ TEST(PrintJobCopies, NothingPrintedIsNotSuccess) {
   EXPECT_EQ(cursor, 1);
 }
 
-// What zxing-cpp reads from a picture file ("code128 ...", "codabar ...").
+// What zxing-cpp reads from a picture file ("code128 ...", "codabar ...",
+// "qrcode ...").
 std::string DecodedPicture(std::u16string_view file) {
   std::string bytes = ReadFile(fs::path(Utf8(file)));
   auto result = barcodetest::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                    ZXing::BarcodeFormat::Code128 | ZXing::BarcodeFormat::Codabar);
+                                    ZXing::BarcodeFormat::Code128 | ZXing::BarcodeFormat::Codabar |
+                                        ZXing::BarcodeFormat::QRCode);
   if (!result.valid) return "unreadable";
-  return (result.format == ZXing::BarcodeFormat::Codabar ? "codabar " : "code128 ") + result.bytes;
+  const char* kind = result.format == ZXing::BarcodeFormat::Codabar  ? "codabar "
+                     : result.format == ZXing::BarcodeFormat::QRCode ? "qrcode "
+                                                                     : "code128 ";
+  return kind + result.bytes;
+}
+
+// The label's barcode groups and QR Code, read back from every picture
+// placed: two labels across, the first with all five numbers, the second
+// with a transfer number of three characters (its waybill number is drawn
+// instead), a one-character reference number, no customs number and a
+// three-character postcode (none of these three drawn).  The reference
+// picture is placed again at its second cell; the inner number has its own
+// second picture.
+TEST(LabelPictures, BarcodeGroupsAndQrCodeReadBack) {
+  fs::path out = TestFolder();
+  CaseWorld world(kGolden / "label/barcode_groups", out, "快件标签");
+  std::vector<std::string> read;
+  world.context.pictured = [&](std::u16string_view file, int column, int row, double, double) {
+    read.push_back(ColumnName(column) + std::to_string(row) + "\t" +
+                   fs::path(Utf8(file)).filename().string() + "\t" + DecodedPicture(file));
+  };
+  CLabelLayout layout;
+  ASSERT_EQ(layout.Load(world.model.get(), world.fields), 1);
+  std::vector<int32_t> ids{221, 222};
+  int cursor = -1, count = 1;
+  ASSERT_EQ(RenderLabelSheet(world.context, ids, 2, cursor, count, 1, layout, -1), 1);
+  EXPECT_EQ(read, (std::vector<std::string>{
+                      "A7\tBR12000041_qr0.bmp\tqrcode BR12000041/SW1A 1AA/2",
+                      "A2\tBR12000041_N10.bmp\tcode128 BR12000041",
+                      "B2\tBR12000041_N20.bmp\tcode128 BR12000041",
+                      "A3\t1Z999AA10123456784_Z10.bmp\tcode128 1Z999AA10123456784",
+                      "A4\tREF-77_R80.bmp\tcode128 REF-77",
+                      "B4\tREF-77_R80.bmp\tcode128 REF-77",
+                      "A5\t531234567890123456_C90.bmp\tcode128 531234567890123456",
+                      "A6\tSW1A 1AA_RZIP0.bmp\tcode128 SW1A 1AA",
+                      "D7\tBR12000042_qr1.bmp\tqrcode BR12000042/123/1",
+                      "D2\tBR12000042_N11.bmp\tcode128 BR12000042",
+                      "E2\tBR12000042_N21.bmp\tcode128 BR12000042",
+                      "D3\tBR12000042_Z11.bmp\tcode128 BR12000042",
+                  }));
+}
+
+// A proforma invoice's Code 128 pictures are written in DATA_TEMP under the
+// number's safe name and read back as the number, whatever the number and
+// the program folder hold: "12/" under a program folder ending in "12", and
+// "/"; the kept workbook's name is made safe the same way.
+TEST(InvoicePictures, NumberPicturesStayInDataTemp) {
+  fs::path out = TestFolder();
+  CaseWorld world(kGolden / "invoice/identifiers_as_text", out, "形式发票");
+  fs::path program = out / "depot12";
+  world.context.programFolder = program.string() + "/";
+  world.replies[900] = Gbk(
+      R"({"ReturnValue":1,"irID":900,"icID":1,"dDate":"2026-12-09","cNum":"12/","cCNo":"/",)"
+      R"("cZizKind":"DHL","cSender":"S","cReceiver":"R","iItem":1,"GoodsList":[],"WeightList":[]})");
+  world.model->SetText(Gbk("运单号=B2\n<列表定义开始>\n内单条码位图=A5\n报关条码位图=C5\n<列表定义结束>\n"));
+  std::vector<std::string> placed;
+  world.context.pictured = [&](std::u16string_view file, int column, int row, double, double) {
+    placed.push_back(ColumnName(column) + std::to_string(row) + "\t" + Utf8(file) + "\t" +
+                     DecodedPicture(file));
+  };
+  CInvoiceCellMap map;
+  map.Load(world.model.get());
+  ASSERT_EQ(RenderProformaInvoice(world.context, map, 900, 1, 1, 0), 1);
+  const std::string temp = (program / "DATA_TEMP").string();
+  EXPECT_EQ(placed, (std::vector<std::string>{"A5\t" + temp + "/12__N1.bmp\tcode128 12/",
+                                              "C5\t" + temp + "/__N4.bmp\tcode128 /"}));
+  EXPECT_TRUE(fs::exists(out / "kept" / "INVOICE_12_.xls"));
+  // Nothing is left beside the program folder or in it.
+  for (auto& e : fs::recursive_directory_iterator(out))
+    if (e.is_regular_file() && e.path().extension() == ".bmp") ADD_FAILURE() << e.path();
 }
 
 // A label barcode whose width key is below 50 keeps the picture's natural
