@@ -187,17 +187,17 @@ bool CBmpCodec::DecodeStream(CImageStream* stream) {
         SetError("unknown compression");
         return false;
       }
-      uint64_t bytes = static_cast<uint64_t>(width) * height * 4;
-      uint8_t* buffer = bytes <= RASTER_IMAGE_MAX_MEMORY
-                            ? static_cast<uint8_t*>(std::calloc(1, static_cast<size_t>(bytes)))
-                            : nullptr;
-      if (!buffer) {
-        SetError("can't allocate memory");
-        return false;
+      // Row by row into the bitmap through one row of scratch: blue, green
+      // and red of each pixel, the fourth byte dropped.  Rows the file
+      // does not hold stay black.
+      std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
+      for (uint32_t y = 0; y < height; ++y) {
+        const size_t got = stream->Read(row.data(), 1, row.size());
+        std::memset(row.data() + got, 0, row.size() - got);
+        uint8_t* out = GetBits(y);
+        for (uint32_t x = 0; x < width; ++x) std::memcpy(out + 3 * static_cast<size_t>(x), &row[4 * static_cast<size_t>(x)], 3);
+        if (got < row.size()) break;
       }
-      stream->Read(buffer, 1, static_cast<size_t>(bytes));
-      UnpackBitfields(buffer, 0, 0, 0, 32);
-      std::free(buffer);
       break;
     }
     default:
