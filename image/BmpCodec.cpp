@@ -187,9 +187,14 @@ bool CBmpCodec::DecodeStream(CImageStream* stream) {
         SetError("unknown compression");
         return false;
       }
-      // Row by row into the bitmap through one row of scratch: blue, green
-      // and red of each pixel, the fourth byte dropped.  Rows the file
-      // does not hold stay black.
+      // Pixel data of 32 bits (width x height x 4 bytes) beyond the memory
+      // limit is refused.  It is read row by row into the bitmap through
+      // one row of scratch: blue, green and red of each pixel, the fourth
+      // byte dropped.  Rows the file does not hold stay black.
+      if (static_cast<uint64_t>(width) * height * 4 > RASTER_IMAGE_MAX_MEMORY) {
+        SetError("can't allocate memory");
+        return false;
+      }
       std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
       for (uint32_t y = 0; y < height; ++y) {
         const size_t got = stream->Read(row.data(), 1, row.size());
