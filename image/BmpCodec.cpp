@@ -200,7 +200,7 @@ bool CBmpCodec::DecodeStream(CImageStream* stream) {
         const size_t got = stream->Read(row.data(), 1, row.size());
         std::memset(row.data() + got, 0, row.size() - got);
         uint8_t* out = GetBits(y);
-        for (uint32_t x = 0; x < width; ++x) std::memcpy(out + 3 * static_cast<size_t>(x), &row[4 * static_cast<size_t>(x)], 3);
+        for (size_t x = 0; x < width; ++x) std::memcpy(out + 3 * x, &row[4 * x], 3);
         if (got < row.size()) break;
       }
       break;

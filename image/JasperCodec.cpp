@@ -306,7 +306,8 @@ bool CJasperCodec::DecodeStream(CImageStream* stream) {
     const size_t at = static_cast<size_t>(y) * frame.width;
     for (uint32_t x = 0; x < frame.width; ++x) {
       const int32_t v = plane[at + x];
-      const uint8_t index = ownPalette ? static_cast<uint8_t>(std::clamp(frame.isSigned ? v + (1 << (frame.precision - 1)) : v, 0, top))
+      const int32_t shifted = frame.isSigned ? v + (1 << (frame.precision - 1)) : v;
+      const uint8_t index = ownPalette ? static_cast<uint8_t>(std::clamp(shifted, 0, top))
                                        : Sample8(v, frame.precision, frame.isSigned);
       SetPixelIndex(x, frame.height - 1 - y, index);
     }

@@ -635,10 +635,12 @@ bool CRasterImage::IsSelected(int64_t x, int64_t y) const {
 
 bool CRasterImage::Flip() {
   // Turned in place, row by row: a picture never stands twice in memory.
+  // The selection is dropped.
   if (!dib || info.sharedFrom) return false;
   const uint32_t h = GetHeight();
   if (!SwapRows(info.pixels, info.rowBytes, h)) return false;
-  if (alpha) SwapRows(alpha, GetWidth(), h);
+  if (alpha && !SwapRows(alpha, GetWidth(), h)) return false;
+  DeleteSelection();
   return true;
 }
 

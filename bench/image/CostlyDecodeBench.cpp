@@ -140,10 +140,10 @@ void Decode(benchmark::State& state, const Bytes& file, bool refused) {
 }
 
 // Each file is made once, on first use, and kept.
-#define FILE_ONCE(name, expression)   \
-  const Bytes& name() {               \
+#define FILE_ONCE(name, expression)        \
+  const Bytes& name() {                    \
     static const Bytes bytes = expression; \
-    return bytes;                     \
+    return bytes;                          \
   }
 
 FILE_ONCE(CraftedJ2k, imagetest::EmptyPacketCodeStream(4500, 4500, 3, 8))

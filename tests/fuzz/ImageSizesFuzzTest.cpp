@@ -76,15 +76,16 @@ class ImageSizesFuzzTest : public ::testing::Test {
 TEST_F(ImageSizesFuzzTest, SmallFilesOfBigPictures) {
   using namespace imagetest;
   const Shape shapes[] = {
-      {"code stream of empty packets", FormatJpc, EmptyPacketCodeStream(2000, 2000, 3, 8), EmptyPacketCodeStream(40, 40, 3, 8),
-       true, 24},
+      {"code stream of empty packets", FormatJpc, EmptyPacketCodeStream(2000, 2000, 3, 8),
+       EmptyPacketCodeStream(40, 40, 3, 8), true, 24},
       {"top-down BMP", FormatBmp, ShortBmp(9000, -9000, 24, 100), ShortBmp(30, -20, 24, 100), true, 24},
       {"32-bit BMP", FormatBmp, ShortBmp(8000, 8000, 32, 100), ShortBmp(20, 20, 32, 100), true, 24},
       {"grey PNM header", FormatPnm, ShortPnm(false, 8000, 7900, 100), ShortPnm(false, 20, 20, 100), false, 0},
       {"colour PNM header", FormatPnm, ShortPnm(true, 4600, 4600, 100), ShortPnm(true, 10, 10, 100), false, 0},
       {"PGX header", FormatPgx, ShortPgx(8, 16000, 4000, 100), ShortPgx(8, 20, 20, 100), false, 0},
       {"Sun raster header", FormatRas, ShortRas(4600, 4600, 24, 1, 88), ShortRas(10, 10, 24, 1, 88), false, 0},
-      {"byte-encoded Sun raster header", FormatRas, ShortRas(8000, 7900, 8, 2, 88), ShortRas(100, 100, 8, 2, 88), false, 0},
+      {"byte-encoded Sun raster header", FormatRas, ShortRas(8000, 7900, 8, 2, 88), ShortRas(100, 100, 8, 2, 88), false,
+       0},
   };
   uint32_t seed = 8601;
   for (const Shape& shape : shapes) RunRounds(shape, seed++);

@@ -77,8 +77,8 @@ ChildDecode DecodeInChild(const Bytes& file, uint32_t type, int x, int yFromTop)
       outcome = Describe(image, x, yFromTop);
     }
     const uint64_t peakKb = StatusKb("VmHWM:");
-    std::string report = std::to_string(measured ? 1 : 0) + " " + std::to_string(peakKb > startKb ? peakKb - startKb : 0) +
-                         " " + outcome;
+    std::string report = std::to_string(measured ? 1 : 0) + " " +
+                         std::to_string(peakKb > startKb ? peakKb - startKb : 0) + " " + outcome;
     const char* at = report.data();
     size_t left = report.size();
     while (left > 0) {
@@ -116,9 +116,10 @@ TEST(DecodeMemoryTest, SmallFilesOfBigPicturesCostTheirBitmapAtMost) {
     uint64_t libraryPlaneBytes;  // OpenJPEG's own planes
   } cases[] = {
       {"J2K code stream, 4,500 x 4,500 in 3 components of 8 bits", imagetest::EmptyPacketCodeStream(4500, 4500, 3, 8),
-       FormatJpc, 4499, 4499, "4500 x 4500, 24 bits, (4499, 4499) = 128 128 128", 4500ull * 13500, 3ull * 4500 * 4500 * 4},
-      {"top-down 24-bit BMP, 9,000 x 9,000, 100 bytes of pixels", imagetest::ShortBmp(9000, -9000, 24, 100), FormatBmp, 1, 0,
-       "9000 x 9000, 24 bits, (1, 0) = 196 159 122", 9000ull * 27000, 0},
+       FormatJpc, 4499, 4499, "4500 x 4500, 24 bits, (4499, 4499) = 128 128 128", 4500ull * 13500,
+       3ull * 4500 * 4500 * 4},
+      {"top-down 24-bit BMP, 9,000 x 9,000, 100 bytes of pixels", imagetest::ShortBmp(9000, -9000, 24, 100), FormatBmp,
+       1, 0, "9000 x 9000, 24 bits, (1, 0) = 196 159 122", 9000ull * 27000, 0},
       {"32-bit BMP, 8,000 x 8,000, 100 bytes of pixels", imagetest::ShortBmp(8000, 8000, 32, 100), FormatBmp, 1, 7999,
        "8000 x 8000, 24 bits, (1, 7999) = 233 196 159", 8000ull * 24000, 0},
       {"P5 header of 8,000 x 7,900", imagetest::ShortPnm(false, 8000, 7900, 100), FormatPnm, 0, 0,
@@ -129,8 +130,8 @@ TEST(DecodeMemoryTest, SmallFilesOfBigPicturesCostTheirBitmapAtMost) {
        "refused: error: cannot load image data", 0, 0},
       {"Sun raster header, 24 bits, 4,600 x 4,600", imagetest::ShortRas(4600, 4600, 24, 1, 88), FormatRas, 0, 0,
        "refused: error: cannot load image data", 0, 0},
-      {"byte-encoded Sun raster header, 8 bits, 8,000 x 7,900", imagetest::ShortRas(8000, 7900, 8, 2, 88), FormatRas, 0, 0,
-       "refused: error: cannot load image data", 0, 0},
+      {"byte-encoded Sun raster header, 8 bits, 8,000 x 7,900", imagetest::ShortRas(8000, 7900, 8, 2, 88), FormatRas, 0,
+       0, "refused: error: cannot load image data", 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
