@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,8 @@ using Bytes = std::vector<uint8_t>;
 
 // A photograph-like scene of `width` x `height`: 24-bit colour, or grey
 // (8 bits with a grey palette).
-CRasterImage* MakeScene(uint32_t width, uint32_t height, bool grey) {
-  auto* image = new CRasterImage(width, height, grey ? 8 : 24, FormatUnknown);
+std::unique_ptr<CRasterImage> MakeScene(uint32_t width, uint32_t height, bool grey) {
+  auto image = std::make_unique<CRasterImage>(width, height, grey ? 8 : 24, FormatUnknown);
   if (grey) image->SetGrayPalette();
   for (uint32_t y = 0; y < height; ++y) {
     uint8_t* row = image->GetBits(0) + static_cast<size_t>(y) * image->GetRowBytes();
@@ -139,90 +140,80 @@ void Decode(benchmark::State& state, const Bytes& file, bool refused) {
   state.counters["file_bytes"] = static_cast<double>(file.size());
 }
 
-// Each file is made once, on first use, and kept.
-#define FILE_ONCE(name, expression)        \
-  const Bytes& name() {                    \
-    static const Bytes bytes = expression; \
-    return bytes;                          \
-  }
-
-FILE_ONCE(CraftedJ2k, imagetest::EmptyPacketCodeStream(4500, 4500, 3, 8))
-FILE_ONCE(RealJ2k, [] {
-  CRasterImage* scene = MakeScene(4500, 4500, false);
+// The scene of `width` x `height` as a file: written by `write`, or else by
+// the library's encoder of `type` (at quality 90 where that counts).
+Bytes SceneFile(uint32_t width, uint32_t height, bool grey, uint32_t type,
+                Bytes (*write)(const CRasterImage&) = nullptr) {
+  std::unique_ptr<CRasterImage> scene = MakeScene(width, height, grey);
   scene->SetJpegQuality(90);
-  Bytes out = Encode(*scene, FormatJpc);
-  delete scene;
-  return out;
-}())
-FILE_ONCE(CraftedTopDownBmp, imagetest::ShortBmp(9000, -9000, 24, 100))
-FILE_ONCE(RealTopDownBmp, [] {
-  CRasterImage* scene = MakeScene(9000, 9000, false);
-  Bytes out = TopDownBmp(*scene);
-  delete scene;
-  return out;
-}())
-FILE_ONCE(Crafted32BitBmp, imagetest::ShortBmp(8000, 8000, 32, 100))
-FILE_ONCE(Real32BitBmp, [] {
-  CRasterImage* scene = MakeScene(8000, 8000, false);
-  Bytes out = Bmp32(*scene);
-  delete scene;
-  return out;
-}())
-FILE_ONCE(CraftedPgm, imagetest::ShortPnm(false, 8000, 7900, 100))
-FILE_ONCE(RealPgm, [] {
-  CRasterImage* scene = MakeScene(8000, 7900, true);
-  Bytes out = Encode(*scene, FormatPnm);
-  delete scene;
-  return out;
-}())
-FILE_ONCE(CraftedRas, imagetest::ShortRas(4600, 4600, 24, 1, 88))
-FILE_ONCE(RealRas, [] {
-  CRasterImage* scene = MakeScene(4600, 4600, false);
-  Bytes out = Encode(*scene, FormatRas);
-  delete scene;
-  return out;
-}())
-FILE_ONCE(CraftedGif, imagetest::TiledGif(4000, 3999, 1000))
-FILE_ONCE(RealGif, [] {
-  CRasterImage* scene = MakeScene(4000, 4000, true);
-  Bytes out = Encode(*scene, FormatGif);
-  delete scene;
-  return out;
-}())
-FILE_ONCE(CraftedMetafile, imagetest::RunLengthMetafile(4000, 8000, 100))
-FILE_ONCE(RealMetafile, [] {
-  CRasterImage* scene = MakeScene(4000, 4000, false);
-  Bytes out = SceneMetafile(*scene);
-  delete scene;
-  return out;
-}())
-FILE_ONCE(CraftedJpeg, imagetest::RepeatedScanJpeg(4000, 10000))
-FILE_ONCE(RealJpeg, [] {
-  CRasterImage* scene = MakeScene(4000, 4000, true);
-  scene->SetJpegQuality(90);
-  Bytes out = Encode(*scene, FormatJpeg);
-  delete scene;
-  return out;
-}())
+  return write ? write(*scene) : Encode(*scene, type);
+}
 
-#undef FILE_ONCE
-
-void BM_J2kEmptyPackets4500(benchmark::State& state) { Decode(state, CraftedJ2k(), false); }
-void BM_J2kRealPicture4500(benchmark::State& state) { Decode(state, RealJ2k(), false); }
-void BM_BmpTopDownShort9000(benchmark::State& state) { Decode(state, CraftedTopDownBmp(), false); }
-void BM_BmpTopDownRealPicture9000(benchmark::State& state) { Decode(state, RealTopDownBmp(), false); }
-void BM_Bmp32Short8000(benchmark::State& state) { Decode(state, Crafted32BitBmp(), false); }
-void BM_Bmp32RealPicture8000(benchmark::State& state) { Decode(state, Real32BitBmp(), false); }
-void BM_PgmHeaderOnly8000x7900(benchmark::State& state) { Decode(state, CraftedPgm(), true); }
-void BM_PgmRealPicture8000x7900(benchmark::State& state) { Decode(state, RealPgm(), false); }
-void BM_RasHeaderOnly4600(benchmark::State& state) { Decode(state, CraftedRas(), true); }
-void BM_RasRealPicture4600(benchmark::State& state) { Decode(state, RealRas(), false); }
-void BM_GifThousandTiles4000(benchmark::State& state) { Decode(state, CraftedGif(), false); }
-void BM_GifRealPicture4000(benchmark::State& state) { Decode(state, RealGif(), false); }
-void BM_MetafileRunLengthBitmaps4000(benchmark::State& state) { Decode(state, CraftedMetafile(), false); }
-void BM_MetafileRealBitmap4000(benchmark::State& state) { Decode(state, RealMetafile(), false); }
-void BM_JpegTenThousandScans4000(benchmark::State& state) { Decode(state, CraftedJpeg(), true); }
-void BM_JpegRealPicture4000(benchmark::State& state) { Decode(state, RealJpeg(), false); }
+// Each case makes its file before it times the decodes, and frees it after.
+void BM_J2kEmptyPackets4500(benchmark::State& state) {
+  const Bytes file = imagetest::EmptyPacketCodeStream(4500, 4500, 3, 8);
+  Decode(state, file, false);
+}
+void BM_J2kRealPicture4500(benchmark::State& state) {
+  const Bytes file = SceneFile(4500, 4500, false, FormatJpc);
+  Decode(state, file, false);
+}
+void BM_BmpTopDownShort9000(benchmark::State& state) {
+  const Bytes file = imagetest::ShortBmp(9000, -9000, 24, 100);
+  Decode(state, file, false);
+}
+void BM_BmpTopDownRealPicture9000(benchmark::State& state) {
+  const Bytes file = SceneFile(9000, 9000, false, FormatBmp, TopDownBmp);
+  Decode(state, file, false);
+}
+void BM_Bmp32Short8000(benchmark::State& state) {
+  const Bytes file = imagetest::ShortBmp(8000, 8000, 32, 100);
+  Decode(state, file, false);
+}
+void BM_Bmp32RealPicture8000(benchmark::State& state) {
+  const Bytes file = SceneFile(8000, 8000, false, FormatBmp, Bmp32);
+  Decode(state, file, false);
+}
+void BM_PgmHeaderOnly8000x7900(benchmark::State& state) {
+  const Bytes file = imagetest::ShortPnm(false, 8000, 7900, 100);
+  Decode(state, file, true);
+}
+void BM_PgmRealPicture8000x7900(benchmark::State& state) {
+  const Bytes file = SceneFile(8000, 7900, true, FormatPnm);
+  Decode(state, file, false);
+}
+void BM_RasHeaderOnly4600(benchmark::State& state) {
+  const Bytes file = imagetest::ShortRas(4600, 4600, 24, 1, 88);
+  Decode(state, file, true);
+}
+void BM_RasRealPicture4600(benchmark::State& state) {
+  const Bytes file = SceneFile(4600, 4600, false, FormatRas);
+  Decode(state, file, false);
+}
+void BM_GifThousandTiles4000(benchmark::State& state) {
+  const Bytes file = imagetest::TiledGif(4000, 3999, 1000);
+  Decode(state, file, false);
+}
+void BM_GifRealPicture4000(benchmark::State& state) {
+  const Bytes file = SceneFile(4000, 4000, true, FormatGif);
+  Decode(state, file, false);
+}
+void BM_MetafileRunLengthBitmaps4000(benchmark::State& state) {
+  const Bytes file = imagetest::RunLengthMetafile(4000, 8000, 100);
+  Decode(state, file, false);
+}
+void BM_MetafileRealBitmap4000(benchmark::State& state) {
+  const Bytes file = SceneFile(4000, 4000, false, FormatMetafile, SceneMetafile);
+  Decode(state, file, false);
+}
+void BM_JpegTenThousandScans4000(benchmark::State& state) {
+  const Bytes file = imagetest::RepeatedScanJpeg(4000, 10000);
+  Decode(state, file, true);
+}
+void BM_JpegRealPicture4000(benchmark::State& state) {
+  const Bytes file = SceneFile(4000, 4000, true, FormatJpeg);
+  Decode(state, file, false);
+}
 
 BENCHMARK(BM_J2kEmptyPackets4500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_J2kRealPicture4500)->Unit(benchmark::kMillisecond);
