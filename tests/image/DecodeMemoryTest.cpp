@@ -137,7 +137,7 @@ TEST(DecodeMemoryTest, SmallFilesOfBigPicturesCostTheirBitmapAtMost) {
     SCOPED_TRACE(c.name);
     EXPECT_LE(c.file.size(), 160u);
     const ChildDecode decode = DecodeInChild(c.file, c.type, c.x, c.yFromTop);
-    ASSERT_TRUE(decode.measured) << "the peak resident size cannot be set back";
+    ASSERT_TRUE(decode.measured) << "the child ended without a report, or could not set its peak back";
     EXPECT_EQ(decode.outcome, c.outcome);
     EXPECT_LT(decode.growthBytes, c.bitmapBytes + c.libraryPlaneBytes + kMarginBytes)
         << decode.growthBytes / 1000000 << " MB";
