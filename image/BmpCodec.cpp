@@ -187,17 +187,22 @@ bool CBmpCodec::DecodeStream(CImageStream* stream) {
         SetError("unknown compression");
         return false;
       }
-      uint64_t bytes = static_cast<uint64_t>(width) * height * 4;
-      uint8_t* buffer = bytes <= RASTER_IMAGE_MAX_MEMORY
-                            ? static_cast<uint8_t*>(std::calloc(1, static_cast<size_t>(bytes)))
-                            : nullptr;
-      if (!buffer) {
+      // Pixel data of 32 bits (width x height x 4 bytes) beyond the memory
+      // limit is refused.  It is read row by row into the bitmap through
+      // one row of scratch: blue, green and red of each pixel, the fourth
+      // byte dropped.  Rows the file does not hold stay black.
+      if (static_cast<uint64_t>(width) * height * 4 > RASTER_IMAGE_MAX_MEMORY) {
         SetError("can't allocate memory");
         return false;
       }
-      stream->Read(buffer, 1, static_cast<size_t>(bytes));
-      UnpackBitfields(buffer, 0, 0, 0, 32);
-      std::free(buffer);
+      std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
+      for (uint32_t y = 0; y < height; ++y) {
+        const size_t got = stream->Read(row.data(), 1, row.size());
+        std::memset(row.data() + got, 0, row.size() - got);
+        uint8_t* out = GetBits(y);
+        for (size_t x = 0; x < width; ++x) std::memcpy(out + 3 * x, &row[4 * x], 3);
+        if (got < row.size()) break;
+      }
       break;
     }
     default:

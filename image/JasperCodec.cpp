@@ -87,38 +87,56 @@ void SetQuiet(opj_codec_t* codec) {
 }
 
 // sYCC to RGB (OpenJPEG leaves it to the caller): the chroma planes may be
-// subsampled; the result has three planes of the luma plane's size.
+// subsampled; the result has three planes of the luma plane's size.  Red
+// takes the luma plane's place; green and blue take the chroma planes'
+// places when those are of full size, else they get planes of their own.
 void SyccToRgb(SampleImage& image) {
   if (image.components.size() < 3) return;
-  const SampleComponent& luma = image.components[0];
-  const SampleComponent& cb = image.components[1];
-  const SampleComponent& cr = image.components[2];
+  SampleComponent& luma = image.components[0];
+  SampleComponent& cb = image.components[1];
+  SampleComponent& cr = image.components[2];
   if (cb.width == 0 || cb.height == 0 || cr.width == 0 || cr.height == 0) return;
   const uint32_t precision = std::min<uint32_t>(luma.precision, 16);
   const double offset = static_cast<double>(1u << (precision - 1));
   const double top = static_cast<double>((1u << precision) - 1);
-  std::vector<SampleComponent> rgb(3, luma);
+  const size_t pixels = static_cast<size_t>(luma.width) * luma.height;
+  const bool fullSize = cb.width == luma.width && cb.height == luma.height && cr.width == luma.width &&
+                        cr.height == luma.height;
+  std::vector<int32_t> green, blue;
+  if (!fullSize) {
+    green.resize(pixels);
+    blue.resize(pixels);
+  }
+  int32_t* red = luma.Data();
+  int32_t* greenOut = fullSize ? cb.Data() : green.data();
+  int32_t* blueOut = fullSize ? cr.Data() : blue.data();
   for (uint32_t y = 0; y < luma.height; ++y)
     for (uint32_t x = 0; x < luma.width; ++x) {
       const size_t at = static_cast<size_t>(y) * luma.width + x;
       auto chroma = [&](const SampleComponent& c) {
         uint32_t cx = static_cast<uint32_t>(static_cast<uint64_t>(x) * c.width / luma.width);
         uint32_t cy = static_cast<uint32_t>(static_cast<uint64_t>(y) * c.height / luma.height);
-        return static_cast<double>(c.samples[static_cast<size_t>(cy) * c.width + cx]) - (c.isSigned ? 0 : offset);
+        return static_cast<double>(c.Data()[static_cast<size_t>(cy) * c.width + cx]) - (c.isSigned ? 0 : offset);
       };
-      const double l = luma.samples[at] + (luma.isSigned ? offset : 0);
+      const double l = red[at] + (luma.isSigned ? offset : 0);
       const double b = chroma(cb), r = chroma(cr);
       auto clamp = [&](double v) { return static_cast<int32_t>(std::lround(std::clamp(v, 0.0, top))); };
-      rgb[0].samples[at] = clamp(l + 1.402 * r);
-      rgb[1].samples[at] = clamp(l - 0.344136 * b - 0.714136 * r);
-      rgb[2].samples[at] = clamp(l + 1.772 * b);
+      red[at] = clamp(l + 1.402 * r);
+      greenOut[at] = clamp(l - 0.344136 * b - 0.714136 * r);
+      blueOut[at] = clamp(l + 1.772 * b);
     }
-  for (auto& c : rgb) {
-    c.precision = precision;
-    c.isSigned = false;
+  if (!fullSize) {
+    cb.borrowed = nullptr;
+    cb.samples = std::move(green);
+    cr.borrowed = nullptr;
+    cr.samples = std::move(blue);
   }
-  image.components.erase(image.components.begin(), image.components.begin() + 3);
-  image.components.insert(image.components.begin(), rgb.begin(), rgb.end());
+  for (SampleComponent* c : {&luma, &cb, &cr}) {
+    c->width = luma.width;
+    c->height = luma.height;
+    c->precision = precision;
+    c->isSigned = false;
+  }
 }
 
 // The number of wavelet levels a picture of this size takes (at most 6).
@@ -184,6 +202,8 @@ bool CJasperCodec::DecodeOpenJpeg(CImageStream* stream, bool jp2, SampleImage& s
     SetError("error: cannot load image data");
     return false;
   }
+  // The bitmap is made from OpenJPEG's own planes, which the sample image
+  // keeps: no second copy of the picture.
   samples.components.clear();
   for (uint32_t i = 0; i < header->numcomps; ++i) {
     const opj_image_comp_t& c = header->comps[i];
@@ -196,10 +216,12 @@ bool CJasperCodec::DecodeOpenJpeg(CImageStream* stream, bool jp2, SampleImage& s
     component.height = c.h;
     component.precision = c.prec ? c.prec : 8;
     component.isSigned = c.sgnd != 0;
-    component.samples.assign(c.data, c.data + static_cast<size_t>(c.w) * c.h);
+    component.borrowed = c.data;
     samples.components.push_back(std::move(component));
   }
-  if (header->color_space == OPJ_CLRSPC_SYCC) SyccToRgb(samples);
+  const bool sycc = header->color_space == OPJ_CLRSPC_SYCC;
+  samples.holder = std::shared_ptr<opj_image_t>(header.release(), ImageDeleter());
+  if (sycc) SyccToRgb(samples);
   return true;
 }
 
@@ -251,12 +273,13 @@ bool CJasperCodec::DecodeStream(CImageStream* stream) {
       SetError("Can't allocate memory");
       return false;
     }
+    const int32_t* planes[3] = {components[0].Data(), components[1].Data(), components[2].Data()};
     for (uint32_t y = 0; y < first.height; ++y) {
       uint8_t* row = GetBits(first.height - 1 - y);
       const size_t at = static_cast<size_t>(y) * first.width;
       for (uint32_t x = 0; x < first.width; ++x)
         for (int i = 0; i < 3; ++i)
-          row[3 * x + 2 - i] = Sample8(components[i].samples[at + x], components[i].precision, components[i].isSigned);
+          row[3 * x + 2 - i] = Sample8(planes[i][at + x], components[i].precision, components[i].isSigned);
     }
     return true;
   }
@@ -267,20 +290,25 @@ bool CJasperCodec::DecodeStream(CImageStream* stream) {
     return false;
   }
   const SampleComponent& frame = components[static_cast<size_t>(info.frameIndex)];
-  const uint32_t bits = std::min<uint32_t>(frame.precision, 8);
+  // Samples of 1 and 4 bits are indexes into a grey palette of their own
+  // size; samples of any other precision are brought to 0-255 as the colour
+  // samples are (8 bits as they stand), into a grey palette of 256.
+  const bool ownPalette = frame.precision == 1 || frame.precision == 4;
+  const uint32_t bits = ownPalette ? frame.precision : 8;
   if (!Create(frame.width, frame.height, bits, requestedType_)) {
     SetError("Can't allocate memory");
     return false;
   }
   SetGrayPalette();
   const int32_t top = (1 << bits) - 1;
+  const int32_t* plane = frame.Data();
   for (uint32_t y = 0; y < frame.height; ++y) {
     const size_t at = static_cast<size_t>(y) * frame.width;
     for (uint32_t x = 0; x < frame.width; ++x) {
-      const int32_t v = frame.samples[at + x];
-      // Samples of up to 8 bits are palette indexes as they stand.
-      uint8_t index = frame.precision > 8 ? Sample8(v, frame.precision, frame.isSigned)
-                                          : static_cast<uint8_t>(std::clamp(frame.isSigned ? v + (1 << (frame.precision - 1)) : v, 0, top));
+      const int32_t v = plane[at + x];
+      const int32_t shifted = frame.isSigned ? v + (1 << (frame.precision - 1)) : v;
+      const uint8_t index = ownPalette ? static_cast<uint8_t>(std::clamp(shifted, 0, top))
+                                       : Sample8(v, frame.precision, frame.isSigned);
       SetPixelIndex(x, frame.height - 1 - y, index);
     }
   }

@@ -1,5 +1,6 @@
 #include "image/RasterImage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,23 @@ uint32_t RoundBpp(uint32_t bpp) {
 }
 
 uint64_t RowBytesOf(uint64_t width, uint32_t bpp) { return (width * bpp + 31) / 32 * 4; }
+
+// Reverses the order of `rows` rows of `rowBytes` bytes where they stand,
+// through one row of scratch.
+bool SwapRows(uint8_t* base, size_t rowBytes, size_t rows) {
+  if (rows < 2 || rowBytes == 0) return true;
+  uint8_t* scratch = static_cast<uint8_t*>(std::malloc(rowBytes));
+  if (!scratch) return false;
+  for (size_t top = 0, bottom = rows - 1; top < bottom; ++top, --bottom) {
+    uint8_t* a = base + top * rowBytes;
+    uint8_t* b = base + bottom * rowBytes;
+    std::memcpy(scratch, a, rowBytes);
+    std::memcpy(a, b, rowBytes);
+    std::memcpy(b, scratch, rowBytes);
+  }
+  std::free(scratch);
+  return true;
+}
 
 }  // namespace
 
@@ -568,26 +586,14 @@ uint8_t* CRasterImage::GetAlphaAddress(int64_t x, int64_t y) const {
   return alpha + static_cast<size_t>(y) * GetWidth() + x;
 }
 
-bool CRasterImage::RearrangeAlpha(bool reverseRows) {
+bool CRasterImage::FlipAlpha() { return alpha && SwapRows(alpha, GetWidth(), GetHeight()); }
+
+bool CRasterImage::MirrorAlpha() {
   if (!alpha) return false;
-  size_t w = GetWidth(), h = GetHeight();
-  uint8_t* plane = static_cast<uint8_t*>(std::malloc(w * h));
-  if (!plane) return false;
-  for (size_t y = 0; y < h; ++y) {
-    if (reverseRows) {
-      std::memcpy(plane + (h - 1 - y) * w, alpha + y * w, w);
-    } else {
-      for (size_t x = 0; x < w; ++x) plane[y * w + (w - 1 - x)] = alpha[y * w + x];
-    }
-  }
-  std::free(alpha);
-  alpha = plane;
+  const size_t w = GetWidth(), h = GetHeight();
+  for (size_t y = 0; y < h; ++y) std::reverse(alpha + y * w, alpha + (y + 1) * w);
   return true;
 }
-
-bool CRasterImage::FlipAlpha() { return RearrangeAlpha(true); }
-
-bool CRasterImage::MirrorAlpha() { return RearrangeAlpha(false); }
 
 // --- selection ---
 
@@ -628,15 +634,14 @@ bool CRasterImage::IsSelected(int64_t x, int64_t y) const {
 // --- transforms ---
 
 bool CRasterImage::Flip() {
-  if (!dib) return false;
-  CRasterImage copy(*this, false, false, true);
-  if (!copy.IsValid()) return false;
-  uint32_t h = GetHeight();
-  for (uint32_t y = 0; y < h; ++y)
-    std::memcpy(copy.info.pixels + static_cast<size_t>(h - 1 - y) * info.rowBytes,
-                info.pixels + static_cast<size_t>(y) * info.rowBytes, info.rowBytes);
-  if (copy.alpha && !copy.FlipAlpha()) return false;
-  return TakeFrom(copy);
+  // Turned in place, row by row: a picture never stands twice in memory.
+  // The selection is dropped.
+  if (!dib || info.sharedFrom) return false;
+  const uint32_t h = GetHeight();
+  if (!SwapRows(info.pixels, info.rowBytes, h)) return false;
+  if (alpha && !SwapRows(alpha, GetWidth(), h)) return false;
+  DeleteSelection();
+  return true;
 }
 
 bool CRasterImage::Mirror() {

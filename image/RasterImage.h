@@ -308,8 +308,6 @@ class CRasterImage {
   // The palette colour of a pixel's index, or its blue, green and red with
   // the reserved byte 0; no checks.
   RGBQUAD StoredColor(int64_t x, int64_t y) const;
-  // A new alpha plane with the rows in reverse order, or each row reversed.
-  bool RearrangeAlpha(bool reverseRows);
 
   uint8_t* dib = nullptr;
   BITMAPINFOHEADER header{};

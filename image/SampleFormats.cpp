@@ -48,14 +48,22 @@ uint32_t BitsFor(uint32_t maxValue) {
 }
 
 // Components of one size, their samples allocated; false (with `tooLarge`)
-// beyond the memory limit.
-bool Allocate(SampleImage& image, uint32_t count, uint32_t width, uint32_t height, uint32_t precision,
-              bool isSigned, bool& tooLarge) {
+// beyond the memory limit, and false when the rest of the stream is shorter
+// than the least number of bytes data of this size takes (`leastBytes`,
+// called once the sizes are known to be within the limit, so its products
+// cannot overflow): a short file never fills planes for data it does not
+// hold.
+template <typename LeastBytes>
+bool Allocate(SampleImage& image, CImageStream* stream, LeastBytes leastBytes, uint32_t count, uint32_t width,
+              uint32_t height, uint32_t precision, bool isSigned, bool& tooLarge) {
   if (width == 0 || height == 0) return false;
   if (!SamplesFitMemory(count, width, height)) {
     tooLarge = true;
     return false;
   }
+  const int64_t size = stream->Size();
+  const int64_t at = stream->Tell();
+  if (size >= 0 && at >= 0 && (size < at || static_cast<uint64_t>(size - at) < leastBytes())) return false;
   image.components.assign(count, SampleComponent{});
   for (auto& c : image.components) {
     c.width = width;
@@ -102,7 +110,16 @@ bool ReadPnm(CImageStream* stream, SampleImage& image, bool& tooLarge) {
   if (!bitmap && !ReadNumber(stream, 65535, maxValue, true, &after)) return false;
   if (maxValue == 0 || !IsSpace(after)) return false;
   const uint32_t precision = BitsFor(maxValue);
-  if (!Allocate(image, count, width, height, precision, false, tooLarge)) return false;
+  // Binary rows hold their samples in whole bytes (P4 a bit a pixel, each
+  // row padded to a byte); text needs a digit a sample and a space between
+  // two.
+  auto least = [&] {
+    const uint64_t samples = static_cast<uint64_t>(width) * height * count;
+    if (kind == 4) return (width + 7) / 8 * static_cast<uint64_t>(height);
+    if (ascii) return bitmap ? samples : 2 * samples - 1;
+    return maxValue > 255 ? 2 * samples : samples;
+  };
+  if (!Allocate(image, stream, least, count, width, height, precision, false, tooLarge)) return false;
   // Samples on a scale other than 2^n - 1 are brought to 8 bits.
   const bool rescale = maxValue != (1u << precision) - 1;
   if (rescale)
@@ -186,8 +203,9 @@ bool ReadPgx(CImageStream* stream, SampleImage& image, bool& tooLarge) {
       !ReadNumber(stream, 0x7FFFFFFF, height, false, &after) || (after != '\n' && after != '\r'))
     return false;
   if (after == '\r' && stream->GetC() != '\n') stream->Seek(-1, 1);
-  if (!Allocate(image, 1, width, height, depth, isSigned, tooLarge)) return false;
   const uint32_t bytes = depth > 8 ? 2 : 1;
+  auto least = [&] { return static_cast<uint64_t>(width) * height * bytes; };
+  if (!Allocate(image, stream, least, 1, width, height, depth, isSigned, tooLarge)) return false;
   auto& component = image.components[0];
   std::vector<uint8_t> row(static_cast<size_t>(width) * bytes);
   for (uint32_t y = 0; y < height; ++y) {
@@ -259,9 +277,15 @@ bool ReadRas(CImageStream* stream, SampleImage& image, bool& tooLarge) {
   const bool mapped = depth <= 8 && mapType == kRasRgbMap && mapLength >= 3;
   const uint32_t mapEntries = mapLength / 3;
   const uint32_t count = (depth >= 24 || mapped) ? 3 : 1;
-  if (!Allocate(image, count, width, height, depth == 1 && !mapped ? 1 : 8, false, tooLarge)) return false;
-  // Rows padded to 16 bits.
+  // Rows padded to 16 bits; byte-encoded data gives at most 256 bytes for
+  // every three it takes.
   const uint64_t rowBytes = (static_cast<uint64_t>(width) * depth + 15) / 16 * 2;
+  auto least = [&] {
+    const uint64_t total = rowBytes * height;
+    return type == kRasByteEncoded ? (total + 255) / 256 * 3 : total;
+  };
+  if (!Allocate(image, stream, least, count, width, height, depth == 1 && !mapped ? 1 : 8, false, tooLarge))
+    return false;
   std::vector<uint8_t> data(static_cast<size_t>(rowBytes * height));
   if (type == kRasByteEncoded) {
     if (!ReadRunBytes(stream, data)) return false;

@@ -5,6 +5,7 @@
 // the codec reports it.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,18 @@ struct SampleComponent {
   uint32_t precision = 8;  // bits per sample, 1 to 16 (up to 31 from OpenJPEG)
   bool isSigned = false;
   std::vector<int32_t> samples;
+  // Samples a decoder library holds in its own plane, used where they stand
+  // instead of `samples` when set; the image's `holder` keeps them alive.
+  int32_t* borrowed = nullptr;
+
+  int32_t* Data() { return borrowed ? borrowed : samples.data(); }
+  const int32_t* Data() const { return borrowed ? borrowed : samples.data(); }
 };
 
 struct SampleImage {
   std::vector<SampleComponent> components;
+  // Owns the planes borrowed components point into.
+  std::shared_ptr<void> holder;
 };
 
 enum class SampleFormat { None, Jp2, J2k, Pgx, Pnm, Ras };

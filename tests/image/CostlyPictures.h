@@ -2,11 +2,15 @@
 // Small files that declare far more work than their bytes carry: a GIF of
 // many screen-sized tiles with next to no data, an enhanced metafile whose
 // bitmap records each declare a huge run-length bitmap, and a progressive
-// JPEG whose one tiny scan is repeated thousands of times.  Shared by the
-// codec tests and the fuzz cases; every byte is written here.
+// JPEG whose one tiny scan is repeated thousands of times; and small files
+// that declare big pictures: a JPEG-2000 code stream of empty packets, BMP
+// files of a few pixels' data, PNM, PGX and Sun raster headers.  Shared by
+// the codec tests, the fuzz cases and the benchmarks; every byte is written
+// here.
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace imagetest {
@@ -24,6 +28,17 @@ inline void Le32(std::vector<uint8_t>& b, uint32_t v) {
 inline void Be16(std::vector<uint8_t>& b, uint32_t v) {
   b.push_back(static_cast<uint8_t>(v >> 8));
   b.push_back(static_cast<uint8_t>(v));
+}
+inline void Be32(std::vector<uint8_t>& b, uint32_t v) {
+  Be16(b, v >> 16);
+  Be16(b, v);
+}
+inline void Text(std::vector<uint8_t>& b, const char* text) {
+  while (*text) b.push_back(static_cast<uint8_t>(*text++));
+}
+// `count` bytes of a fixed pattern: the few pixels a short file holds.
+inline void PatternBytes(std::vector<uint8_t>& b, int count) {
+  for (int i = 0; i < count; ++i) b.push_back(static_cast<uint8_t>(i * 37 + 11));
 }
 
 }  // namespace costly
@@ -169,6 +184,82 @@ inline std::vector<uint8_t> RepeatedScanJpeg(uint16_t side, int acScans) {
   }
   for (int i = 0; i < acScans; ++i) b.insert(b.end(), scan.begin(), scan.end());
   b.insert(b.end(), {0xFF, 0xD9});
+  return b;
+}
+
+// A JPEG-2000 code stream of `width` x `height` in `components` components
+// of `precision` bits, one tile, 5 wavelet levels (reversible), one layer,
+// whose every packet is empty (one zero byte): each sample decodes to the
+// level shift, 2^(precision - 1) unsigned, 0 signed.
+inline std::vector<uint8_t> EmptyPacketCodeStream(uint32_t width, uint32_t height, uint16_t components,
+                                                  uint8_t precision, bool isSigned = false) {
+  std::vector<uint8_t> b = {0xFF, 0x4F, 0xFF, 0x51};
+  costly::Be16(b, 38 + 3u * components);
+  costly::Be16(b, 0);
+  for (uint32_t v : {width, height, 0u, 0u, width, height, 0u, 0u}) costly::Be32(b, v);
+  costly::Be16(b, components);
+  for (int i = 0; i < components; ++i)
+    b.insert(b.end(), {static_cast<uint8_t>((precision - 1) | (isSigned ? 0x80 : 0)), 1, 1});
+  // COD: no precincts, layer-resolution order, 1 layer, no colour
+  // transform, 5 levels, 64 x 64 code blocks, the 5-3 wavelet.
+  b.insert(b.end(), {0xFF, 0x52, 0, 12, 0, 0, 0, 1, 0, 5, 4, 4, 0, 1});
+  // QCD: no quantisation, 2 guard bits, 16 sub-bands.
+  b.insert(b.end(), {0xFF, 0x5C, 0, 19, 0x40});
+  b.insert(b.end(), 16, 0x48);
+  const uint32_t packets = 6u * components;
+  b.insert(b.end(), {0xFF, 0x90, 0, 10, 0, 0});
+  costly::Be32(b, 12 + 2 + packets);
+  b.insert(b.end(), {0, 1, 0xFF, 0x93});
+  b.insert(b.end(), packets, 0x00);
+  b.insert(b.end(), {0xFF, 0xD9});
+  return b;
+}
+
+// A BMP of `width` x `height` (a negative height: rows from the top) of
+// `bits` bits, no palette, whose pixel data is only `dataBytes` bytes of
+// PatternBytes.
+inline std::vector<uint8_t> ShortBmp(int32_t width, int32_t height, uint16_t bits, int dataBytes) {
+  std::vector<uint8_t> b = {'B', 'M'};
+  costly::Le32(b, 54u + static_cast<uint32_t>(dataBytes));
+  costly::Le32(b, 0);
+  costly::Le32(b, 54);
+  costly::Le32(b, 40);
+  costly::Le32(b, static_cast<uint32_t>(width));
+  costly::Le32(b, static_cast<uint32_t>(height));
+  costly::Le16(b, 1);
+  costly::Le16(b, bits);
+  for (int i = 0; i < 6; ++i) costly::Le32(b, 0);
+  costly::PatternBytes(b, dataBytes);
+  return b;
+}
+
+// A binary PNM header ("P5" grey or "P6" colour, maxval 255) of `width` x
+// `height`, then `dataBytes` bytes of PatternBytes.
+inline std::vector<uint8_t> ShortPnm(bool colour, uint32_t width, uint32_t height, int dataBytes) {
+  std::vector<uint8_t> b;
+  costly::Text(b, colour ? "P6\n" : "P5\n");
+  costly::Text(b, (std::to_string(width) + " " + std::to_string(height) + "\n255\n").c_str());
+  costly::PatternBytes(b, dataBytes);
+  return b;
+}
+
+// A big-endian unsigned PGX header of `depth` bits and `width` x `height`,
+// then `dataBytes` bytes of PatternBytes.
+inline std::vector<uint8_t> ShortPgx(uint32_t depth, uint32_t width, uint32_t height, int dataBytes) {
+  std::vector<uint8_t> b;
+  costly::Text(b, ("PG ML + " + std::to_string(depth) + " " + std::to_string(width) + " " + std::to_string(height) +
+                   "\n").c_str());
+  costly::PatternBytes(b, dataBytes);
+  return b;
+}
+
+// A Sun raster header of `width` x `height` of `depth` bits, of the
+// standard (1) or byte-encoded (2) type, without a colour map, then
+// `dataBytes` bytes of PatternBytes.
+inline std::vector<uint8_t> ShortRas(uint32_t width, uint32_t height, uint32_t depth, uint32_t type, int dataBytes) {
+  std::vector<uint8_t> b;
+  for (uint32_t v : {0x59A66A95u, width, height, depth, 0u, type, 0u, 0u}) costly::Be32(b, v);
+  costly::PatternBytes(b, dataBytes);
   return b;
 }
 

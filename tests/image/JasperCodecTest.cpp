@@ -14,6 +14,7 @@
 #include "image/JasperCodec.h"
 #include "tests/TempFolder.h"
 #include "tests/image/CodecTestSupport.h"
+#include "tests/image/CostlyPictures.h"
 #include "tests/image/ImageTestSupport.h"
 
 namespace {
@@ -415,6 +416,77 @@ TEST(JasperCodecTest, CodeStreamsDeclaringHugePicturesAreRefusedFromTheHeader) {
   EXPECT_STREQ(image.GetLastError(), "error: cannot load image data");
   Bytes none = {1, 2, 3, 4, 5};
   EXPECT_FALSE(DecodeBytes(image, none, FormatJp2));
+  EXPECT_STREQ(image.GetLastError(), "error: cannot load image data");
+}
+
+// Grey samples of every precision up to 8 bits, from PNM, PGX and code
+// streams, against the values the reference readers (Pillow, ImageMagick)
+// give: round(255 x v / (2^bits - 1)).  Samples of 1 and 4 bits stay
+// indexes of grey palettes of their own size, whose colours are those
+// values; every other precision is brought to 0-255 in a bitmap of 8 bits.
+TEST(JasperCodecTest, GreySamplesOfEveryPrecisionShowAtFullScale) {
+  auto pgm = [](uint32_t maxValue, const Bytes& samples) {
+    std::string head = "P5\n" + std::to_string(samples.size()) + " 1\n" + std::to_string(maxValue) + "\n";
+    Bytes file(head.begin(), head.end());
+    Append(file, samples);
+    return file;
+  };
+  auto pgx = [](const char* sign, uint32_t depth, const Bytes& samples) {
+    std::string head = "PG ML " + std::string(sign) + " " + std::to_string(depth) + " " +
+                       std::to_string(samples.size()) + " 1\n";
+    Bytes file(head.begin(), head.end());
+    Append(file, samples);
+    return file;
+  };
+  struct Case {
+    const char* name;
+    Bytes file;
+    uint32_t bpp;
+    std::vector<int> grey;  // the first row's colours (red = green = blue)
+  } cases[] = {
+      {"PGM, 1 bit", pgm(1, {0, 1, 1, 0}), 1, {0, 255, 255, 0}},
+      {"PGM, 2 bits", pgm(3, {0, 1, 2, 3}), 8, {0, 85, 170, 255}},
+      {"PGM, 3 bits", pgm(7, {0, 1, 2, 3, 4, 5, 6, 7}), 8, {0, 36, 73, 109, 146, 182, 219, 255}},
+      {"PGM, 4 bits", pgm(15, {0, 1, 8, 15}), 4, {0, 17, 136, 255}},
+      {"PGM, 5 bits", pgm(31, {0, 1, 16, 30, 31}), 8, {0, 8, 132, 247, 255}},
+      {"PGM, 6 bits", pgm(63, {0, 1, 32, 62, 63}), 8, {0, 4, 130, 251, 255}},
+      {"PGM, 7 bits", pgm(127, {0, 1, 64, 126, 127}), 8, {0, 2, 129, 253, 255}},
+      {"PGM, 8 bits", pgm(255, {0, 1, 128, 254, 255}), 8, {0, 1, 128, 254, 255}},
+      {"PGX, 2 bits", pgx("+", 2, {0, 1, 2, 3}), 8, {0, 85, 170, 255}},
+      {"PGX, 3 bits, high bits masked", pgx("+", 3, {0, 3, 7, 0xF9}), 8, {0, 109, 255, 36}},
+      {"PGX, 5 bits signed", pgx("-", 5, {0x10, 0x1F, 0x00, 0x0F}), 8, {0, 123, 132, 255}},
+      {"PGX, 6 bits", pgx("+", 6, {0, 21, 42, 63}), 8, {0, 85, 170, 255}},
+      {"PGX, 7 bits", pgx("+", 7, {0, 1, 100, 127}), 8, {0, 2, 201, 255}},
+      {"PGX, 4 bits", pgx("+", 4, {0, 5, 10, 15}), 4, {0, 85, 170, 255}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRasterImage image(0u);
+    ASSERT_TRUE(DecodeBytes(image, c.file, FormatUnknown)) << image.GetLastError();
+    EXPECT_EQ(image.GetBpp(), c.bpp);
+    EXPECT_EQ(image.IsGrayScale(), c.bpp == 8);  // the palette of 256 whose index is its grey
+    ASSERT_EQ(image.GetWidth(), c.grey.size());
+    for (size_t x = 0; x < c.grey.size(); ++x)
+      ExpectColour(image.GetPixelColor(static_cast<int64_t>(x), 0, false), c.grey[x], c.grey[x], c.grey[x]);
+  }
+  // Code streams of empty packets: every sample is the level shift
+  // 2^(bits - 1) of its precision (0 when signed, moved up by the same).
+  const int middle[9] = {0, 255, 170, 146, 136, 132, 130, 129, 128};
+  for (uint8_t bits = 1; bits <= 8; ++bits)
+    for (bool isSigned : {false, true}) {
+      SCOPED_TRACE(std::to_string(bits) + (isSigned ? " bits signed" : " bits"));
+      CRasterImage image(0u);
+      ASSERT_TRUE(DecodeBytes(image, EmptyPacketCodeStream(64, 48, 1, bits, isSigned), FormatJpc))
+          << image.GetLastError();
+      EXPECT_EQ(image.GetBpp(), bits == 1 || bits == 4 ? bits : 8u);
+      ExpectColour(image.GetPixelColor(0, 0, false), middle[bits], middle[bits], middle[bits]);
+      ExpectColour(image.GetPixelColor(63, 47, false), middle[bits], middle[bits], middle[bits]);
+    }
+  // Cut short: refused.
+  Bytes cut = pgx("+", 5, {1, 2, 3});
+  cut.pop_back();
+  CRasterImage image(0u);
+  EXPECT_FALSE(DecodeBytes(image, cut, FormatPgx));
   EXPECT_STREQ(image.GetLastError(), "error: cannot load image data");
 }
 
