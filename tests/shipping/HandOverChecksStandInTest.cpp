@@ -140,8 +140,8 @@ TEST_F(HandOverChecksStandIn, EachLocalCheckRefusesBeforeTheHandOver) {
   }
 
   // With every check met the same waybill goes to carrier 4.
-  ASSERT_NO_FATAL_FAILURE(Prepare("cemskind='UPS',cserviceno='1Z1234567890123456'"));
-  const HandOverOutcome out = HandOver(4, true);
+  ASSERT_NO_FATAL_FAILURE(Prepare("cemskind='UPS',cserviceno='1Z1234567890123456',cdes='香港'"));
+  const HandOverOutcome out = HandOver(4, false);
   EXPECT_GT(out.result, 0) << Utf8FromWide(out.message);
   EXPECT_TRUE(shown_.empty());
   EXPECT_EQ(1, Column("nstate"));

@@ -420,8 +420,7 @@ TEST_F(PickupDispatchStandIn, AutoRefreshRunsOnItsTimer) {
 // be notified; a notice the server does not queue says so (22700), where a
 // queued one says it was queued (22706).
 TEST_F(PickupDispatchStandIn, ACancelNotifiesNobodyAndARefusedNoticeIsSaid) {
-  ASSERT_TRUE(testsupport::ExecOnDatabase(server_->Database(),
-                                          "UPDATE rec_pre_input SET ctaker='李四' WHERE cnum='PR1800003'"));
+  // PR1800003 is 李四's, whose OpenID is valid.
   page_->listDlg->ReloadBoth();
   CListGrid& taken = *page_->listDlg->assignedList;
   ASSERT_GE(RowOf(taken, u"PR1800003"), 0);
