@@ -1006,6 +1006,7 @@ TEST_F(QuickEntryStandIn, DeleteWithNothingLoadedDoesNothing) {
   page_->OnDelete();
   EXPECT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
   EXPECT_EQ(0, form.Entry().loadedId);
+  entrytest::SaveScreenshot(*page_, "quick_entry_delete_nothing_loaded");
 }
 
 }  // namespace

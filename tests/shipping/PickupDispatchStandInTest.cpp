@@ -428,6 +428,7 @@ TEST_F(PickupDispatchStandIn, ACancelNotifiesNobodyAndARefusedNoticeIsSaid) {
   page_->listDlg->runDialog = [](CPickupDispatchDlg& dialog) {
     dialog.show();
     EXPECT_TRUE(dialog.notifyCourierButton->isVisibleTo(&dialog)) << "李四 can be notified";
+    Save(dialog, "PickupDispatchDlgBeforeCancel");
     QTest::mouseClick(dialog.cancelPickupButton, Qt::LeftButton);
     return dialog.result() == QDialog::Accepted;
   };
