@@ -993,4 +993,20 @@ TEST_F(QuickEntryStandIn, PicturesOfEveryKindInBothLanguages) {
   }
 }
 
+// With no waybill loaded, Ctrl+G and the page's delete command do nothing:
+// no question and no delete of waybill 0.
+TEST_F(QuickEntryStandIn, DeleteWithNothingLoadedDoesNothing) {
+  OpenPage();
+  CQuickEntryDlg& form = Form();
+  ASSERT_EQ(0, form.Entry().loadedId);
+  form.SlotEdit(3)->setFocus();
+  boxes_.Clear();
+  boxes_.QueueAnswer(platform::kIdYes);
+  Key(Qt::Key_G, Qt::ControlModifier);
+  page_->OnDelete();
+  EXPECT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
+  EXPECT_EQ(0, form.Entry().loadedId);
+  entrytest::SaveScreenshot(*page_, "quick_entry_delete_nothing_loaded");
+}
+
 }  // namespace

@@ -37,6 +37,7 @@
 #include "tests/QtTestSupport.h"
 #include "tests/WaitUntil.h"
 #include "tests/server/StandInLinkSuite.h"
+#include "tests/server/StandInDatabase.h"
 #include "ui/LinkLabel.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "ui/ViewHost.h"
@@ -413,4 +414,57 @@ TEST_F(PickupDispatchStandIn, AutoRefreshRunsOnItsTimer) {
   page_->listDlg->SetAutoRefresh(true);
   EXPECT_EQ(page_->listDlg->timer->interval(), 6000);
   page_->listDlg->SetAutoRefresh(false);
+}
+
+// Cancelling a pickup tells no courier, though the courier who had it can
+// be notified; a notice the server does not queue says so (22700), where a
+// queued one says it was queued (22706).
+TEST_F(PickupDispatchStandIn, ACancelNotifiesNobodyAndARefusedNoticeIsSaid) {
+  // PR1800003 is 李四's, whose OpenID is valid.
+  page_->listDlg->ReloadBoth();
+  CListGrid& taken = *page_->listDlg->assignedList;
+  ASSERT_GE(RowOf(taken, u"PR1800003"), 0);
+  const size_t before = Queue().size();
+  page_->listDlg->runDialog = [](CPickupDispatchDlg& dialog) {
+    dialog.show();
+    EXPECT_TRUE(dialog.notifyCourierButton->isVisibleTo(&dialog)) << "李四 can be notified";
+    Save(dialog, "PickupDispatchDlgBeforeCancel");
+    QTest::mouseClick(dialog.cancelPickupButton, Qt::LeftButton);
+    return dialog.result() == QDialog::Accepted;
+  };
+  page_->listDlg->OpenOrder(&taken, RowOf(taken, u"PR1800003"));
+  EXPECT_EQ(Taker("PR1800003"), "");
+  EXPECT_EQ(Queue().size(), before) << "no notice for a cancelled pickup";
+
+  // The courier's notice written in the editor, the queue refusing it.
+  ASSERT_TRUE(testsupport::ExecOnDatabase(
+      server_->Database(),
+      "CREATE TABLE IF NOT EXISTS wc_mess_queue(iid INTEGER PRIMARY KEY AUTOINCREMENT, icid INTEGER, "
+      "nsecond INTEGER, nkind INTEGER, csender TEXT, copenid TEXT, cfields TEXT, curl TEXT, "
+      "vfields BLOB, ddate TEXT, nstate INTEGER DEFAULT 0);"
+      "CREATE TRIGGER refuse_notice BEFORE INSERT ON wc_mess_queue "
+      "BEGIN SELECT RAISE(ABORT,'queue refused'); END;"));
+  page_->services.runEditor = [](CWeChatSendDlg& editor) {
+    editor.show();
+    Type(editor.statusBox, QStringLiteral("取消"));
+    QTest::keyClicks(editor.descriptionBox, QStringLiteral("Pickup cancelled"));
+    QTest::keyClick(editor.descriptionBox, Qt::Key_Return, Qt::ControlModifier);
+    return editor.result() == QDialog::Accepted;
+  };
+  CListGrid& open = *page_->listDlg->unassignedList;
+  ASSERT_GE(RowOf(open, u"PR1800003"), 0);
+  page_->listDlg->runDialog = [](CPickupDispatchDlg& dialog) {
+    dialog.show();
+    dialog.takerBox->setText(QStringLiteral("李四"));
+    emit dialog.takerBox->editingFinished();
+    EXPECT_TRUE(dialog.notifyCourierButton->isVisibleTo(&dialog));
+    QTest::mouseClick(dialog.notifyCourierButton, Qt::LeftButton);
+    return false;
+  };
+  boxes_.Clear();
+  page_->listDlg->OpenOrder(&open, RowOf(open, u"PR1800003"));
+  ASSERT_TRUE(testsupport::ExecOnDatabase(server_->Database(), "DROP TRIGGER refuse_notice"));
+  EXPECT_EQ(Queue().size(), before);
+  EXPECT_EQ(boxes_.LastText(), AppLanguage().Text(22700));
+  EXPECT_NE(boxes_.LastText(), AppLanguage().Text(21005));
 }
