@@ -253,7 +253,9 @@ void CSimpleEntryDlg::ShowPieceRows() {
 
 void CSimpleEntryDlg::RefreshPieceList(bool rebuild) {
   if (rebuild) {
-    if (!TakeFixedFields()) return;
+    // Leaving the piece box rebuilds too: a count that is not a whole
+    // number leaves the list as it is (the commands refuse it).
+    if (!ReadFixedFields()) return;
     pieceNumbers_.Rebuild(entry_.itemCount, entry_.pieces);
     ShowPieceRows();
   }

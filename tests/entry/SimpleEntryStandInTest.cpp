@@ -882,7 +882,7 @@ TEST_F(SimpleEntryStandIn, APieceCountThatIsNoNumberIsRefusedByThePieceCommands)
   OpenPage();
   CSimpleEntryDlg& form = Form();
   KeyCustomerAndCount(3);
-  KeyRow(QStringLiteral("BR76300001"), QStringLiteral("件数"));
+  KeyRow(QStringLiteral("BR76400084"), QStringLiteral("件数"));
   for (const QString& count : {QStringLiteral("3件"), QStringLiteral("３")}) {
     SCOPED_TRACE(count.toStdString());
     Retype(form.CountEdit(), count);
@@ -911,7 +911,7 @@ TEST_F(SimpleEntryStandIn, APieceCountThatIsNoNumberIsRefusedByThePieceCommands)
     EXPECT_EQ(u"件数必须是数字。", boxes_.LastText());
     EXPECT_EQ(form.CountEdit(), Focus());
     EXPECT_EQ(0, form.PieceList()->RowCount());
-    EXPECT_EQ(0, IdOf("BR76300001"));
+    EXPECT_EQ(0, IdOf("BR76400084"));
   }
   // Three: the row ends in the piece numbers.
   Retype(form.CountEdit(), QStringLiteral("3"));
@@ -931,7 +931,7 @@ TEST_F(SimpleEntryStandIn, AWaybillFromAPreInputOrderKeepsTheOrder) {
   ASSERT_TRUE(ExecOnDatabase(server_->Database(),
       "INSERT INTO rec_pre_input(iid,irid,icid,ddate,cnum,cemskind,csender,cdes,iitem,fweight,cgoods,\n"
       "  iquantity,cmemo,faget,fasafe,facarry) VALUES\n"
-      " (76020,0,76001,'2024-04-05 09:00:00','BR76200001','ZIZ国际','孙先生','美国',1,2.0,'书',1,\n"
+      " (76020,0,76001,'2024-04-05 09:00:00','BR76500084','ZIZ国际','孙先生','美国',1,2.0,'书',1,\n"
       "  '预录附加费',12.5,3,4);\n"));
   OpenPage();
   CSimpleEntryDlg& form = Form();
@@ -948,14 +948,14 @@ TEST_F(SimpleEntryStandIn, AWaybillFromAPreInputOrderKeepsTheOrder) {
   page_->installEventFilter(&notices);
 
   form.FocusKind(2);
-  Type(QStringLiteral("BR76200001"));
+  Type(QStringLiteral("BR76500084"));
   Key(Qt::Key_Return);
   ASSERT_TRUE(form.PreInputTaken()) << Utf8FromWide(boxes_.LastText());
   EXPECT_EQ(kCustomer, form.Entry().customerId);
   EXPECT_EQ(QStringLiteral("预录附加费"), form.SlotEdit(3)->text());
   Key(Qt::Key_S, Qt::ControlModifier);
   ASSERT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
-  const int32_t id = IdOf("BR76200001");
+  const int32_t id = IdOf("BR76500084");
   ASSERT_GT(id, 0);
   EXPECT_EQ(1, Count("SELECT count(*) FROM client_rec WHERE irid=" + std::to_string(id) +
                      " AND piid=76020 AND abs(faget-12.5)<0.001 AND abs(fasafe-3)<0.001 AND "

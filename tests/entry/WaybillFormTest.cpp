@@ -287,6 +287,8 @@ TEST_F(WaybillFormWidgets, PieceWeightsRefuseBoxesThatHoldNoNumber) {
   }
   // The fee the cash-on-delivery dialog checks against is read the same way.
   form.NumberEdit(kFfAmount)->setFocus();
+  form.NumberEdit(kFfAmount)->selectAll();
+  QTest::keyClick(form.NumberEdit(kFfAmount), Qt::Key_Backspace);
   QTest::keyClick(form.NumberEdit(kFfAmount), Qt::Key_Minus);
   ASSERT_EQ(QStringLiteral("-"), form.NumberEdit(kFfAmount)->text());
   bool codOpened = false;

@@ -380,6 +380,8 @@ void TypeInto(QLineEdit* box, const QString& text) {
 // without the weight question).  The invoice copies are a whole number: "2份"
 // is refused before anything is handed over.
 TEST_F(HandOverDesk, TypedWeightAndCopiesAreReadWholeOrRefused) {
+  QApplication::setActiveWindow(&page_);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&page_));
   form_->WeighingCheck()->click();
   ASSERT_FALSE(form_->WeightEdit()->isReadOnly());
   const std::u16string weightRefused =

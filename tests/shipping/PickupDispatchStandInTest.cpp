@@ -235,9 +235,11 @@ TEST_F(PickupDispatchStandIn, ATakerTypedWithATrailingBlankIsNotified) {
   const int inserted = sqlite3_exec(
       db,
       "INSERT INTO rec_pre_input(irid,icid,ddate,cnum,cemskind,csender,csphone,cdepart,csaddr,cdes,"
-      "iitem,fweight,cgoods,iquantity,cmark,cmemo,ctaker,creceiver,caddr,cphone) "
-      "SELECT irid,icid,ddate,'PR1800084',cemskind,csender,csphone,cdepart,csaddr,cdes,iitem,fweight,"
-      "cgoods,iquantity,cmark,cmemo,'',creceiver,caddr,cphone FROM rec_pre_input WHERE cnum='PR1800001'",
+      "iitem,fweight,cgoods,iquantity,cmark,cmemo,cplan,dplan,nplan,ctaker,dtake,cpmemo,creceiver,"
+      "caddr,cphone) VALUES (0,2,datetime('now','localtime','-3 hours'),'PR1800084','DHL','刘女士',"
+      "'0755-2666 0101','深圳站','深圳市南山区科技园南区 8 栋','美国',1,1.5,'样品',1,'','','',"
+      "'1900-01-01 00:00:00',0,'','1900-01-01 00:00:00','','John Smith','1 Main St, Springfield',"
+      "'555-0101')",
       nullptr, nullptr, &error);
   sqlite3_close(db);
   ASSERT_EQ(SQLITE_OK, inserted) << (error ? error : "");
