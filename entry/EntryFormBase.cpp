@@ -311,10 +311,21 @@ std::u16string CEntryFormBase::TakeDestination(std::u16string text, int n, bool 
 
 // ---- fixed fields and status ----
 
-void CEntryFormBase::ReadFixedFields() {
+bool CEntryFormBase::ReadFixedFields() {
   entry_.dateText = dateEdit_->text().trimmed().toStdU16String();
-  entry_.itemCount = countEdit_->text().trimmed().toInt();
+  const std::u16string count = countEdit_->text().toStdU16String();
+  const bool counted = IsTypedNumber(count, true);
+  if (counted) entry_.itemCount = TypedInteger(count);
   entry_.itemType = static_cast<uint8_t>(std::max(itemType_->currentIndex(), 0));
+  return counted;
+}
+
+bool CEntryFormBase::TakeFixedFields() {
+  if (ReadFixedFields()) return true;
+  ShowNotANumber(AppLanguage().Text(kPiecesText));
+  countEdit_->setFocus();
+  countEdit_->selectAll();
+  return false;
 }
 
 void CEntryFormBase::ShowFixedFields() {
@@ -495,13 +506,7 @@ bool CEntryFormBase::TakePreInput(int32_t id, std::optional<std::string_view> nu
 CWaybillSaver::Outcome CEntryFormBase::RunSave() {
   if (saving_) return CWaybillSaver::Outcome::Busy;
   // The piece count is a whole number, never read as 0 unseen.
-  if (!IsTypedNumber(countEdit_->text().toStdU16String(), true)) {
-    ShowNotANumber(AppLanguage().Text(kPiecesText));
-    countEdit_->setFocus();
-    countEdit_->selectAll();
-    return CWaybillSaver::Outcome::Stopped;
-  }
-  ReadFixedFields();
+  if (!TakeFixedFields()) return CWaybillSaver::Outcome::Stopped;
   CollectSlots();
   BeforeSave();
   saving_ = true;

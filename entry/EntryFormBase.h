@@ -169,7 +169,14 @@ class CEntryFormBase : public QWidget {
   std::u16string TakeDestination(std::u16string text, int n, bool zeroWithoutMatch);
 
   // ---- fixed fields, status ----
-  virtual void ReadFixedFields();
+  // The date, the piece count and the item type from their boxes.  False,
+  // with the count kept, when the piece box holds anything but a whole
+  // number (an empty box counts 0).
+  virtual bool ReadFixedFields();
+  // ReadFixedFields for a command that goes by the piece count (the save,
+  // the piece weights, the piece list): a count that is not a whole number
+  // is refused, the focus on the piece box, and the command goes no further.
+  bool TakeFixedFields();
   void ShowFixedFields();
   virtual void ShowStatusLine() = 0;
   void ShowStatusText(bool upUnlessZero, std::u16string kindCode);

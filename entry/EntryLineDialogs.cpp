@@ -35,7 +35,7 @@ bool EditEntryPieces(QWidget* parent, CBrantleClientApp* app, WaybillEntry& entr
   const char letter = app ? app->Settings().defaultDivisorLetter : 0;
   const char overrideLetter = app ? app->Settings().divisorLetterOverride : 0;
   CPieceWeightDlg dlg(entry.itemCount, &pieces,
-                      std::strtod(GbkFromWide(entry.texts[4]).c_str(), nullptr), entry.loadedId,
+                      TypedDecimal(entry.texts[4]), entry.loadedId,
                       letter, overrideLetter, parent);
   if (app != nullptr) {
     if (weighs) dlg.SetScaleSource(&app->ScaleReader());

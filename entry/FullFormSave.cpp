@@ -256,6 +256,14 @@ std::u16string FullFormNumberRefusal(std::u16string_view text, bool whole,
   return AppLanguage().TextWithString(whole ? kTextNeedWholeNumber : kTextNeedNumber, caption);
 }
 
+std::u16string FullFormNumberRefusal(int number, std::u16string_view text) {
+  return FullFormNumberRefusal(text, FullFormNumberIsWhole(number), Text(kNumberCaptions[number]));
+}
+
+bool FullFormNumberIsWhole(int number) {
+  return number == kFfItem || number == kFfQuantity || number == kFfReserveNo;
+}
+
 void ShowFullFormError(std::u16string_view text) { ShowError(text); }
 
 int ConfirmCodAmounts(bool freightCollect, double freightTotal, double& freightSettled,
@@ -293,9 +301,7 @@ CFullFormSaver::Outcome CFullFormSaver::Save() {
   // does: an empty box holds no number either (a weight emptied is never
   // stored as 0).  The message names the box; its text stays.
   for (int n = 0; n < kFfNumberCount; ++n) {
-    const bool whole = n == kFfItem || n == kFfQuantity || n == kFfReserveNo;
-    const std::u16string refusal =
-        FullFormNumberRefusal(values_.numbers[n], whole, Text(kNumberCaptions[n]));
+    const std::u16string refusal = FullFormNumberRefusal(n, values_.numbers[n]);
     if (refusal.empty()) continue;
     ShowError(refusal);
     if (focusNumber) focusNumber(n);

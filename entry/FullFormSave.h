@@ -108,6 +108,11 @@ std::string BuildFullFormDeleteCall(int32_t id, std::string_view userName, bool 
 // caption.  An empty box holds no number.
 std::u16string FullFormNumberRefusal(std::u16string_view text, bool whole,
                                      std::u16string_view caption);
+// The same check of the form's number box `number` (a FullFormNumber),
+// named by the form's caption for it.
+std::u16string FullFormNumberRefusal(int number, std::u16string_view text);
+// Whether the form's number box `number` takes whole numbers only.
+bool FullFormNumberIsWhole(int number);
 // The form's error message box.
 void ShowFullFormError(std::u16string_view text);
 

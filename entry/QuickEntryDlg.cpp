@@ -406,8 +406,15 @@ void CQuickEntryDlg::OnGoodsButton() {
 }
 
 void CQuickEntryDlg::OnPiecesButton() {
-  ReadFixedFields();
+  if (!TakeFixedFields()) return;
   CollectSlots();
+  // The weight the dialog starts from: a slot left with a text that is not
+  // a number keeps it, and it is refused here as the save refuses it.
+  if (!IsTypedNumber(entry_.texts[4], false)) {
+    ShowNotANumber(AppLanguage().Text(WaybillFieldCaption(4)));
+    FocusKind(4);
+    return;
+  }
   CloseScale();
   const bool changed = EditEntryPieces(this, app_, entry_, true);
   OpenScale();
@@ -448,10 +455,17 @@ void CQuickEntryDlg::OpenSettings() {
   if (RunSettings(true)) ShowStatusLine();
 }
 
-void CQuickEntryDlg::FillImportTemplate(InputWaybillRecord& record) {
-  ReadFixedFields();
+bool CQuickEntryDlg::FillImportTemplate(InputWaybillRecord& record) {
+  if (!TakeFixedFields()) return false;
   CollectSlots();
+  for (const int kind : quickentry::kImportTemplateNumberKinds) {
+    if (IsTypedNumber(entry_.texts[kind], false)) continue;
+    ShowNotANumber(AppLanguage().Text(WaybillFieldCaption(kind)));
+    FocusKind(kind);
+    return false;
+  }
   quickentry::FillImportTemplate(entry_, record);
+  return true;
 }
 
 // ---- keys and messages ----

@@ -69,7 +69,9 @@ class CQuickEntryDlg : public CEntryFormBase {
 
   // The import's template record (quickentry::FillImportTemplate with the
   // form's values) and the import field names.
-  void FillImportTemplate(InputWaybillRecord& record);
+  // False, the operator told and nothing filled, when the piece count or a
+  // number the template takes is not wholly a number.
+  bool FillImportTemplate(InputWaybillRecord& record);
   const std::vector<std::u16string>& ImportCaptions() const { return importCaptions_; }
 
   // ---- what tests and the page read ----

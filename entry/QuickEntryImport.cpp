@@ -9,6 +9,7 @@
 #include "common/FieldCheck.h"
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
+#include "common/TypedNumber.h"
 #include "refdata/ServiceKinds.h"
 
 namespace quickentry {
@@ -53,10 +54,6 @@ const TemplateText kTexts[] = {
 };
 #undef TT
 
-double Decimal(std::u16string_view text) {
-  return std::strtod(GbkFromWide(text).c_str(), nullptr);
-}
-
 }  // namespace
 
 const std::array<std::u16string_view, kImportFieldCount>& ImportFieldNames() { return kNames; }
@@ -87,9 +84,9 @@ void FillImportTemplate(const WaybillEntry& entry, InputWaybillRecord& record) {
     char* field = reinterpret_cast<char*>(&w) + t.offset;
     std::memcpy(field, narrow.data(), std::min(narrow.size(), t.size - 1));
   }
-  w.fGCustom = Decimal(entry.texts[62]);
-  w.fGCRate = Decimal(entry.texts[63]);
-  w.iReserve = std::atoi(GbkFromWide(entry.texts[23]).c_str());
+  w.fGCustom = TypedDecimal(entry.texts[62]);
+  w.fGCRate = TypedDecimal(entry.texts[63]);
+  w.iReserve = TypedInteger(entry.texts[23]);
   w.iItem = entry.itemCount;
   w.iBatch = BatchTextToId(entry.texts[24]);
   w.nItemType = entry.itemType;

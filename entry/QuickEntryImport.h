@@ -22,7 +22,10 @@ const std::array<std::u16string_view, kImportFieldCount>& ImportFieldNames();
 // and kind, the texts the rows share (each through the save's length check:
 // a text that fails shows its message and stays empty) and the counts and
 // codes.  Receiver fields, numbers and the goods description stay empty for
-// the rows to fill.
+// the rows to fill.  The caller has refused number texts that are not
+// wholly numbers (kImportTemplateNumberKinds).
 void FillImportTemplate(const WaybillEntry& entry, InputWaybillRecord& record);
+// The field kinds the template takes as numbers.
+inline constexpr int kImportTemplateNumberKinds[] = {62, 63, 23};
 
 }  // namespace quickentry

@@ -85,6 +85,6 @@ void CQuickEntryPage::OnDelete() {
   if (form_ != nullptr) form_->Delete();
 }
 
-void CQuickEntryPage::FillImportTemplate(InputWaybillRecord& record) {
-  if (form_ != nullptr) form_->FillImportTemplate(record);
+bool CQuickEntryPage::FillImportTemplate(InputWaybillRecord& record) {
+  return form_ == nullptr || form_->FillImportTemplate(record);
 }

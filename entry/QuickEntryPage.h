@@ -40,7 +40,8 @@ class CQuickEntryPage : public CInputRecordPage {
   std::vector<std::pair<std::u16string, std::u16string>> importChannels;
 
   // The import's template record and field names.
-  void FillImportTemplate(InputWaybillRecord& record);
+  // False when the form refused its values (the import does not start).
+  bool FillImportTemplate(InputWaybillRecord& record);
 
   CQuickEntryDlg* Form() const { return form_; }
 

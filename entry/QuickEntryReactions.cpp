@@ -71,7 +71,8 @@ std::u16string LeaveSlotText(int kind, std::u16string_view text) {
   if (t.size() > 254) t.resize(254);
   // A number field keeps a text that is no number as typed: the save
   // refuses it rather than taking 0.
-  if ((kind == 4 || kind == 25 || kind == 5 || kind == 43) && !IsTypedNumber(t, false)) return t;
+  if ((kind == 4 || kind == 25 || kind == 5 || kind == 43 || kind == 23) && !IsTypedNumber(t, false))
+    return t;
   switch (kind) {
     case 2:
     case 3:
@@ -86,10 +87,8 @@ std::u16string LeaveSlotText(int kind, std::u16string_view text) {
     case 19:
     case 20:
       return NormalizeDateTimeText(t);
-    case 23: {
-      const std::string narrow = GbkFromWide(t);
-      return WideFromGbk(std::to_string(std::atoi(narrow.c_str())));
-    }
+    case 23:
+      return WideFromGbk(std::to_string(TypedInteger(t)));
     default:
       return t;
   }
@@ -294,6 +293,18 @@ void TakePreInputReply(std::string_view reply, WaybillEntry& entry) {
   for (const auto& g : goods) entry.goods.push_back(*g);
   // The order's goods lines are the waybill's: they are saved with it.
   entry.goodsChanged = !entry.goods.empty();
+
+  // The record the order gives the new waybill (it stays new: no loaded
+  // id): tied to the order by its id, from a pre-input order (nFrom 2),
+  // with the order's surcharges, which no field of the form holds.  The
+  // save keeps these (KeepPreInputOrder).
+  entry.loaded = InputWaybillRecord{};
+  WaybillRecord& order = entry.loaded.waybill;
+  order = w;
+  order.iPiid = JsonGetInt("iID", reply, 0);
+  order.nFrom = 2;
+  order.icID = entry.customerId;
+  order.irID = 0;
 }
 
 }  // namespace quickentry

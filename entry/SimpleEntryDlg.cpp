@@ -154,9 +154,10 @@ void CSimpleEntryDlg::ToggleSlotLock(int slot) {
   lastActive_ = simpleentry::LastActiveSlot(locked, lastShown_);
 }
 
-void CSimpleEntryDlg::ReadFixedFields() {
-  CEntryFormBase::ReadFixedFields();
+bool CSimpleEntryDlg::ReadFixedFields() {
+  const bool counted = CEntryFormBase::ReadFixedFields();
   pieceNumbers_.SetCount(entry_.itemCount);
+  return counted;
 }
 
 void CSimpleEntryDlg::ShowStatusLine() { ShowStatusText(true, kindEdit_->text().toStdU16String()); }
@@ -252,7 +253,9 @@ void CSimpleEntryDlg::ShowPieceRows() {
 
 void CSimpleEntryDlg::RefreshPieceList(bool rebuild) {
   if (rebuild) {
-    ReadFixedFields();
+    // Leaving the piece box rebuilds too: a count that is not a whole
+    // number leaves the list as it is (the commands refuse it).
+    if (!ReadFixedFields()) return;
     pieceNumbers_.Rebuild(entry_.itemCount, entry_.pieces);
     ShowPieceRows();
   }
@@ -266,7 +269,7 @@ void CSimpleEntryDlg::RefreshPieceList(bool rebuild) {
 }
 
 void CSimpleEntryDlg::ConfirmPieceNumber() {
-  ReadFixedFields();
+  if (!TakeFixedFields()) return;
   using Confirm = simpleentry::CPieceNumbers::Confirm;
   const Confirm result =
       pieceNumbers_.ConfirmNumber(pieceEdit_->text().toStdU16String(), entry_.pieces);
@@ -292,7 +295,7 @@ void CSimpleEntryDlg::AdvancePiece() {
 }
 
 void CSimpleEntryDlg::FinishRow() {
-  ReadFixedFields();
+  if (!TakeFixedFields()) return;
   if (simpleentry::FinishRow(entry_.itemCount, static_cast<int>(pieceNumbers_.Rows().size())) ==
       simpleentry::RowEnd::PieceNumbers) {
     if (pieceNumbers_.Index() < 1) RefreshPieceList(true);
@@ -325,7 +328,7 @@ void CSimpleEntryDlg::OnGoodsButton() {
 }
 
 void CSimpleEntryDlg::OnPiecesButton() {
-  ReadFixedFields();
+  if (!TakeFixedFields()) return;
   if (EditEntryPieces(this, app_, entry_, false)) RefreshSlot(4);
 }
 

@@ -78,7 +78,7 @@ class CSimpleEntryDlg : public CEntryFormBase {
  private:
   void BuildControls();
   void LayoutFieldRow();
-  void ReadFixedFields() override;
+  bool ReadFixedFields() override;
   void ShowPieceRows();
   void AdvancePiece();
   void OnSlotEdited(int slot) override;

@@ -14,6 +14,7 @@
 
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
+#include "common/TypedNumber.h"
 #include "devices/PortMessages.h"
 #include "devices/ScaleReader.h"
 #include "devices/ScaleSource.h"
@@ -801,9 +802,21 @@ void CWaybillDlg::OpenScanStation() {
   dialog.exec();
 }
 
+bool CWaybillDlg::NumberBoxReads(int number) {
+  const std::u16string& text = values_.numbers[number];
+  if (IsTypedNumber(text, FullFormNumberIsWhole(number))) return true;
+  ShowFullFormError(FullFormNumberRefusal(number, text));
+  numbers_[number]->setFocus();
+  numbers_[number]->selectAll();
+  return false;
+}
+
 void CWaybillDlg::EditPieces() {
   ReadForm();
-  int count = std::atoi(GbkFromWide(values_.numbers[kFfItem]).c_str());
+  // The pieces and the weight the dialog starts from are read as the save
+  // reads them; an empty pieces box counts as below 1.
+  if (!NumberBoxReads(kFfItem) || !NumberBoxReads(kFfWeight)) return;
+  int count = TypedInteger(values_.numbers[kFfItem]);
   if (count < 1) {
     count = 1;
     numbers_[kFfItem]->setText(QStringLiteral("1"));
@@ -812,7 +825,7 @@ void CWaybillDlg::EditPieces() {
   for (const PieceLine& p : state_.pieces) lines.push_back(std::make_unique<PieceLine>(p));
   const char letter = app_ != nullptr ? app_->Settings().defaultDivisorLetter : 0;
   const char overrideLetter = app_ != nullptr ? app_->Settings().divisorLetterOverride : 0;
-  CPieceWeightDlg dlg(count, &lines, numbers_[kFfWeight]->text().toDouble(), state_.loadedId, letter,
+  CPieceWeightDlg dlg(count, &lines, TypedDecimal(values_.numbers[kFfWeight]), state_.loadedId, letter,
                       overrideLetter, this);
   if (app_ != nullptr) {
     dlg.SetPlaceDictionary(&app_->PlaceDictionary());
@@ -840,9 +853,11 @@ void CWaybillDlg::EditPieces() {
 
 void CWaybillDlg::EditCodAmounts() {
   ReadForm();
+  // The fee is the freight total the settled freight is checked against.
+  if (!NumberBoxReads(kFfAmount)) return;
   CCodFreightDlg dlg(this);
   dlg.freightCollect = values_.payIndex == 2 ? 1 : 0;
-  dlg.freightTotal = numbers_[kFfAmount]->text().toDouble();
+  dlg.freightTotal = TypedDecimal(values_.numbers[kFfAmount]);
   // The total is the form's fee, which the form does not take back from
   // the dialog: it is shown, not edited there.
   dlg.Edit(0)->setReadOnly(true);

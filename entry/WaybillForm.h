@@ -76,6 +76,9 @@ class CWaybillDlg : public QWidget {
   void EditCodAmounts();
   void EditGoods();
   void EditPieces();
+  // Whether the number box `number` (a FullFormNumber) holds a number or is
+  // empty; otherwise the operator is told as by the save, the focus on it.
+  bool NumberBoxReads(int number);
   // The quick scan-print station, modal over the form (nothing without the
   // application's print jobs).
   void OpenQuickScanPrint();

@@ -83,7 +83,7 @@ void ImportWaybillFile(CQuickEntryPage& page, CBrantleClientApp& app, const std:
   }
   page.importChannels = setup.mapping.channels;
 
-  page.FillImportTemplate(setup.templ);
+  if (!page.FillImportTemplate(setup.templ)) return;
   SetFixedText(setup.templ.waybill.cDes, "");
   std::u16string kindText = form->KindEdit()->text().trimmed().left(15).toStdU16String();
   setup.defaultKind = GbkFromWide(kindText);

@@ -66,13 +66,12 @@ class ServerWaybillSaveLink : public WaybillSaveLink {
 
 std::u16string Text(int id) { return AppLanguage().Text(id); }
 
-// "%1 must be a number."
-constexpr int kTextNotANumber = 610000;
 // "The price request for express kind %1 to destination "%2" ... stays %3."
 constexpr int kTextPriceNotFound = 21380;
 
-// The field kinds the save reads as numbers (a whole number: 27).
-constexpr int kNumberKinds[] = {4, 5, 25, 27, 28, 31, 32, 43, 51, 57, 62, 63, 66};
+// The field kinds the save reads as numbers (a whole number: 27; the
+// reserve number 23 keeps the integer part of a decimal).
+constexpr int kNumberKinds[] = {4, 5, 23, 25, 27, 28, 31, 32, 43, 51, 57, 62, 63, 66};
 
 void ShowError(std::u16string_view text, int captionId = 20003) {
   platform::ShowMessageBox(text, Text(captionId), platform::kMbOk | platform::kMbIconError);
@@ -200,10 +199,6 @@ int WaybillFieldCaption(int kind) {
     case kPayDirKind: return 30113;
     default: return 30000 + kind;
   }
-}
-
-void ShowNotANumber(std::u16string_view caption) {
-  ShowError(AppLanguage().TextWithString(kTextNotANumber, caption));
 }
 
 namespace {
@@ -439,6 +434,22 @@ double WaybillSurcharges(const WaybillRecord& w) {
   return w.faRemote + w.faCheck + w.faPack + w.faSafe + w.faGet + w.faBy + w.faCarry;
 }
 
+void KeepPreInputOrder(const WaybillRecord& order, WaybillRecord& w) {
+  if (order.iPiid <= 0) return;
+  w.iPiid = order.iPiid;
+  w.nFrom = order.nFrom;
+  w.faAddOn = order.faAddOn;
+  w.faBy = order.faBy;
+  w.faCarry = order.faCarry;
+  w.faCheck = order.faCheck;
+  w.faCustoms = order.faCustoms;
+  w.faGet = order.faGet;
+  w.faOther = order.faOther;
+  w.faPack = order.faPack;
+  w.faRemote = order.faRemote;
+  w.faSafe = order.faSafe;
+}
+
 bool TakeWaybillDate(std::string_view date, WaybillRecord& w) {
   int ymd[3] = {0, 0, 0};
   // The record keeps the year in 16 bits: a larger one is no date it can hold.
@@ -631,7 +642,9 @@ CWaybillSaver::Outcome CWaybillSaver::SaveSteps() {
   if (entry_.loadedId > 0) {
     working_ = entry_.loaded;
   } else {
+    // A new waybill; one keyed from a pre-input order stays tied to it.
     working_ = InputWaybillRecord{};
+    KeepPreInputOrder(entry_.loaded.waybill, working_.waybill);
   }
   WaybillRecord& w = working_.waybill;
 
@@ -716,6 +729,7 @@ CWaybillSaver::Outcome CWaybillSaver::SaveSteps() {
   if (printCache != nullptr) printCache->Invalidate(w.irID);
   if (printAfterSave) printAfterSave(working_);
   entry_.loadedId = 0;
+  entry_.loaded = InputWaybillRecord{};  // no order ties the next waybill
   if (clearForm) clearForm();
   return Outcome::Saved;
 }
@@ -881,6 +895,7 @@ bool CWaybillSaver::Delete() {
   if (page)
     platform::PostPrivateMessage(page.data(), WM_PAGE_NOTIFY, 0, working_);
   entry_.loadedId = 0;
+  entry_.loaded = InputWaybillRecord{};  // no order ties the next waybill
   if (clearForm) clearForm();
   return true;
 }

@@ -32,6 +32,7 @@
 
 #include "common/TypedNumber.h"
 #include "refdata/RecordStores.h"
+#include "ui/TypedNumberBox.h"
 
 class CServerLink;
 class CServiceKind;
@@ -97,8 +98,6 @@ inline constexpr int kMoneyKind = -10, kOriginKind = -11, kPayDirKind = -12;
 // The language text naming a field kind (or payment code) in messages.
 int WaybillFieldCaption(int kind);
 
-// Tells the operator that the field named `caption` takes a number.
-void ShowNotANumber(std::u16string_view caption);
 // A number shown in a form, printf-formatted.
 std::u16string FormattedNumber(const char* format, double value);
 
@@ -165,6 +164,11 @@ void ReadWaybillReply(JsonRowIndex& reply, int32_t id, int32_t customerId,
 
 // The surcharges a waybill's amount holds besides its freight.
 double WaybillSurcharges(const WaybillRecord& record);
+// What a new waybill keyed from a pre-input order keeps of it beyond the
+// form's fields: the order's id (iPiid), its source (nFrom 2) and its
+// surcharges.  `order` is the record the form filled from the order (all
+// zero when the form was not filled from one: nothing is taken).
+void KeepPreInputOrder(const WaybillRecord& order, WaybillRecord& record);
 // The business date (its first three runs of digits) into the record; false
 // (record unchanged) when they are no calendar date the record can hold.
 bool TakeWaybillDate(std::string_view date, WaybillRecord& record);

@@ -122,7 +122,8 @@ const TableSpec kTables[] = {
      "iid:id irid:i icid:i ddate:d cnum:t cserviceno:t crno:t cemskind:t csender:t "
      "csphone:t cdepart:t csaddr:t cdes:t iitem:i fweight:f cgoods:t iquantity:i cmark:t "
      "cmemo:t cplan:t dplan:d nplan:i ctaker:t dtake:d cpmemo:t creceiver:t caddr:t "
-     "cphone:t"},
+     "cphone:t faaddon:f faby:f facarry:f facheck:f facustom:f faget:f faother:f fapack:f "
+     "faremote:f fasafe:f"},
     // Service kinds.
     {"ziz_kind",
      "cemskind:t narea:i idocweighte:i ibagweighte:i nstate:i cmemo:t fcustoms:f faddons:f "

@@ -778,7 +778,12 @@ const KeyCol kPreInputKeys[] = {
     {"cSPhone", "csphone", 't'}, {"cDepart", "cdepart", 't'}, {"cSAddr", "csaddr", 't'},
     {"cDes", "cdes", 't'}, {"cGoods", "cgoods", 't'}, {"cMark", "cmark", 't'},
     {"cMemo", "cmemo", 't'}, {"cTaker", "ctaker", 't'}, {"cReceiver", "creceiver", 't'},
-    {"cRAddr", "caddr", 't'}, {"cRPhone", "cphone", 't'}};
+    {"cRAddr", "caddr", 't'}, {"cRPhone", "cphone", 't'},
+    // The surcharges the order brings to its waybill.
+    {"faAddOn", "faaddon", 'f'}, {"faBy", "faby", 'f'}, {"faCarry", "facarry", 'f'},
+    {"faCheck", "facheck", 'f'}, {"faCustoms", "facustom", 'f'}, {"faGet", "faget", 'f'},
+    {"faOther", "faother", 'f'}, {"faPack", "fapack", 'f'}, {"faRemote", "faremote", 'f'},
+    {"faSafe", "fasafe", 'f'}};
 
 const KeyCol kWeightKeys[] = {
     {"ixLong", "ilong", 'i'}, {"ixWidth", "iwidth", 'i'}, {"ixHeight", "iheight", 'i'},

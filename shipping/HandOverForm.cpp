@@ -16,6 +16,7 @@
 #include "common/FieldCheck.h"
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
+#include "common/TypedNumber.h"
 #include "common/WideText.h"
 #include "devices/PortMessages.h"
 #include "platform/MessageBox.h"
@@ -27,6 +28,7 @@
 #include "ui/LinkLabel.h"
 #include "ui/ListPickDlg.h"
 #include "ui/ScaleReadingBox.h"
+#include "ui/TypedNumberBox.h"
 #include "ui/ViewHost.h"
 #include "ui/ViewPage.h"
 
@@ -40,6 +42,10 @@ std::u16string Trimmed(std::u16string text) { return TrimW(text); }
 
 std::u16string Text(int id) { return AppLanguage().Text(id); }
 QString QText(int id) { return ToQString(Text(id)); }
+
+// The captions naming the weight and the invoice copies boxes.
+constexpr int kWeighingText = 200006;
+constexpr int kCopiesText = 200013;
 
 const QColor kGreen(0, 128, 0);
 const QColor kRed(200, 0, 0);
@@ -205,7 +211,14 @@ int CSendScanDlg::SendToNextCarrier(double, const std::u16string& number, int sh
   request.numberMode = numberMode_;
   request.carrier = carrier_;
   request.batchText = ToU16(batchEdit_->text());
-  request.formWeightKg = weightEdit_->text().toDouble();
+  // The check sends the form's weight: a text that is not wholly a number
+  // sends nothing (the commands that show messages refuse it before).
+  const std::u16string weight = ToU16(weightEdit_->text());
+  if (!IsTypedNumber(weight, false)) {
+    message_ = NotANumberText(Text(kWeighingText)).substr(0, 255);
+    return -9;
+  }
+  request.formWeightKg = TypedDecimal(weight);
   request.showMessages = showMessages == 1;
   HandOverOutcome outcome = ::SendToNextCarrier(Services(), settings_, request);
   lastRecordId_ = outcome.checkedRecordId;
@@ -232,13 +245,18 @@ void CSendScanDlg::OnGo() {
   std::u16string number = ToU16(numberEdit_->text());
   std::string narrow;
   if (!CheckFieldLength(number, narrow, 7, 30, numberCaption_Text_, false)) return;
+  // The weight and the invoice copies are numbers: any other text is
+  // refused before the check goes out.
+  if (!TypedBoxReads(weightEdit_, false, Text(kWeighingText)) ||
+      !TypedBoxReads(copiesEdit_, true, Text(kCopiesText)))
+    return;
   const int result = SendToNextCarrier(0.0, number, 1);
   if (app_ != nullptr) app_->PlayResultSound(result >= 0 ? 0 : 1);
   numberEdit_->selectAll();
   // Only a parcel that was handed over gets its next-carrier papers.
   if (result < 0 || lastRecordId_ <= 0) return;
   if (waybillPrintCheck_->isChecked() && printWaybill) printWaybill(lastRecordId_);
-  const int copies = copiesEdit_->text().toInt();
+  const int copies = TypedInteger(ToU16(copiesEdit_->text()));
   if (copies > 0 && printInvoice) printInvoice(lastRecordId_, copies);
 }
 
@@ -268,6 +286,7 @@ void CSendScanDlg::MakeBatchNumber() {
 }
 
 void CSendScanDlg::SendNumbers(const std::vector<std::u16string>& numbers) {
+  if (!TypedBoxReads(weightEdit_, false, Text(kWeighingText))) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   for (const std::u16string& number : numbers) {
     SendToNextCarrier(0.0, number, 0);

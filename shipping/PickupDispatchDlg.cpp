@@ -26,6 +26,14 @@ namespace {
 QString T(int32_t id) { return platform::ToQString(AppLanguage().Text(id)); }
 std::u16string Box(const QLineEdit* box) { return box->text().toStdU16String(); }
 
+// The courier named in the taker box, trimmed at both ends as the arrange
+// saves it: the staff look-ups compare names exactly.
+std::u16string TakerName(const QLineEdit* box) {
+  std::u16string taker = Box(box);
+  TrimW(taker);
+  return taker;
+}
+
 }  // namespace
 
 CPickupDispatchDlg::CPickupDispatchDlg(uint32_t iid, PickupServices services, QWidget* parent)
@@ -163,7 +171,7 @@ bool CPickupDispatchDlg::Load() {
 void CPickupDispatchDlg::LookUpCourier() {
   const CWeChatMessages* m = services_.messages;
   const bool notices = m != nullptr && m->FindDefinition(kCustomerNoticeKind) != nullptr;
-  const std::u16string taker = Box(takerBox);
+  const std::u16string taker = TakerName(takerBox);
   courierMessengerId = !taker.empty() && services_.staffMessageId ? services_.staffMessageId(taker) : "";
   notifyCustomerButton->setVisible(notices && m->IsValidOpenId(customerMessengerId));
   notifyCourierButton->setVisible(notices && m->IsValidOpenId(courierMessengerId));
@@ -180,8 +188,7 @@ void CPickupDispatchDlg::TakeFields() {
 void CPickupDispatchDlg::OnArrange() {
   if (!arrangeButton->isEnabled()) return;
   TakeFields();
-  std::u16string taker = order.taker;
-  TrimW(taker);
+  const std::u16string taker = TakerName(takerBox);
   if (taker.empty()) {
     platform::ShowMessageBox(AppLanguage().Text(520030), {}, platform::kMbOk | platform::kMbIconWarning);
     takerBox->setFocus();
@@ -278,7 +285,7 @@ void CPickupDispatchDlg::OnNotifyCustomer() {
 
 void CPickupDispatchDlg::OnNotifyCourier() {
   const CWeChatMessages* m = services_.messages;
-  const std::u16string name = Box(takerBox);
+  const std::u16string name = TakerName(takerBox);
   const std::string account = services_.staffAccount ? services_.staffAccount(name) : "";
   LookUpCourier();
   if (account.empty() || m == nullptr || !m->IsValidOpenId(courierMessengerId)) return;

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "common/LanguageTable.h"
+#include "common/TypedNumber.h"
 #include "devices/PortMessages.h"
 #include "devices/ScaleReader.h"
 #include "devices/ScaleSettingsForm.h"
@@ -17,6 +18,7 @@
 #include "platform/QtMessages.h"
 #include "platform/QtText.h"
 #include "ui/ScaleReadingBox.h"
+#include "ui/TypedNumberBox.h"
 #include "print/PrintDoors.h"
 #include "refdata/RecordStores.h"
 #include "refdata/StoreCommit.h"
@@ -96,8 +98,10 @@ CScanStationDlg::CScanStationDlg(CWaybillRecordTable& store, CScaleReader& reade
   close_->setDefault(true);
   connect(close_, &QPushButton::clicked, this, &QDialog::accept);
   connect(confirm_, &QPushButton::clicked, this, [this] {
+    double weight = 0;
+    if (!ReadWeight(weight)) return;
     Apply(station_.ConfirmStep(platform::FromQString(inner_->text()),
-                               platform::FromQString(transfer_->text()), Weight()));
+                               platform::FromQString(transfer_->text()), weight));
   });
   for (QLineEdit* edit : {inner_, transfer_, weight_}) edit->installEventFilter(this);
 
@@ -127,7 +131,15 @@ CScanStationDlg::CScanStationDlg(CWaybillRecordTable& store, CScaleReader& reade
   inner_->setFocus();
 }
 
-double CScanStationDlg::Weight() const { return weight_->text().trimmed().toDouble(); }
+bool CScanStationDlg::ReadWeight(double& weight) {
+  // Only a step that weighs takes the weight: then a text that is not wholly
+  // a number is refused and the record keeps its weight.
+  if (station_.Mode() % 10 == CScanStation::kWeigh &&
+      !TypedBoxReads(weight_, false, AppLanguage().Text(kTextWeight)))
+    return false;
+  weight = TypedDecimal(weight_->text().toStdU16String());
+  return true;
+}
 
 void CScanStationDlg::OnOptionClicked() {
   bool weigh = weighBox_->isChecked();
@@ -152,12 +164,14 @@ void CScanStationDlg::Apply(const CScanStation::Outcome& outcome) {
 
 bool CScanStationDlg::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && IsEnter(static_cast<QKeyEvent*>(event))) {
+    double weight = 0;
     if (watched == inner_) {
-      Apply(station_.InnerStep(platform::FromQString(inner_->text()), Weight()));
+      if (ReadWeight(weight)) Apply(station_.InnerStep(platform::FromQString(inner_->text()), weight));
       return true;
     }
     if (watched == transfer_) {
-      Apply(station_.TransferStep(platform::FromQString(transfer_->text()), Weight()));
+      if (ReadWeight(weight))
+        Apply(station_.TransferStep(platform::FromQString(transfer_->text()), weight));
       return true;
     }
   }

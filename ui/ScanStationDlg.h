@@ -53,7 +53,9 @@ class CScanStationDlg : public QDialog {
  private:
   void OnOptionClicked();
   void Apply(const CScanStation::Outcome& outcome);
-  double Weight() const;
+  // The weight box for a step; false (the operator told, the focus on the
+  // box) when the step weighs and the box holds anything but a number.
+  bool ReadWeight(double& weight);
 
   CScaleReader& reader_;
   CSoundService& sounds_;

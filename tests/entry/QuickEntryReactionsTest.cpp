@@ -43,6 +43,8 @@ TEST(QuickEntryReactions, LeavingASlotConvertsByKind) {
       {5, u"1.2.3", u"1.2.3"},
       {23, u"7.9", u"7"},
       {23, u"", u"0"},
+      {23, u"12号", u"12号"},
+      {23, u"１２", u"１２"},
       {19, u"2024-5-6 9:30", u"2024.05.06 09:30:00"},
   };
   for (const Case& c : converted) {

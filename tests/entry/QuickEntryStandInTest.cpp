@@ -19,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -779,6 +780,63 @@ TEST_F(QuickEntryStandIn, PieceWeightsSetTheWeight) {
   QTest::mouseClick(form.PiecesButton(), Qt::LeftButton);
   ASSERT_EQ(1u, form.Entry().pieces.size());
   EXPECT_EQ(QStringLiteral("1.500"), form.SlotEdit(form.SlotOfKind(4))->text());
+}
+
+// The piece weights start from the piece count and the weight: a count or
+// a weight that is not wholly a number is refused as the save refuses it,
+// the focus on its box, and no dialog opens (read as 0 the count became 1
+// piece and the weight 2).
+TEST_F(QuickEntryStandIn, PieceWeightsRefuseACountOrWeightThatIsNoNumber) {
+  OpenPage();
+  CQuickEntryDlg& form = Form();
+  form.SelectKindByCode("T3");
+  const int weightSlot = form.SlotOfKind(4);
+  ASSERT_GE(weightSlot, 0);
+  // Clicks the button; the dialog, when one opens, reports its weight and closes.
+  auto clickPieces = [&form]() -> std::optional<double> {
+    std::optional<double> opened;
+    QTimer::singleShot(0, [&opened] {
+      if (auto* dlg = qobject_cast<CPieceWeightDlg*>(QApplication::activeModalWidget())) {
+        opened = dlg->DeclaredWeight();
+        dlg->reject();
+      }
+    });
+    QTest::mouseClick(form.PiecesButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    return opened;
+  };
+  for (const QString& count : {QStringLiteral("3件"), QStringLiteral("３")}) {
+    SCOPED_TRACE(count.toStdString());
+    form.CountEdit()->setFocus();
+    form.CountEdit()->selectAll();
+    Key(Qt::Key_Backspace);
+    Type(count);
+    ASSERT_EQ(count, form.CountEdit()->text());
+    boxes_.Clear();
+    EXPECT_EQ(std::nullopt, clickPieces());
+    ASSERT_EQ(1u, boxes_.Count());
+    EXPECT_EQ(u"件数必须是数字。", boxes_.LastText());
+    EXPECT_EQ(form.CountEdit(), Focus());
+    EXPECT_EQ(count, form.CountEdit()->text());
+  }
+  form.CountEdit()->selectAll();
+  Type(QStringLiteral("2"));
+  form.FocusKind(4);
+  form.SlotEdit(weightSlot)->selectAll();
+  Type(QStringLiteral("2,5kg"));
+  ASSERT_EQ(QStringLiteral("2,5kg"), form.SlotEdit(weightSlot)->text());
+  boxes_.Clear();
+  EXPECT_EQ(std::nullopt, clickPieces());
+  ASSERT_EQ(1u, boxes_.Count());
+  EXPECT_EQ(u"重量必须是数字。", boxes_.LastText());
+  EXPECT_EQ(form.SlotEdit(weightSlot), Focus());
+  // Numbers both: the dialog opens with the weight.
+  form.SlotEdit(weightSlot)->selectAll();
+  Type(QStringLiteral("2.5"));
+  boxes_.Clear();
+  EXPECT_EQ(std::optional<double>(2.5), clickPieces());
+  EXPECT_EQ(0u, boxes_.Count());
+  EXPECT_EQ(QStringLiteral("2"), form.CountEdit()->text());
 }
 
 // The records of the local input store are listed at setup: both local

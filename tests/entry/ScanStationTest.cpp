@@ -228,6 +228,59 @@ TEST_F(ScanStationTest, WeighAndPrintThenPrintOnlyThenWeighOnly) {
   EXPECT_EQ(0u, boxes_.Count());
 }
 
+// A weight typed by hand is read whole: "1,25", a unit or full-width digits
+// are refused naming the weight box, the focus on it, and the record keeps
+// its weight with nothing printed or told (read as 0, the step took no
+// weight and went on to print).  Without weighing the box is not read.
+TEST_F(ScanStationTest, ATypedWeightThatIsNoNumberIsRefused) {
+  Open();
+  dialog_->RelabelBox()->click();
+  ASSERT_EQ(11, dialog_->Station().Mode());
+  const std::u16string refused = AppLanguage().TextWithString(610000, u"重量");
+  for (const QString& typed : {QStringLiteral("1,25"), QStringLiteral("1.25kg"), QStringLiteral("１.２５")}) {
+    SCOPED_TRACE(typed.toStdString());
+    QLineEdit* weight = dialog_->WeightEdit();
+    weight->setFocus();
+    weight->selectAll();
+    QTest::keyClick(weight, Qt::Key_Delete);
+    for (QChar c : typed) {
+      QTest::sendKeyEvent(QTest::Press, weight, Qt::Key_unknown, QString(c), Qt::NoModifier);
+      QTest::sendKeyEvent(QTest::Release, weight, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    ASSERT_EQ(typed, weight->text());
+    boxes_.Clear();
+    Scan(dialog_->InnerEdit(), QStringLiteral("BR10000001"));
+    ASSERT_EQ(1u, boxes_.Count());
+    EXPECT_EQ(refused, boxes_.LastText());
+    EXPECT_EQ(weight, QApplication::focusWidget());
+    EXPECT_EQ(typed, weight->selectedText());
+    EXPECT_DOUBLE_EQ(1.0, Stored(0).waybill.fWeight);
+    EXPECT_TRUE(doors_.calls.empty());
+    EXPECT_EQ(u"x", page_.grid->CellText(0, 8));
+    EXPECT_EQ(QStringLiteral("BR10000001"), dialog_->InnerEdit()->text());
+  }
+  // The confirm button refuses it as well.
+  boxes_.Clear();
+  QTest::mouseClick(dialog_->ConfirmButton(), Qt::LeftButton);
+  EXPECT_EQ(refused, boxes_.LastText());
+  EXPECT_DOUBLE_EQ(1.0, Stored(0).waybill.fWeight);
+  // Print only: the weight box is not read, the waybill prints.
+  dialog_->WeighBox()->click();
+  ASSERT_EQ(10, dialog_->Station().Mode());
+  boxes_.Clear();
+  Scan(dialog_->InnerEdit(), QStringLiteral("BR10000001"));
+  EXPECT_EQ(0u, boxes_.Count());
+  ASSERT_EQ(1u, doors_.calls.size());
+  EXPECT_DOUBLE_EQ(1.0, Stored(0).waybill.fWeight);
+  // Weighing again, 1.25 typed: the record takes it.
+  dialog_->WeighBox()->click();
+  dialog_->WeightEdit()->setText(QStringLiteral("1.25"));
+  Scan(dialog_->InnerEdit(), QStringLiteral("BR10000002"));
+  EXPECT_EQ(0u, boxes_.Count());
+  EXPECT_DOUBLE_EQ(1.25, Stored(1).waybill.fWeight);
+  Shot(QStringLiteral("scan_station_typed_weight"));
+}
+
 TEST_F(ScanStationTest, RelabelInTwoStepsAndTheConfirmStep) {
   Open();
   EXPECT_EQ(111, dialog_->Station().Mode());

@@ -874,6 +874,99 @@ TEST_F(SimpleEntryStandIn, GoodsAndPieceDialogsFromTheButtons) {
                      " AND wpos=2 AND iweight=1250 AND ilong=0 AND cnum='SP7680012'"));
 }
 
+// A piece count that is not wholly a number is refused by the commands that
+// go by it, the focus on the count box: the piece weights open no dialog
+// (read as 0 the dialog opened for 1 piece) and the end of the row keys no
+// piece numbers and saves nothing.
+TEST_F(SimpleEntryStandIn, APieceCountThatIsNoNumberIsRefusedByThePieceCommands) {
+  OpenPage();
+  CSimpleEntryDlg& form = Form();
+  KeyCustomerAndCount(3);
+  KeyRow(QStringLiteral("BR76400084"), QStringLiteral("件数"));
+  for (const QString& count : {QStringLiteral("3件"), QStringLiteral("３")}) {
+    SCOPED_TRACE(count.toStdString());
+    Retype(form.CountEdit(), count);
+    ASSERT_EQ(count, form.CountEdit()->text());
+    bool opened = false;
+    QTimer::singleShot(0, [&opened] {
+      if (auto* dlg = qobject_cast<CPieceWeightDlg*>(QApplication::activeModalWidget())) {
+        opened = true;
+        dlg->reject();
+      }
+    });
+    boxes_.Clear();
+    QTest::mouseClick(form.PiecesButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(1u, boxes_.Count());
+    EXPECT_EQ(u"件数必须是数字。", boxes_.LastText());
+    EXPECT_EQ(form.CountEdit(), Focus());
+    EXPECT_TRUE(form.Entry().pieces.empty());
+
+    // Enter on the memo ends the row.
+    form.SlotEdit(3)->setFocus();
+    boxes_.Clear();
+    Key(Qt::Key_Return);
+    ASSERT_EQ(1u, boxes_.Count());
+    EXPECT_EQ(u"件数必须是数字。", boxes_.LastText());
+    EXPECT_EQ(form.CountEdit(), Focus());
+    EXPECT_EQ(0, form.PieceList()->RowCount());
+    EXPECT_EQ(0, IdOf("BR76400084"));
+  }
+  // Three: the row ends in the piece numbers.
+  Retype(form.CountEdit(), QStringLiteral("3"));
+  form.SlotEdit(3)->setFocus();
+  boxes_.Clear();
+  Key(Qt::Key_Return);
+  EXPECT_EQ(0u, boxes_.Count());
+  EXPECT_EQ(form.PieceEdit(), Focus());
+  EXPECT_EQ(u"第 1 件，共 3 件", form.PieceProgress()->text().toStdU16String());
+}
+
+// A waybill keyed from a pre-input order stays tied to it: the order's id
+// goes with the save (piid on the stand-in), its surcharges are the
+// waybill's, and the page is told of a record from a pre-input order
+// (nFrom 2).  Saved from a zeroed record, it lost all three.
+TEST_F(SimpleEntryStandIn, AWaybillFromAPreInputOrderKeepsTheOrder) {
+  ASSERT_TRUE(ExecOnDatabase(server_->Database(),
+      "INSERT INTO rec_pre_input(iid,irid,icid,ddate,cnum,cemskind,csender,cdes,iitem,fweight,cgoods,\n"
+      "  iquantity,cmemo,faget,fasafe,facarry) VALUES\n"
+      " (76020,0,76001,'2024-04-05 09:00:00','BR76500084','ZIZ国际','孙先生','美国',1,2.0,'书',1,\n"
+      "  '预录附加费',12.5,3,4);\n"));
+  OpenPage();
+  CSimpleEntryDlg& form = Form();
+  // The page's notice of the save, as the page receives it.
+  struct Notices : QObject {
+    bool eventFilter(QObject*, QEvent* e) override {
+      auto* m = platform::AsPrivateMessage(e);
+      if (m != nullptr && m->Message() == WM_PAGE_NOTIFY && m->WParam() == 1)
+        if (const auto* record = m->Payload<InputWaybillRecord>()) saved.push_back(record->waybill);
+      return false;
+    }
+    std::vector<WaybillRecord> saved;
+  } notices;
+  page_->installEventFilter(&notices);
+
+  form.FocusKind(2);
+  Type(QStringLiteral("BR76500084"));
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(form.PreInputTaken()) << Utf8FromWide(boxes_.LastText());
+  EXPECT_EQ(kCustomer, form.Entry().customerId);
+  EXPECT_EQ(QStringLiteral("预录附加费"), form.SlotEdit(3)->text());
+  Key(Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
+  const int32_t id = IdOf("BR76500084");
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(1, Count("SELECT count(*) FROM client_rec WHERE irid=" + std::to_string(id) +
+                     " AND piid=76020 AND abs(faget-12.5)<0.001 AND abs(fasafe-3)<0.001 AND "
+                     "abs(facarry-4)<0.001 AND icid=76001"));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !notices.saved.empty(); }));
+  EXPECT_EQ(2, notices.saved.back().nFrom);
+  EXPECT_EQ(76020, notices.saved.back().iPiid);
+  EXPECT_EQ(id, notices.saved.back().irID);
+  page_->removeEventFilter(&notices);
+}
+
 // A waybill prints for exactly one selected row, through the print doors.
 // Without a current waybill template the template choice comes first: no
 // choice prints nothing, a choice prints and is not asked again.

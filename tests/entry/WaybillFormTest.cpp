@@ -223,6 +223,97 @@ TEST_F(WaybillFormWidgets, CodDialogFromTheFormShowsTheFeeReadOnly) {
   EXPECT_EQ(0u, boxes_.Count());
 }
 
+// The weight link opens the piece weights from the pieces and the weight
+// boxes, read as the save reads them: a text that is not wholly a number
+// ("-" typed alone, or a count that reached the box other than by keys) is
+// refused with the save's message, the focus on the box, the text kept and
+// no dialog opened.  Read as 0, the count was replaced by "1" and the
+// dialog opened.  An empty pieces box counts as 1 piece.
+TEST_F(WaybillFormWidgets, PieceWeightsRefuseBoxesThatHoldNoNumber) {
+  CWaybillDlg form;
+  form.resize(560, 660);
+  form.show();
+  QApplication::setActiveWindow(&form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  auto links = form.findChildren<CLinkLabel*>();
+  auto weightLink = std::find_if(links.begin(), links.end(), [](CLinkLabel* l) {
+    return l->text() == QString::fromStdU16String(AppLanguage().Text(30004));
+  });
+  ASSERT_NE(links.end(), weightLink);
+  // Clicks the link; the dialog, when one opens, reports its weight and closes.
+  auto clickLink = [&weightLink]() -> double {
+    double opened = -1;
+    QTimer::singleShot(0, [&opened] {
+      if (auto* dlg = qobject_cast<CPieceWeightDlg*>(QApplication::activeModalWidget())) {
+        opened = dlg->DeclaredWeight();
+        dlg->reject();
+      }
+    });
+    QTest::mouseClick(*weightLink, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    return opened;
+  };
+  QLineEdit* pieces = form.NumberEdit(kFfItem);
+  QLineEdit* weight = form.NumberEdit(kFfWeight);
+  const std::u16string countRefused =
+      AppLanguage().TextWithString(21383, AppLanguage().Text(180008));
+  const std::u16string weightRefused =
+      AppLanguage().TextWithString(21382, AppLanguage().Text(30004));
+  struct Case {
+    QLineEdit* box;
+    QString text;
+    bool typed;  // by keys, else as a paste of the form's values puts it
+    std::u16string message;
+  } cases[] = {{pieces, QStringLiteral("-"), true, countRefused},
+               {pieces, QStringLiteral("３"), false, countRefused},
+               {pieces, QStringLiteral("3件"), false, countRefused},
+               {weight, QStringLiteral("."), true, weightRefused}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    pieces->setText(QStringLiteral("2"));
+    weight->setText(QStringLiteral("1.5"));
+    c.box->setFocus();
+    c.box->selectAll();
+    QTest::keyClick(c.box, Qt::Key_Backspace);
+    if (c.typed) QTest::keyClicks(c.box, c.text);
+    else c.box->setText(c.text);
+    ASSERT_EQ(c.text, c.box->text());
+    boxes_.Clear();
+    EXPECT_EQ(-1, clickLink());
+    ASSERT_EQ(1u, boxes_.Count());
+    EXPECT_EQ(c.message, boxes_.LastText());
+    EXPECT_EQ(c.box, QApplication::focusWidget());
+    EXPECT_EQ(c.text, c.box->text());
+  }
+  // The fee the cash-on-delivery dialog checks against is read the same way.
+  form.NumberEdit(kFfAmount)->setFocus();
+  form.NumberEdit(kFfAmount)->selectAll();
+  QTest::keyClick(form.NumberEdit(kFfAmount), Qt::Key_Backspace);
+  QTest::keyClick(form.NumberEdit(kFfAmount), Qt::Key_Minus);
+  ASSERT_EQ(QStringLiteral("-"), form.NumberEdit(kFfAmount)->text());
+  bool codOpened = false;
+  QTimer::singleShot(0, [&codOpened] {
+    if (auto* dlg = dynamic_cast<CCodFreightDlg*>(QApplication::activeModalWidget())) {
+      codOpened = true;
+      dlg->reject();
+    }
+  });
+  boxes_.Clear();
+  form.EditCodAmounts();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(codOpened);
+  EXPECT_EQ(AppLanguage().TextWithString(21382, AppLanguage().Text(30005)), boxes_.LastText());
+  EXPECT_EQ(form.NumberEdit(kFfAmount), QApplication::focusWidget());
+
+  // An empty pieces box and 2.5 kg: one piece, the dialog from 2.5 kg.
+  pieces->clear();
+  weight->setText(QStringLiteral("2.5"));
+  boxes_.Clear();
+  EXPECT_EQ(2.5, clickLink());
+  EXPECT_EQ(0u, boxes_.Count());
+  EXPECT_EQ(QStringLiteral("1"), pieces->text());
+}
+
 TEST_F(WaybillFormWidgets, PhrasePickedIntoOneSpareFieldKeepsTheOthers) {
   CSpareFieldsDlg pane;
   pane.choosePhrase = [](std::u16string& out) {

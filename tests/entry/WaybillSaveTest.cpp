@@ -351,6 +351,16 @@ TEST_F(WaybillSaveTest, ChecksStopBeforeAnythingIsSent) {
   link_.sent.clear();
   EXPECT_EQ(CWaybillSaver::Outcome::Stopped, saver_.Save());
   EXPECT_TRUE(link_.sent.empty());
+  // A reserve number that is no number is refused naming its field, never
+  // sent as 0; a decimal keeps its integer part.
+  FilledEntry();
+  entry_.texts[23] = u"12号";
+  link_.sent.clear();
+  boxes_.Clear();
+  EXPECT_EQ(CWaybillSaver::Outcome::Stopped, saver_.Save());
+  EXPECT_TRUE(link_.sent.empty());
+  EXPECT_EQ(AppLanguage().TextWithString(610000, AppLanguage().Text(WaybillFieldCaption(23))),
+            boxes_.LastText());
 }
 
 TEST_F(WaybillSaveTest, NumbersFromTheKindsSeries) {

@@ -142,7 +142,11 @@ class HandOverDesk : public ::testing::Test {
     form_ = page_.Form();
     ASSERT_NE(nullptr, form_);
     form_->printWaybill = [this](int32_t id) { printedWaybills_.push_back(id); return 1; };
-    form_->printInvoice = [this](int32_t id, int) { printedInvoices_.push_back(id); return 1; };
+    form_->printInvoice = [this](int32_t id, int copies) {
+      printedInvoices_.push_back(id);
+      invoiceCopies_ = copies;
+      return 1;
+    };
     form_->SetCarrier(app_.FindSupplier(1));
     page_.resize(1280, 760);
     page_.show();
@@ -201,6 +205,7 @@ class HandOverDesk : public ::testing::Test {
   CSendScanDlg* form_ = nullptr;
   std::vector<std::string> sounds_;
   std::vector<int32_t> printedWaybills_, printedInvoices_;
+  int invoiceCopies_ = 0;
 };
 
 // A ready parcel is handed over with today's batch and listed; a parcel
@@ -351,6 +356,97 @@ TEST_F(HandOverDesk, ScaleWeightAndTheWeightQuestion) {
   form_->WeighingCheck()->click();
   EXPECT_EQ("0.00", form_->WeightEdit()->text());
   EXPECT_TRUE(form_->WeightEdit()->isReadOnly());
+}
+
+// Keys typed into a box, its text replaced first (characters beyond Latin-1
+// come as the text of a key event, as an input method gives them).
+void TypeInto(QLineEdit* box, const QString& text) {
+  box->setFocus();
+  box->selectAll();
+  QTest::keyClick(box, Qt::Key_Backspace);
+  for (QChar c : text) {
+    if (c.unicode() < 128) {
+      QTest::keyClick(box, c.toLatin1());
+    } else {
+      QTest::sendKeyEvent(QTest::Press, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+      QTest::sendKeyEvent(QTest::Release, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+  }
+}
+
+// With weighing ticked the typed weight goes into the check: a text that is
+// not wholly a number is refused naming the weigh box, the focus on it, and
+// the parcel stays unsent (read as 0 it went over at its 14 kg on entry
+// without the weight question).  The invoice copies are a whole number: "2份"
+// is refused before anything is handed over.
+TEST_F(HandOverDesk, TypedWeightAndCopiesAreReadWholeOrRefused) {
+  QApplication::setActiveWindow(&page_);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&page_));
+  form_->WeighingCheck()->click();
+  ASSERT_FALSE(form_->WeightEdit()->isReadOnly());
+  const std::u16string weightRefused =
+      AppLanguage().TextWithString(610000, AppLanguage().Text(200006));
+  for (const QString& typed : {QStringLiteral("15,0"), QStringLiteral("15kg"), QStringLiteral("１５")}) {
+    SCOPED_TRACE(typed.toStdString());
+    TypeInto(form_->WeightEdit(), typed);
+    ASSERT_EQ(typed, form_->WeightEdit()->text());
+    boxes_.Clear();
+    sounds_.clear();
+    Scan("BR10000028");
+    ASSERT_EQ(1u, boxes_.Count());
+    EXPECT_EQ(weightRefused, boxes_.LastText());
+    EXPECT_EQ(form_->WeightEdit(), QApplication::focusWidget());
+    EXPECT_EQ(typed, form_->WeightEdit()->selectedText());
+    EXPECT_TRUE(sounds_.empty());
+    EXPECT_EQ(0, StateOf("BR10000028"));
+  }
+  // A list sends none of its numbers while the weight is refused.
+  const std::filesystem::path internal = folder_ / "internal.txt";
+  std::ofstream(internal, std::ios::binary) << "BR10000024\r\nBR10000040\r\n";
+  app_.hooks.chooseFile = [&internal](const std::u16string&, const std::u16string&,
+                                      std::u16string& path) {
+    path = internal.u16string();
+    return true;
+  };
+  boxes_.Clear();
+  form_->SendNumberList(0);
+  EXPECT_EQ(weightRefused, boxes_.LastText());
+  EXPECT_EQ(0, StateOf("BR10000024"));
+  EXPECT_EQ(0, StateOf("BR10000040"));
+
+  // 15.0 is read: 1,000 g from the 14 kg on entry, the weight question.
+  TypeInto(form_->WeightEdit(), QStringLiteral("15.0"));
+  boxes_.Clear();
+  boxes_.QueueAnswer(platform::kIdNo);
+  Scan("BR10000028");
+  ASSERT_GE(boxes_.Count(), 1u);
+  EXPECT_NE(std::u16string::npos, boxes_.Messages()[0].text.find(AppLanguage().Text(200028)));
+  EXPECT_EQ(0, StateOf("BR10000028"));
+
+  // The invoice copies.
+  form_->WeighingCheck()->click();
+  ASSERT_EQ("0.00", form_->WeightEdit()->text());
+  TypeInto(form_->CopiesEdit(), QStringLiteral("2份"));
+  ASSERT_EQ(QStringLiteral("2份"), form_->CopiesEdit()->text());
+  boxes_.Clear();
+  sounds_.clear();
+  Scan("BR10000024");
+  ASSERT_EQ(1u, boxes_.Count());
+  EXPECT_EQ(AppLanguage().TextWithString(610000, AppLanguage().Text(200013)), boxes_.LastText());
+  EXPECT_EQ(form_->CopiesEdit(), QApplication::focusWidget());
+  EXPECT_TRUE(sounds_.empty());
+  EXPECT_EQ(0, StateOf("BR10000024"));
+  EXPECT_TRUE(printedInvoices_.empty());
+  // Two copies: handed over, two invoices asked for.
+  TypeInto(form_->CopiesEdit(), QStringLiteral("2"));
+  boxes_.Clear();
+  Scan("BR10000024");
+  ASSERT_TRUE(RowsBecome(1)) << QString::fromStdU16String(boxes_.LastText()).toStdString();
+  EXPECT_EQ(1, StateOf("BR10000024"));
+  EXPECT_EQ(std::vector<int32_t>{IdOf("BR10000024")}, printedInvoices_);
+  EXPECT_EQ(2, invoiceCopies_);
+  EXPECT_EQ(0u, boxes_.Count());
+  SaveScreenshot(page_, "handover_typed_numbers");
 }
 
 // The master air waybill pick lists the unsent waybills and returns their

@@ -225,6 +225,52 @@ TEST_F(PickupDispatchStandIn, ListsAssignAndTheCouriersNotice) {
   EXPECT_EQ(queued[0].fields, expected);
 }
 
+// A taker typed with a blank after the name is saved trimmed, and the
+// courier is found by that same name: the notice goes out, and the notify
+// button shows as soon as the box is left.  (Looked up untrimmed, the staff
+// look-up found no one and the courier was never told.)
+TEST_F(PickupDispatchStandIn, ATakerTypedWithATrailingBlankIsNotified) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(server_->Database().c_str(), &db));
+  char* error = nullptr;
+  const int inserted = sqlite3_exec(
+      db,
+      "INSERT INTO rec_pre_input(irid,icid,ddate,cnum,cemskind,csender,csphone,cdepart,csaddr,cdes,"
+      "iitem,fweight,cgoods,iquantity,cmark,cmemo,cplan,dplan,nplan,ctaker,dtake,cpmemo,creceiver,"
+      "caddr,cphone) VALUES (0,2,datetime('now','localtime','-3 hours'),'PR1800084','DHL','刘女士',"
+      "'0755-2666 0101','深圳站','深圳市南山区科技园南区 8 栋','美国',1,1.5,'样品',1,'','','',"
+      "'1900-01-01 00:00:00',0,'','1900-01-01 00:00:00','','John Smith','1 Main St, Springfield',"
+      "'555-0101')",
+      nullptr, nullptr, &error);
+  sqlite3_close(db);
+  ASSERT_EQ(SQLITE_OK, inserted) << (error ? error : "");
+  page_->listDlg->ReloadBoth();
+  CListGrid& open = *page_->listDlg->unassignedList;
+  ASSERT_GE(RowOf(open, u"PR1800084"), 0);
+
+  bool buttonShown = false;
+  page_->listDlg->runDialog = [&buttonShown](CPickupDispatchDlg& dialog) {
+    dialog.show();
+    dialog.takerBox->setFocus();
+    Type(dialog.takerBox, QStringLiteral("李四 "));
+    EXPECT_EQ(dialog.takerBox->text(), QStringLiteral("李四 "));
+    emit dialog.takerBox->editingFinished();
+    buttonShown = dialog.notifyCourierButton->isVisibleTo(&dialog);
+    QTest::mouseClick(dialog.arrangeButton, Qt::LeftButton);
+    return dialog.result() == QDialog::Accepted;
+  };
+  const size_t before = Queue().size();
+  page_->listDlg->OpenOrder(&open, RowOf(open, u"PR1800084"));
+  EXPECT_TRUE(buttonShown);
+  EXPECT_EQ(Taker("PR1800084"), "李四");
+  std::vector<Queued> queued = Queue();
+  ASSERT_EQ(queued.size(), before + 1);
+  EXPECT_EQ(queued.back().kind, kPickupDispatchKind);
+  EXPECT_EQ(queued.back().openId, "oBRcourierLi0000000000000003");
+  EXPECT_EQ(0u, queued.back().fields.find(G(u"PR1800084|")));
+  EXPECT_NE(std::string::npos, queued.back().fields.find(G(u"|李四|C002|")));
+}
+
 // The taker takes a name from the program's name popup (staff of mode A,
 // by account or name): Enter the first row, Ctrl+2 the second, the focus
 // moving on; Ctrl+Enter only ends the dialog with OK, saving nothing.
