@@ -205,7 +205,7 @@ TEST_F(WorldCityDlgTest, TheCityASearchSelectsIsTheCityConfirmHandsOver) {
     const QList<QModelIndex> selected = dlg_->CityList()->selectionModel()->selectedRows(2);
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(selected[0].data().toString(), QString::fromLatin1(c.handed));
-    if (c.clickFirst == 2 && !c.enter) Save(QStringLiteral("world_city_typed_choice"));
+    if (c.clickFirst == 1 && !c.enter) Save(QStringLiteral("world_city_typed_choice"));
     QTest::mouseClick(dlg_->ConfirmButton(), Qt::LeftButton);
     EXPECT_FALSE(dlg_->isVisible());
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !owner_->chosen.empty(); }));
