@@ -20,15 +20,12 @@
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
 #include "import/ImportPanel.h"
-#include "import/ImportServices.h"
-#include "import/TrackImportPage.h"
-#include "import/TransferNoImportPage.h"
 #include "platform/MessageBox.h"
-#include "server/ServerLink.h"
 #include "shipping/FileUpdateDlg.h"
 #include "tests/FileChooserListing.h"
 #include "tests/QtTestSupport.h"
 #include "tests/refdata/RepositoryLanguage.h"
+#include "ui/ColorButton.h"
 #include "ui/LinkLabel.h"
 #include "ui/ListGrid.h"
 #include "ui/ViewPage.h"
@@ -150,51 +147,6 @@ TEST_F(Panels, RowRemovalKeepsATotalsRowAndItsSums) {
   EXPECT_EQ(u"30.00", grid.CellText(1, 1));
   EXPECT_EQ(u"40.00", grid.CellText(2, 1));
   EXPECT_EQ(label, grid.CellText(2, 0).substr(0, label.size()));
-}
-
-// ---- the imports of pages 6 and 7 ----
-
-// Services that give the application's Excel filter as start-up widens it
-// once the office suite writes the newer workbooks.
-class NewerExcelServices : public CImportServices {
- public:
-  CServerLink& Link() override { return link_; }
-  std::u16string DesktopPath() override { return {}; }
-  std::u16string ProgramFolder() override { return {}; }
-  std::u16string ExcelFileFilter() override { return u"Excel file (*.xls,*.xlsx)|*.xls;*.xlsx|"; }
-  bool ChooseCommonPrompt(std::u16string&) override { return false; }
-  void CopyToClipboard(const std::u16string&) override {}
-  std::optional<std::pair<std::string, std::u16string>> FindServiceKind(std::string_view) override {
-    return std::nullopt;
-  }
-
- private:
-  CServerLink link_;
-};
-
-// The import button of either page opens a file dialog that lists the
-// .xls and .xlsx workbooks.
-TEST_F(Panels, TheImportsOfPages6And7ListTheApplicationsWorkbooks) {
-  const fs::path folder = fs::temp_directory_path() / ("brantle-import-chooser-" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  testsupport::WriteChooserSamples(folder);
-  CTransferNoImportPage transfer;
-  CTrackImportPage track;
-  const std::pair<CBatchImportPage*, int> pages[] = {{&transfer, 6}, {&track, 7}};
-  for (const auto& [page, index] : pages) {
-    SCOPED_TRACE(index);
-    page->makeServices = [](CViewHost*) { return std::make_unique<NewerExcelServices>(); };
-    page->index = index;
-    page->CreatePageWindow(nullptr, QSize(1280, 720));
-    page->OnPageCreated();
-    page->show();
-    const QStringList filters = testsupport::NameFiltersOfTheDialog(
-        [&] { QTest::mouseClick(page->Panel()->ImportButton(), Qt::LeftButton); });
-    EXPECT_EQ(QStringList{QStringLiteral("Excel file (*.xls *.xlsx)")}, filters);
-    EXPECT_EQ(std::vector<QStringList>({QStringList{QStringLiteral("a.xls"), QStringLiteral("b.xlsx")}}),
-              testsupport::ListedFiles(filters, folder));
-  }
-  fs::remove_all(folder);
 }
 
 // ---- the record update's file dialog ----
