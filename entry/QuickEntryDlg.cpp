@@ -426,6 +426,9 @@ void CQuickEntryDlg::OnJapanAddress() {
   if (!japanDialog_) {
     japanDialog_ = new CJapanAddressDlg(app_->JapanPostcodes(), this);
     japanDialog_->SetOwner(this);
+    // Page 0 asks for the address in Japanese; the operator may still
+    // switch the dialog to English.
+    japanDialog_->SetReturnLanguage(1);
     japanDialog_->InitDialog();
     japanDialog_->setGeometry(540, 75, 540, 640);
   }

@@ -32,7 +32,7 @@
 #include "refdata/ServiceKinds.h"
 #include "server/ServerLink.h"
 #include "shell/BrantleClientApp.h"
-#include "ui/ListGridExport.h"
+#include "ui/FileFilter.h"
 #include "ui/ViewHost.h"
 
 namespace {
@@ -158,11 +158,10 @@ void CQuickEntryPage::ChooseImportFile() {
     ShowMessage(list.message, platform::kMbIconError);
     return;
   }
-  const QString filter = QtFileFilter(waybillimport::FormatFilter(list.formats));
   // The dialog names the chosen type by its text, and the type's position
   // in the list selects the format: a text that repeats an earlier one
   // carries its position, so that every line is chosen as itself.
-  QStringList filters = filter.split(QStringLiteral(";;"));
+  QStringList filters = QtNameFilters(waybillimport::FormatFilter(list.formats));
   for (qsizetype i = 1; i < filters.size(); ++i) {
     while (filters.indexOf(filters[i]) < i) {
       const qsizetype patterns = filters[i].lastIndexOf(QStringLiteral(" ("));

@@ -12,7 +12,7 @@
 #include "platform/QtWaitForWork.h"
 #include "server/ServerLink.h"
 #include "ui/ListGrid.h"
-#include "ui/ListGridExport.h"
+#include "ui/FileFilter.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ std::u16string CBatchImportPage::ChooseWorkbook() {
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setNameFilters(QtFileFilter(filter).split(QStringLiteral(";;")));
+  dialog.setNameFilters(QtNameFilters(filter));
   dialog.setDefaultSuffix(QStringLiteral("xls"));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().front().toStdU16String();

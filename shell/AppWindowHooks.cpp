@@ -23,6 +23,7 @@
 #include "shell/MenuLocalizer.h"
 #include "shell/ScaleSettingsDlg.h"
 #include "ui/CommonPhrasesDlg.h"
+#include "ui/FileFilter.h"
 #include "ui/ListPickDlg.h"
 #include "refdata/AirlineTable.h"
 
@@ -134,19 +135,6 @@ class CAppViewHost : public CViewHost {
   CBrantleClientView* view_ = nullptr;
 };
 
-// "name|pattern|name|pattern||" as the file dialog's filter list.
-QString DialogFilter(const std::u16string& filter) {
-  QStringList parts = Q(filter).split(u'|');
-  QStringList filters;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    if (parts[i].isEmpty()) break;
-    QString pattern = parts[i + 1];
-    pattern.replace(u';', u' ');
-    filters << (parts[i].contains(u'(') ? parts[i] : QStringLiteral("%1 (%2)").arg(parts[i], pattern));
-  }
-  return filters.join(QStringLiteral(";;"));
-}
-
 }  // namespace
 
 void InstallWindowHooks(CBrantleClientApp& app, platform::QtMessageBoxService* boxes) {
@@ -227,7 +215,7 @@ void InstallWindowHooks(CBrantleClientApp& app, platform::QtMessageBoxService* b
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // The clipboard caption stands as a file name that need not exist.
     dialog.setFileMode(initialName.empty() ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setNameFilter(DialogFilter(filter));
+    dialog.setNameFilters(QtNameFilters(filter));
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     if (!initialName.empty()) dialog.selectFile(Q(initialName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;

@@ -13,7 +13,7 @@
 #include "shell/BrantleClientApp.h"
 #include "shipping/DirectoryForm.h"
 #include "shipping/DirectoryRecordDlg.h"
-#include "ui/ListGridExport.h"
+#include "ui/FileFilter.h"
 #include "ui/ViewCommands.h"
 #include "ui/ViewHost.h"
 

@@ -20,7 +20,7 @@
 #include "platform/MessageBox.h"
 #include "platform/QtWaitForWork.h"
 #include "ui/ColorButton.h"
-#include "ui/ListGridExport.h"
+#include "ui/FileFilter.h"
 
 namespace {
 
@@ -173,7 +173,7 @@ void CFileUpdateDlg::Browse() {
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setOption(QFileDialog::ReadOnly, true);
-  dialog.setNameFilters(QtFileFilter(excelFilter + u"CSV files (*.csv)|*.csv||").split(QStringLiteral(";;")));
+  dialog.setNameFilters(QtNameFilters(excelFilter + u"CSV files (*.csv)|*.csv||"));
   dialog.setDefaultSuffix(QStringLiteral("xls"));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   CheckFile(dialog.selectedFiles().front().toStdU16String());

@@ -26,6 +26,7 @@
 #include "server/ServerLink.h"
 #include "shell/BrantleClientApp.h"
 #include "ui/ColorButton.h"
+#include "ui/FileFilter.h"
 #include "ui/LinkLabel.h"
 #include "ui/ViewHost.h"
 #include "ui/ViewPage.h"
@@ -283,23 +284,20 @@ void CRecordCheckDlg::ImportFieldUpdate() {
 
 void CRecordCheckDlg::ImportFees() {
   std::u16string path;
+  // The application's Excel filter (it names the newer workbooks once the
+  // office suite was found).
+  CBrantleClientApp* app = AppOf(host_);
+  const QString filter = QtFileFilter(app != nullptr ? app->excelFileFilter + u"|"
+                                                     : std::u16string(u"Excel file (*.xls)|*.xls||"));
   if (chooseFeeFile) {
-    path = chooseFeeFile();
+    path = chooseFeeFile(filter);
   } else {
-    CBrantleClientApp* app = AppOf(host_);
-    QString filter = QStringLiteral("Excel (*.xls *.xlsx)");
-    if (app) {
-      // "name (*.x)|*.x|" form of the application's Excel filter.
-      const QString f = Q(app->excelFileFilter);
-      filter = f.section(QLatin1Char('|'), 0, 0);
-    }
     path = QFileDialog::getOpenFileName(this, T(22507), QStringLiteral("*.xls"), filter)
                .toStdU16String();
   }
   if (path.empty()) return;
   CServerLink* link = LinkOf(host_);
   if (!link) return;
-  CBrantleClientApp* app = AppOf(host_);
   std::unique_ptr<RecordImportLink> importLink = MakeServerRecordImportLink(*link);
   RecordImportContext context;
   context.link = importLink.get();

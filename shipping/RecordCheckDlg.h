@@ -53,8 +53,9 @@ class CRecordCheckDlg : public QWidget {
   // How the field update's file and columns are chosen; by default a file
   // dialog and the captions of the file's header.  Tests replace it.
   std::function<bool(FieldUpdateChoice&)> chooseFieldUpdate;
-  // How the fee workbook is chosen (empty: cancelled).  Tests replace it.
-  std::function<std::u16string()> chooseFeeFile;
+  // How the fee workbook is chosen with the dialog's filter (empty:
+  // cancelled).  Tests replace it.
+  std::function<std::u16string(const QString& filter)> chooseFeeFile;
   // The report of the last import.
   const RecordImportReport& LastReport() const { return lastReport_; }
 

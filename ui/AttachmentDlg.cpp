@@ -18,6 +18,7 @@
 #include "platform/QtText.h"
 #include "server/ServerLink.h"
 #include "ui/ColorButton.h"
+#include "ui/FileFilter.h"
 #include "ui/ListGrid.h"
 #include "ui/ViewHost.h"
 
@@ -55,8 +56,10 @@ CAttachmentDlg::CAttachmentDlg(attachment::AttachmentLink& link,
                                attachment::AttachmentSession::Environment env, QWidget* parent)
     : QDialog(parent), link_(link), opener_(opener), env_(std::move(env)) {
   chooseFile = [](QWidget* owner) {
-    return FromQString(QFileDialog::getOpenFileName(owner, QString(), QString(),
-                                                    QStringLiteral("*.*")));
+    // Every file: "*.*" as the name, and a pattern that takes names
+    // without a dot too.
+    return FromQString(
+        QFileDialog::getOpenFileName(owner, QString(), QString(), QtFileFilter(u"*.*|*||")));
   };
   browseButton_ = new CColorButton(this);
   browseButton_->SetShowText(false);

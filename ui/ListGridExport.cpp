@@ -10,6 +10,7 @@
 
 #include "office/ExcelSession.h"
 #include "platform/MessageBox.h"
+#include "ui/FileFilter.h"
 #include "ui/ListGridModel.h"
 
 namespace {
@@ -80,19 +81,6 @@ bool EndsWithNoCase(std::u16string_view path, std::u16string_view extension) {
 }
 
 }  // namespace
-
-QString QtFileFilter(std::u16string_view filter) {
-  QStringList parts = FromU16(filter).split(u'|');
-  QStringList entries;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    const QString& name = parts[i];
-    if (name.isEmpty()) break;
-    QString patterns = parts[i + 1];
-    patterns.replace(u';', u' ');
-    entries.push_back(name.contains(u'(') ? name : name + QStringLiteral(" (") + patterns + u')');
-  }
-  return entries.join(QStringLiteral(";;"));
-}
 
 GridSaveDialog SetGridSaveDialog(GridSaveDialog dialog) {
   std::lock_guard<std::mutex> lock(DialogMutex());

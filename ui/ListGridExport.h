@@ -21,11 +21,6 @@ inline constexpr std::u16string_view kGridExportFilter =
 inline constexpr std::u16string_view kGridExportSaved = u"文件已经保存。";
 inline constexpr std::u16string_view kGridExportCreateFailed = u"文件创建失败。";
 
-// A filter list "name|pattern|name|pattern||" as a Qt file dialog filter
-// "name (pattern);;name (pattern)" (the pattern is not repeated when the name
-// already shows it).
-QString QtFileFilter(std::u16string_view filter);
-
 // The operator's choice in the save dialog.
 struct GridSaveChoice {
   std::u16string path;

@@ -17,6 +17,7 @@
 #include "platform/MessageBox.h"
 #include "platform/QtText.h"
 #include "server/ServerLink.h"
+#include "ui/FileFilter.h"
 #include "ui/LinkLabel.h"
 #include "ui/ViewHost.h"
 
@@ -76,10 +77,9 @@ CPictureDlg::CPictureDlg(pictures::PictureLink& link, pictures::PictureSession::
       canvas_(kAreaWidth, kAreaHeight, QImage::Format_RGB32) {
   canvas_.fill(Qt::white);
   chooseFile = [](QWidget* owner) {
-    const QString filter = T(kTextFilter) + QStringLiteral(" (*.jpg,*.gif,*.bmp,*.png)");
-    const QString patterns = QStringLiteral("*.jpg *.gif *.bmp *.png");
-    return FromQString(QFileDialog::getOpenFileName(owner, QString(), QString(),
-                                                    filter + QStringLiteral(";;") + patterns));
+    const std::u16string filter =
+        AppLanguage().Text(kTextFilter) + u" (*.jpg,*.gif,*.bmp,*.png)|*.jpg;*.gif;*.bmp;*.png||";
+    return FromQString(QFileDialog::getOpenFileName(owner, QString(), QString(), QtFileFilter(filter)));
   };
   openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 

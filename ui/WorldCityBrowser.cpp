@@ -70,11 +70,11 @@ int CWorldCityBrowser::FirstCityHolding(std::string_view postcode) const {
 bool CWorldCityBrowser::SearchPostcode(std::string_view postcode) {
   std::vector<const AddressEntry*> hits;
   library_.FindByZip(postcode, hits);
-  if (hits.empty()) return false;
+  // No hits list nothing: the earlier list and its choice go too.
   cities_ = std::move(hits);
   chosen_ = nullptr;
   caption_.clear();
-  return true;
+  return !cities_.empty();
 }
 
 int CWorldCityBrowser::RegionOfEntry(const AddressEntry* entry) const {

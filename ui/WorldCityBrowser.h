@@ -42,7 +42,8 @@ class CWorldCityBrowser {
   int FirstCityHolding(std::string_view postcode) const;
 
   // Enter in the postcode edit: the city list shows the library's hits in
-  // the order found and the caption is cleared; false when there are none.
+  // the order found, nothing is chosen and the caption is cleared; false
+  // when there are none (the list is then empty).
   bool SearchPostcode(std::string_view postcode);
   // Enter in the city-name edit: a row of the current list containing the
   // text; else the exact name in the library (its region and area shown);
@@ -50,7 +51,8 @@ class CWorldCityBrowser {
   enum class CitySearch { kInList, kByName, kSubstring };
   CitySearch SearchCity(std::string_view text, int& row);
 
-  // The chosen city (a click on a city row); null when none.
+  // The chosen city: the city row the operator clicked or a search
+  // selected; null when none.
   void Choose(int cityRow);
   const AddressEntry* Chosen() const { return chosen_; }
 

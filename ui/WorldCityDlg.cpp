@@ -180,7 +180,11 @@ void CWorldCityDlg::FillCities() {
 }
 
 void CWorldCityDlg::SelectCity(int row) {
-  if (row >= 0) cities_->SelectAndShowRow(cities_->FindRowById(row));
+  // The city a search selects is the city Confirm hands over; a search that
+  // finds no row leaves the selection, and the choice, as they were.
+  if (row < 0) return;
+  cities_->SelectAndShowRow(cities_->FindRowById(row));
+  browser_.Choose(row);
 }
 
 void CWorldCityDlg::ClickCity(int row) {
@@ -238,8 +242,8 @@ bool CWorldCityDlg::Search(QLineEdit* edit) {
     return true;
   }
   if (edit == postcodeEdit_) {
-    if (browser_.SearchPostcode(text)) FillCities();
-    else edit->selectAll();
+    if (!browser_.SearchPostcode(text)) edit->selectAll();
+    FillCities();
     return false;
   }
   int row = -1;
@@ -252,7 +256,6 @@ bool CWorldCityDlg::Search(QLineEdit* edit) {
       FillAreas();
       FillCities();
       SelectCity(row);
-      browser_.Choose(row);
       break;
     case CWorldCityBrowser::CitySearch::kSubstring:
       FillCities();

@@ -54,6 +54,7 @@ class CWorldCityDlg : public QDialog {
   void ShowRegionRow(int row, std::string_view area = {});
   void FillAreas();
   void FillCities();
+  // Selects the city row and makes it the chosen city; nothing for -1.
   void SelectCity(int row);
   void ClickCity(int row);
   void Typed(QLineEdit* edit);

@@ -40,6 +40,7 @@
 #include "print/TemplateCache.h"
 #include "print/TemplateModel.h"
 #include "refdata/DestinationTable.h"
+#include "refdata/JapanPostcodeSamples.h"
 #include "refdata/RecordStores.h"
 #include "refdata/ServiceKinds.h"
 #include "server/ServerLink.h"
@@ -49,6 +50,7 @@
 #include "tests/devices/ScaleLine.h"
 #include "tests/entry/EntryTestSupport.h"
 #include "tests/shell/StandInSuite.h"
+#include "ui/JapanAddressDlg.h"
 #include "ui/LinkLabel.h"
 #include "ui/PrintConfirmDlg.h"
 #include "ui/ViewHost.h"
@@ -1065,6 +1067,39 @@ TEST_F(QuickEntryStandIn, DeleteWithNothingLoadedDoesNothing) {
   EXPECT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
   EXPECT_EQ(0, form.Entry().loadedId);
   entrytest::SaveScreenshot(*page_, "quick_entry_delete_nothing_loaded");
+}
+
+// Page 0's Japan address look-up fills the receiver in Japanese: the
+// operator opens it from the form's link, types the postcode, Enter, OK.
+TEST_F(QuickEntryStandIn, JapanAddressFillsTheReceiverInJapanese) {
+  ASSERT_TRUE(WriteSampleJapanPostcodeBook(folder_.Folder()));
+  app_.LoadJapanPostcodeBook();
+  ASSERT_NE(nullptr, app_.JapanPostcodes());
+  OpenPage();
+  CQuickEntryDlg& form = Form();
+  CLinkLabel* link = nullptr;
+  for (CLinkLabel* label : form.findChildren<CLinkLabel*>())
+    if (label->text() == QString::fromStdU16String(AppLanguage().Text(120005))) link = label;
+  ASSERT_NE(nullptr, link);
+  QTest::mouseClick(link, Qt::LeftButton);
+  CJapanAddressDlg* dialog = form.findChild<CJapanAddressDlg*>();
+  ASSERT_NE(nullptr, dialog);
+  ASSERT_TRUE(dialog->isVisible());
+  EXPECT_EQ(QStringLiteral("返回日文"), dialog->ReturnLanguageLabel()->text());
+  QApplication::setActiveWindow(dialog);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+  ASSERT_EQ(dialog->PostcodeEdit(), Focus());
+  Type(QStringLiteral("1600023"));
+  Key(Qt::Key_Return);
+  entrytest::SaveScreenshot(*dialog, "quick_entry_japan_address");
+  QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+  EXPECT_FALSE(dialog->isVisible());
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !form.Entry().texts[11].empty(); }));
+  EXPECT_EQ(u"東京都\r\n新宿区\r\n西新宿", form.Entry().texts[11]);
+  EXPECT_EQ(u"1600023", form.Entry().texts[10]);
+  EXPECT_EQ(u"日本", form.Entry().texts[12]);
+  EXPECT_EQ(u"東京都", form.Entry().texts[14]);
+  EXPECT_EQ(u"新宿区", form.Entry().texts[13]);
 }
 
 }  // namespace

@@ -22,8 +22,10 @@
 #include "import/ImportPanel.h"
 #include "platform/MessageBox.h"
 #include "shipping/FileUpdateDlg.h"
+#include "tests/FileChooserListing.h"
 #include "tests/QtTestSupport.h"
 #include "tests/refdata/RepositoryLanguage.h"
+#include "ui/ColorButton.h"
 #include "ui/LinkLabel.h"
 #include "ui/ListGrid.h"
 #include "ui/ViewPage.h"
@@ -163,6 +165,25 @@ class FileUpdate : public Panels {
   }
   fs::path folder_;
 };
+
+// "..." opens a file dialog that lists the workbooks of the application's
+// Excel filter (the .xlsx ones too once start-up widened it), then the CSV
+// files.
+TEST_F(FileUpdate, TheFileDialogListsTheWorkbooksAndTheCsvFiles) {
+  testsupport::WriteChooserSamples(folder_);
+  File("f.csv", "运单号\r\n");
+  CFileUpdateDlg dialog;
+  dialog.excelFilter = u"Excel file (*.xls,*.xlsx)|*.xls;*.xlsx|";
+  dialog.show();
+  const QStringList filters = testsupport::NameFiltersOfTheDialog(
+      [&] { QTest::mouseClick(dialog.BrowseButton(), Qt::LeftButton); });
+  EXPECT_EQ(QStringList({QStringLiteral("Excel file (*.xls *.xlsx)"), QStringLiteral("CSV files (*.csv)")}),
+            filters);
+  EXPECT_EQ(std::vector<QStringList>({QStringList{QStringLiteral("a.xls"), QStringLiteral("b.xlsx")},
+                                      QStringList{QStringLiteral("f.csv")}}),
+            testsupport::ListedFiles(filters, folder_));
+  EXPECT_TRUE(dialog.PathEdit()->text().isEmpty());
+}
 
 TEST_F(FileUpdate, TextsColoursAndTheFormatRules) {
   CFileUpdateDlg dialog;

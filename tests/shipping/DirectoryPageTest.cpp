@@ -23,6 +23,7 @@
 #include "shipping/DirectoryForm.h"
 #include "shipping/DirectoryPage.h"
 #include "shipping/DirectoryRecordDlg.h"
+#include "tests/FileChooserListing.h"
 #include "tests/QtTestSupport.h"
 #include "ui/ViewHost.h"
 #include "tests/TempFolder.h"
@@ -403,8 +404,9 @@ TEST_F(DirectoryPageTest, CopyAllAndPasteAllKeepTheCodeOut) {
 }
 
 // The import's file dialog offers the application's Excel filter, the one
-// the start-up widens once the office suite reads the newer workbooks.
-TEST_F(DirectoryPageTest, TheImportOffersTheApplicationsExcelFilter) {
+// the start-up widens once the office suite reads the newer workbooks: it
+// lists the .xls workbooks, then the .xlsx ones as well.
+TEST_F(DirectoryPageTest, TheImportListsTheWorkbooksOfTheApplicationsExcelFilter) {
   struct AppHost : ScreenHost {
     CBrantleClientApp* Application() override { return app; }
     CBrantleClientApp* app = nullptr;
@@ -418,12 +420,17 @@ TEST_F(DirectoryPageTest, TheImportOffersTheApplicationsExcelFilter) {
     offered = filter;
     return std::u16string();
   };
-  page_->OnImportExcel();
-  EXPECT_EQ(offered, QStringLiteral("Excel file (*.xls)"));  // without the application
+  const std::filesystem::path samples = folder_ / "chooser";
+  std::filesystem::create_directories(samples);
+  testsupport::WriteChooserSamples(samples);
+  auto listed = [&] { return testsupport::ListedFiles(offered.split(QStringLiteral(";;")), samples); };
+  page_->OnImportExcel();  // without the application
+  EXPECT_EQ(std::vector<QStringList>{QStringList{QStringLiteral("a.xls")}}, listed());
   host.app = &app;
   page_->host = &host;
   page_->OnImportExcel();
-  EXPECT_EQ(offered, QStringLiteral("Excel file (*.xls,*.xlsx)"));
+  EXPECT_EQ(std::vector<QStringList>({QStringList{QStringLiteral("a.xls"), QStringLiteral("b.xlsx")}}),
+            listed());
   page_->host = &host_;
 }
 

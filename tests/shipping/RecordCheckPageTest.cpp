@@ -24,6 +24,7 @@
 #include "common/TextCodec.h"
 #include "shipping/RecordCheckDlg.h"
 #include "shipping/RecordCheckPage.h"
+#include "tests/FileChooserListing.h"
 #include "tests/QtTestSupport.h"
 #include "tests/WaitUntil.h"
 #include "tests/refdata/RepositoryLanguage.h"
@@ -192,6 +193,29 @@ TEST_F(RecordCheckPageTest, TheInternalNumberListChecksEachNumberInMode1) {
   EXPECT_EQ(u"BR10000005", Cell(0, 4));
   EXPECT_EQ(u"BR10000007", Cell(1, 4));
   EXPECT_EQ(0u, boxes_.Count()) << "a list reports no number it did not find";
+  host_.app = nullptr;
+  view_.reset();
+}
+
+// The fee import's file dialog lists the workbooks of the application's
+// Excel filter: the .xlsx ones too once start-up widened it.
+TEST_F(RecordCheckPageTest, TheFeeImportListsTheApplicationsWorkbooks) {
+  WriteSettings("<定义开始>\n快递类别=FEE\n内单号后缀=-F\n固定标签=附费\n<定义结束>\n");
+  const std::filesystem::path samples = folder_ / "chooser";
+  std::filesystem::create_directories(samples);
+  testsupport::WriteChooserSamples(samples);
+  CBrantleClientApp app;
+  app.SetProgramFolder(folder_.string());
+  app.excelFileFilter = u"Excel file (*.xls,*.xlsx)|*.xls;*.xlsx|";
+  host_.app = &app;
+  OpenPage();
+  CRecordCheckDlg* form = page_->Form();
+  ASSERT_TRUE(form->FeeButton()->isVisibleTo(form));
+  const QStringList filters = testsupport::NameFiltersOfTheDialog(
+      [&] { QTest::mouseClick(form->FeeButton(), Qt::LeftButton); });
+  EXPECT_EQ(QStringList{QStringLiteral("Excel file (*.xls *.xlsx)")}, filters);
+  EXPECT_EQ(std::vector<QStringList>({QStringList{QStringLiteral("a.xls"), QStringLiteral("b.xlsx")}}),
+            testsupport::ListedFiles(filters, samples));
   host_.app = nullptr;
   view_.reset();
 }

@@ -157,7 +157,7 @@ TEST_F(RecordImportWorkbook, TheFeeButtonRefusesASheetTooSmall) {
   ASSERT_TRUE(form.FeeButton()->isVisible());
 
   std::u16string path = Workbook({{u"BR10000025"}, {u"BR10000026"}});  // one column
-  form.chooseFeeFile = [&path] { return path; };
+  form.chooseFeeFile = [&path](const QString&) { return path; };
   QTest::mouseClick(form.FeeButton(), Qt::LeftButton);
   ASSERT_EQ(1u, boxes_.Count());
   EXPECT_EQ(AppLanguage().Text(160100), boxes_.LastText());

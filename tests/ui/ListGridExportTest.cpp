@@ -10,6 +10,7 @@
 #include "ListGridTestSupport.h"
 #include "platform/MessageBox.h"
 #include "ui/ListGrid.h"
+#include "ui/FileFilter.h"
 #include "ui/ListGridExport.h"
 
 using namespace gridtest;

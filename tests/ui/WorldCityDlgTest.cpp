@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -169,6 +170,73 @@ TEST_F(WorldCityDlgTest, EnterRunsEachEditsSearch) {
   QTest::mouseClick(dlg_->ClearButton(), Qt::LeftButton);
   EXPECT_TRUE(dlg_->CityEdit()->text().isEmpty());
   EXPECT_TRUE(dlg_->CountryEdit()->hasFocus());
+}
+
+// Whatever search selects a city row, that city is what Confirm hands
+// over: typed in the city-name or the postcode box, found with Enter in the
+// list or by its exact name; after a click on another city too.
+TEST_F(WorldCityDlgTest, TheCityASearchSelectsIsTheCityConfirmHandsOver) {
+  struct Case {
+    const char* name;
+    int clickFirst;  // city row clicked before the search, -1 none
+    QLineEdit* (CWorldCityDlg::*edit)() const;
+    const char* typed;
+    bool enter;
+    const char* handed;
+  };
+  const Case cases[] = {
+      {"in the list, after a click", 2, &CWorldCityDlg::CityEdit, "BROOKLYN", true, "BROOKLYN"},
+      {"in the list", -1, &CWorldCityDlg::CityEdit, "brooklyn", true, "BROOKLYN"},
+      {"typed name", -1, &CWorldCityDlg::CityEdit, "buff", false, "BUFFALO"},
+      {"typed name, after a click", 1, &CWorldCityDlg::CityEdit, "buff", false, "BUFFALO"},
+      {"typed postcode", -1, &CWorldCityDlg::PostcodeEdit, "14201", false, "BUFFALO"},
+      {"typed postcode, after a click", 0, &CWorldCityDlg::PostcodeEdit, "11201", false, "BROOKLYN"},
+      {"exact name", 2, &CWorldCityDlg::CityEdit, "osaka", true, "OSAKA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    owner_->chosen.clear();
+    Open("US");
+    ASSERT_EQ(dlg_->CityList()->CellText(2, 2), u"BUFFALO");
+    if (c.clickFirst >= 0) ClickCity(c.clickFirst);
+    QLineEdit* edit = (dlg_.get()->*c.edit)();
+    Type(edit, QString::fromLatin1(c.typed));
+    if (c.enter) QTest::keyClick(edit, Qt::Key_Return);
+    const QList<QModelIndex> selected = dlg_->CityList()->selectionModel()->selectedRows(2);
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0].data().toString(), QString::fromLatin1(c.handed));
+    if (c.clickFirst == 1 && !c.enter) Save(QStringLiteral("world_city_typed_choice"));
+    QTest::mouseClick(dlg_->ConfirmButton(), Qt::LeftButton);
+    EXPECT_FALSE(dlg_->isVisible());
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !owner_->chosen.empty(); }));
+    ASSERT_EQ(owner_->chosen.size(), 1u);
+    EXPECT_EQ(owner_->chosen[0].name, c.handed);
+  }
+}
+
+// A postcode nobody has empties the list, its count and the choice: the
+// city picked from an earlier search is not handed over.
+TEST_F(WorldCityDlgTest, APostcodeWithoutHitsEmptiesTheListAndTheChoice) {
+  Open("US");
+  Type(dlg_->PostcodeEdit(), QStringLiteral("94110"));
+  QTest::keyClick(dlg_->PostcodeEdit(), Qt::Key_Return);
+  ASSERT_EQ(dlg_->CityList()->RowCount(), 1);
+  ClickCity(0);
+  ASSERT_EQ(dlg_->CityEdit()->text(), QStringLiteral("SAN FRANCISCO"));
+  Type(dlg_->PostcodeEdit(), QStringLiteral("00000"));
+  QTest::keyClick(dlg_->PostcodeEdit(), Qt::Key_Return);
+  EXPECT_EQ(dlg_->CityList()->RowCount(), 0);
+  EXPECT_EQ(Text(dlg_->CityCountLabel()), u"0");
+  EXPECT_TRUE(Text(dlg_->CaptionLabel()).empty());
+  EXPECT_EQ(dlg_->Browser().Chosen(), nullptr);
+  EXPECT_EQ(dlg_->PostcodeEdit()->selectedText(), QStringLiteral("00000"));
+  EXPECT_TRUE(dlg_->PostcodeEdit()->hasFocus());
+  Save(QStringLiteral("world_city_postcode_none"));
+  QTest::mouseClick(dlg_->ConfirmButton(), Qt::LeftButton);
+  EXPECT_FALSE(dlg_->isVisible());
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(owner_->chosen.empty());
 }
 
 TEST_F(WorldCityDlgTest, OwnerGoneMeansNothingIsPosted) {
