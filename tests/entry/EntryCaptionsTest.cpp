@@ -79,6 +79,7 @@ TEST_F(EntryCaptionsTest, ButtonsReadTheSystemsCaptions) {
   }
   {
     CGoodsListDlg goods;
+    goods.InitDialog();
     EXPECT_EQ(QStringLiteral("删除"), goods.DeleteButton()->text());
     ButtonTexts(goods);
   }

@@ -162,8 +162,15 @@ class EntryWindowTest : public shelltest::StandInSuite {
 
   // The next number of a number series (-1 without the series).
   int64_t SeriesNext(const char* kind) const {
+    // By the kind's bytes: the column's collation is the server's own.
+    std::string hex;
+    for (const char* c = kind; *c != 0; ++c) {
+      char digits[3];
+      std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(*c));
+      hex += digits;
+    }
     return testsupport::CountOnDatabase(
-        server_->Database(), std::string("SELECT inext FROM sys_numseries WHERE ckind='") + kind + "'");
+        server_->Database(), "SELECT inext FROM sys_numseries WHERE hex(ckind)='" + hex + "'");
   }
   // The entry form of page 0 or 15.
   CEntryFormBase* OpenEntryPage(int page) {
@@ -183,6 +190,9 @@ class EntryWindowTest : public shelltest::StandInSuite {
     });
     QTest::mouseClick(form.KindLabel(), Qt::LeftButton);
     EXPECT_TRUE(picked);
+    // The main window is active again once the list has closed.
+    app_.mainWindow->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(app_.mainWindow));
   }
 
   shelltest::TempFolder folder_;
@@ -647,7 +657,7 @@ TEST_F(EntryWindowTest, AKindChangeLeavesTheFocusOnAField) {
   const char* number = "BR10000024";
   const int32_t id = app_.Link().FindWaybillId(0, number, false);
   ASSERT_GT(id, 0);
-  const std::string loadedKind = FixedText(Stored(number).cZizKind);
+  const std::string loadedKind(FixedText(Stored(number).cZizKind));
   const QString otherKind = loadedKind == "DHL" ? QStringLiteral("EMS") : QStringLiteral("DHL");
   for (int pageIndex : {0, 15}) {
     SCOPED_TRACE("page " + std::to_string(pageIndex));
