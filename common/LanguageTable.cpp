@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/ClientOwnTexts.h"
 #include "common/WideText.h"
 
 namespace {
@@ -180,15 +181,25 @@ const LanguageEntry* CLanguageTable::Find(int32_t id) const {
   return &*it;
 }
 
-std::u16string CLanguageTable::Text(int32_t id,
-                                    std::optional<std::u16string_view> defaultText) const {
-  if (entries_.empty()) return defaultText ? std::u16string(*defaultText) : u"??";
-  const LanguageEntry* e = Find(id);
-  if (!e) return defaultText ? std::u16string(*defaultText) : u"???";
-  std::u16string text = fileText_.substr(e->textStart, e->textLength);
+namespace {
+
+std::u16string Expanded(std::u16string text) {
   ReplaceAllW(text, u"\\n", u"\r\n");
   ReplaceAllW(text, u"\\t", u"\t");
   return text;
+}
+
+}  // namespace
+
+std::u16string CLanguageTable::Text(int32_t id,
+                                    std::optional<std::u16string_view> defaultText) const {
+  const LanguageEntry* e = entries_.empty() ? nullptr : Find(id);
+  if (e != nullptr) return Expanded(fileText_.substr(e->textStart, e->textLength));
+  // The client's own ids read their own texts where the file lacks them.
+  if (const ClientOwnText* own = FindClientOwnText(id))
+    return Expanded(std::u16string(ShowsFirstTexts() ? own->chinese : own->english));
+  if (defaultText) return std::u16string(*defaultText);
+  return entries_.empty() ? u"??" : u"???";
 }
 
 std::optional<std::u16string_view> CLanguageTable::FirstText(int32_t id) const {

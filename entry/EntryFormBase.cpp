@@ -192,7 +192,22 @@ void CEntryFormBase::SelectKindByCode(std::string_view code) {
   CServiceKind* kind = app_->FindServiceKind(code);
   if (kind == nullptr || kind == kind_) return;
   SelectKind(kind);
-  setFocus();
+  // The clear (or the load) of the new kind placed the focus on one of the
+  // form's fields, where the operator goes on typing; the form keeps it there.
+  KeepFocusOnAField();
+}
+
+void CEntryFormBase::KeepFocusOnAField() {
+  QWidget* focus = window()->focusWidget();
+  if (focus != nullptr && focus != this && isAncestorOf(focus) && focus->isEnabled() &&
+      focus->isVisibleTo(this))
+    return;
+  // A locked customer and no unlocked slot: the first field that takes keys.
+  for (QWidget* field : {static_cast<QWidget*>(customerEdit_), static_cast<QWidget*>(dateEdit_)})
+    if (field->isEnabled()) {
+      field->setFocus();
+      return;
+    }
 }
 
 void CEntryFormBase::TakeKind(const CServiceKind* kind) {
@@ -470,7 +485,7 @@ bool CEntryFormBase::LoadForEditing(int32_t id, bool switchKind) {
     customerEdit_->setEnabled(false);
     ShowFixedFields();
     for (int i = 0; i <= lastShown_; ++i) ShowSlot(i);
-    saveButton_->setText(Tx(22003));
+    saveButton_->setText(Tx(kSaveButtonText));
     OnRecordLoaded();
   }
   ShowStatusLine();
@@ -504,6 +519,8 @@ bool CEntryFormBase::TakePreInput(int32_t id, std::optional<std::string_view> nu
 }
 
 CWaybillSaver::Outcome CEntryFormBase::RunSave() {
+  // Whatever saves ends the F2 stroke: its release saves nothing more.
+  f2Taken_ = false;
   if (saving_) return CWaybillSaver::Outcome::Busy;
   // The piece count is a whole number, never read as 0 unseen.
   if (!TakeFixedFields()) return CWaybillSaver::Outcome::Stopped;
@@ -582,8 +599,13 @@ bool CEntryFormBase::eventFilter(QObject* watched, QEvent* e) {
   OnControlEvent(watched, e);
   if (watched == customerEdit_ && e->type() == QEvent::FocusOut) clientPopup_->hide();
 
-  // F2 saves on its release; the form takes the key before the frame's save
-  // accelerator does, so that the press does not save a first time.
+  // F2 saves once a stroke, on its release.  The form takes a press of F2
+  // in its fields before the frame's save accelerator does, and saves on the
+  // release of a press it took.  A press it did not see (the focus in the
+  // page's list, on the form itself or nowhere) ran the frame's save at
+  // once; that save cleared the form and put the focus in a field, and the
+  // release that field then gets saves nothing.  A held key repeats only its
+  // press, which the form swallows.
   if (e->type() == QEvent::ShortcutOverride) {
     if (static_cast<QKeyEvent*>(e)->key() != Qt::Key_F2) return QWidget::eventFilter(watched, e);
     e->accept();
@@ -591,7 +613,7 @@ bool CEntryFormBase::eventFilter(QObject* watched, QEvent* e) {
   }
   if (e->type() == QEvent::KeyRelease) {
     auto* key = static_cast<QKeyEvent*>(e);
-    if (key->key() == Qt::Key_F2 && !key->isAutoRepeat()) SaveForm();
+    if (key->key() == Qt::Key_F2 && !key->isAutoRepeat() && f2Taken_) SaveForm();
     else if (key->key() == Qt::Key_F3 && !key->isAutoRepeat()) Clear();
     return false;
   }
@@ -599,7 +621,10 @@ bool CEntryFormBase::eventFilter(QObject* watched, QEvent* e) {
   auto* key = static_cast<QKeyEvent*>(e);
   // The press of F2 stays in the form: passed on, it would reach the page
   // and run the frame's save before the release saves.
-  if (key->key() == Qt::Key_F2) return true;
+  if (key->key() == Qt::Key_F2) {
+    if (!key->isAutoRepeat()) f2Taken_ = true;
+    return true;
+  }
   const bool ctrl = key->modifiers() & Qt::ControlModifier;
   bool result = false;
   if (FormKey(*key, ctrl, QApplication::focusWidget(), result)) return result;

@@ -53,6 +53,7 @@ class CEntryFormBase : public QWidget {
 
   // ---- operations both forms offer ----
   // The kind of a code (case ignored), when it is another than the current.
+  // The focus then stays on the field the change left it on.
   void SelectKindByCode(std::string_view code);
   virtual void SelectKind(const CServiceKind* kind) = 0;
   bool SelectCustomer(int32_t id);
@@ -112,6 +113,8 @@ class CEntryFormBase : public QWidget {
  protected:
   static constexpr int kRow = 21;      // slot pitch
   static constexpr int kSlotTop = 59;  // top of slot 0's edit
+  // The captions of the buttons "清 空" and "保 存".
+  static constexpr int kClearButtonText = 20041, kSaveButtonText = 20044;
 
   // `app` may be null (no services: no kinds, customers or look-ups).
   CEntryFormBase(CBrantleClientApp* app, int slotCount, QWidget* parent);
@@ -147,6 +150,9 @@ class CEntryFormBase : public QWidget {
   // shown, then the loaded waybill loaded again, or the form cleared for a
   // new waybill (true).
   bool RestartWithKind();
+  // The focus on one of the form's fields: where it is when it is on one,
+  // else the customer field, else the date.
+  void KeepFocusOnAField();
 
   // ---- slots and locks ----
   void SetSlotKinds(std::span<const int> kindOfSlot, int lastShown);
@@ -241,6 +247,8 @@ class CEntryFormBase : public QWidget {
   int customerPayWay_ = -1;
   bool preInputTaken_ = false;
   bool saving_ = false, loading_ = false, clearing_ = false, picking_ = false;
+  // A press of F2 the form took and no save has followed yet.
+  bool f2Taken_ = false;
   int direction_ = 1;
 
   // Defaults for new waybills.

@@ -23,7 +23,7 @@ constexpr int kTextAdd = 140012;
 constexpr int kTextUpdate = 140013;
 constexpr int kTextReload = 140014;
 constexpr int kTextOk = 140015;
-constexpr int kTextDelete = 21401;
+constexpr int kTextDelete = 20046;
 constexpr int kTextCount = 49166;
 
 // Grid columns in field order.

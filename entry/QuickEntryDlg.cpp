@@ -51,8 +51,6 @@ constexpr int kSlotLabelIds[CQuickEntryDlg::kSlots] = {
     1063, 1205, 1203, 1204, 1068, 1069, 1070, 1064, 1206, 1207, 1208, 1071,
     1072, 1073, 1065, 1209, 1210, 1211, 1074, 1075, 1076, 1067, 1212, 1213};
 
-// Invented texts of the two buttons whose system numbers other texts use.
-constexpr int kClearText = 22002, kSaveText = 22003;
 // "The destination is empty ... Save it anyway?"
 constexpr int kTextSaveWithoutDestination = 21381;
 
@@ -105,9 +103,9 @@ void CQuickEntryDlg::BuildControls() {
   piecesButton_->setGeometry(5, bottom + 50, 100, 26);
   goodsButton_ = new QPushButton(Tx(120009), this);
   goodsButton_->setGeometry(110, bottom + 50, 100, 26);
-  clearButton_ = new QPushButton(Tx(kClearText), this);
+  clearButton_ = new QPushButton(Tx(kClearButtonText), this);
   clearButton_->setGeometry(260, bottom + 50, 90, 26);
-  saveButton_ = new QPushButton(Tx(kSaveText), this);
+  saveButton_ = new QPushButton(Tx(kSaveButtonText), this);
   saveButton_->setGeometry(360, bottom + 50, 100, 26);
   saveButton_->setDefault(true);
 

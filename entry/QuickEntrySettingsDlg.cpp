@@ -25,8 +25,8 @@ constexpr const char16_t* kMoneys[] = {u"CNY", u"USD", u"EUR", u"JPY", u"HKD", u
                                        u"RUB", u"CAD", u"AUD", u"SGD", u"INR", u"KRW", u"PHP",
                                        u"NZD", u"THB", u"VND", u"MNT", u"GBP", u"CHF"};
 
-// Invented texts of the dialog's buttons and copy-count message.
-constexpr int kSetText = 22000, kExitText = 22001, kCopiesText = 22004;
+// The captions of the buttons "设 置" and "退 出", and the copy-count message.
+constexpr int kSetText = 20042, kExitText = 20043, kCopiesText = 22004;
 
 void SelectData(QComboBox* box, int value) {
   const int at = box->findData(value);

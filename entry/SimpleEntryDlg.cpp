@@ -36,10 +36,6 @@ namespace {
 QString Tx(int id) { return QString::fromStdU16String(AppLanguage().Text(id)); }
 QString Q(std::u16string_view text) { return platform::ToQString(text); }
 
-// Invented texts of the clear and save buttons (their system numbers name
-// other texts).
-constexpr int kClearText = 22002, kSaveText = 22003;
-
 }  // namespace
 
 CSimpleEntryDlg::CSimpleEntryDlg(CBrantleClientApp* app, QWidget* parent)
@@ -78,9 +74,9 @@ void CSimpleEntryDlg::BuildControls() {
   senderButton_ = new QPushButton(Tx(120010), this);
   senderButton_->setGeometry(350, y, 110, 26);
   y += 32;
-  clearButton_ = new QPushButton(Tx(kClearText), this);
+  clearButton_ = new QPushButton(Tx(kClearButtonText), this);
   clearButton_->setGeometry(250, y, 100, 26);
-  saveButton_ = new QPushButton(Tx(kSaveText), this);
+  saveButton_ = new QPushButton(Tx(kSaveButtonText), this);
   saveButton_->setGeometry(360, y, 100, 26);
   saveButton_->setDefault(true);
   y += 36;

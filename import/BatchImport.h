@@ -50,7 +50,7 @@ inline constexpr int32_t kTrackFailuresCopied = 712000;
 // The closing count: %1 stored, %2 refused, %3 skipped (a required text empty).
 inline constexpr int32_t kImportSummary = 712001;
 // The header template was written: %1 the path.
-inline constexpr int32_t kTemplateWritten = 712002;
+inline constexpr int32_t kTemplateWritten = 20040;
 // A service kind change the server did not take: %1 row, %2 number, %3 kind.
 inline constexpr int32_t kKindChangeFailed = 712003;
 

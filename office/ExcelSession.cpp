@@ -78,15 +78,15 @@ constexpr int kTextReplaceQuestion = 20036;
 constexpr int kTextCannotReplace = 20037;
 constexpr int kTextReplaceDeclined = 20038;
 constexpr int kTextWorkbookMissing = 20039;
-constexpr int kTextNoWorkbook = 20040;
-constexpr int kTextPictureMissing = 20041;
-constexpr int kTextNotAPicture = 20042;
-constexpr int kTextPrinterMissing = 20043;
+constexpr int kTextNoWorkbook = 20940;
+constexpr int kTextPictureMissing = 20941;
+constexpr int kTextNotAPicture = 20942;
+constexpr int kTextPrinterMissing = 20943;
 // Errors the suite raised, each with the suite's own description as %1.
-constexpr int kTextWriteFailed = 20044;
-constexpr int kTextReadFailed = 20045;
-constexpr int kTextPictureFailed = 20046;
-constexpr int kTextPrintFailed = 20047;
+constexpr int kTextWriteFailed = 20944;
+constexpr int kTextReadFailed = 20945;
+constexpr int kTextPictureFailed = 20946;
+constexpr int kTextPrintFailed = kOfficePrintFailedText;
 
 constexpr const char* kFilterXls = "MS Excel 97";
 constexpr const char* kFilterXlsx = "Calc MS Excel 2007 XML";

@@ -7,10 +7,10 @@
 // Rows and columns count from 1.  File names are UTF-16 texts.  Every failure
 // of the suite is caught here: calls with a result give 0, the others leave
 // the reason in LastError(); nothing is thrown to the caller.  The reasons
-// are language texts: 20035-20039 (see below), 20040 no workbook is open,
-// 20041 picture file missing, 20042 not a picture, 20043 printer not found,
-// and errors the suite raised while writing (20044), reading (20045),
-// placing a picture (20046) or printing (20047), with the suite's own
+// are language texts: 20035-20039 (see below), 20940 no workbook is open,
+// 20941 picture file missing, 20942 not a picture, 20943 printer not found,
+// and errors the suite raised while writing (20944), reading (20945),
+// placing a picture (20946) or printing (20947), with the suite's own
 // description as %1.
 //
 // The output workbook is written only by SaveAndClose: the suite stores it
@@ -40,6 +40,9 @@ struct CellDate {
 // A value for SetCell.  A text is read by the sheet as if typed (numbers,
 // dates and formulas are recognised); use SetCellText to keep it as text.
 using CellValue = std::variant<std::monostate, double, std::u16string, CellDate, bool>;
+
+// The reason of a print the suite failed without saying why.
+inline constexpr int kOfficePrintFailedText = 20947;
 
 class CExcelSession {
  public:

@@ -146,7 +146,7 @@ bool CSheetJob::Print(const std::u16string& queue, int pages, int copies) {
 void CSheetJob::PrintFailed(int32_t documentText, std::u16string_view numbers) {
   std::u16string reason = reason_;
   if (reason.empty()) reason = session_ ? session_->LastError() : std::u16string();
-  if (reason.empty()) reason = context_.Text(20047);
+  if (reason.empty()) reason = context_.Text(kOfficePrintFailedText);
   std::u16string text = context_.Text(documentText);
   ReplaceAllW(text, u"%1", numbers);
   ReplaceAllW(text, u"%2", reason);

@@ -223,6 +223,8 @@ void CMainFrame::CreateMenus() {
   }
   // Accelerators: save, query, and the print command, which has no menu item.
   CommandAction(32772)->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::Key_F2)});
+  // A held key saves once: its repeated presses do not save again.
+  CommandAction(32772)->setAutoRepeat(false);
   CommandAction(32790)->setShortcut(QKeySequence(Qt::Key_F4));
   QAction* print = AddCommand(kCmdFilePrint, QString());
   print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));

@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "common/ClientOwnTexts.h"
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
 
@@ -45,6 +46,14 @@ inline LanguageTexts RepositoryTexts() {
                    WideFromNarrow(line.substr(tab2 + 1), 65001)};
     }
   }
+  return texts;
+}
+
+// The repository's texts without the client's own ids: what a language file
+// holding the system's ids only gives.
+inline LanguageTexts SystemTexts() {
+  LanguageTexts texts = RepositoryTexts();
+  for (const ClientOwnText& own : ClientOwnTexts()) texts.erase(own.id);
   return texts;
 }
 

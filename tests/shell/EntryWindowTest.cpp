@@ -39,6 +39,7 @@
 #include "shell/BrantleClientView.h"
 #include "shell/MainFrame.h"
 #include "import/SimpleEntryPage.h"
+#include "tests/LanguageFiles.h"
 #include "tests/QtTestSupport.h"
 #include "tests/entry/EntryTestSupport.h"
 #include "tests/server/StandInDatabase.h"
@@ -46,8 +47,11 @@
 #include "tests/shell/StandInSuite.h"
 #include "tests/shell/TypedKeys.h"
 #include "ui/LinkLabel.h"
+#include "ui/ListGrid.h"
+#include "ui/ListPickDlg.h"
 #include "ui/ScanStationDlg.h"
 #include "ui/ViewCommands.h"
+#include "ui/ViewPage.h"
 
 namespace {
 
@@ -154,6 +158,41 @@ class EntryWindowTest : public shelltest::StandInSuite {
     Keys(number);
     form.FocusKind(4);
     Keys(weight);
+  }
+
+  // The next number of a number series (-1 without the series).
+  int64_t SeriesNext(const char* kind) const {
+    // By the kind's bytes: the column's collation is the server's own.
+    std::string hex;
+    for (const char* c = kind; *c != 0; ++c) {
+      char digits[3];
+      std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(*c));
+      hex += digits;
+    }
+    return testsupport::CountOnDatabase(
+        server_->Database(), "SELECT inext FROM sys_numseries WHERE hex(ckind)='" + hex + "'");
+  }
+  // The entry form of page 0 or 15.
+  CEntryFormBase* OpenEntryPage(int page) {
+    if (page == 0) return OpenQuickEntry();
+    return OpenStreamlinedEntry();
+  }
+  // Picks a kind from the form's kind list as the operator does: a click on
+  // the kind's caption, the code typed into the list's search box, OK.
+  void PickKind(CEntryFormBase& form, const QString& code) {
+    bool picked = false;
+    QTimer::singleShot(0, [&] {
+      auto* picker = qobject_cast<CListPickDlg*>(QApplication::activeModalWidget());
+      if (picker == nullptr) return;
+      QTest::keyClicks(picker->QuickLocateEdit(), code);
+      QTest::mouseClick(picker->OkButton(), Qt::LeftButton);
+      picked = true;
+    });
+    QTest::mouseClick(form.KindLabel(), Qt::LeftButton);
+    EXPECT_TRUE(picked);
+    // The main window is active again once the list has closed.
+    app_.mainWindow->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(app_.mainWindow));
   }
 
   shelltest::TempFolder folder_;
@@ -528,6 +567,126 @@ TEST_F(EntryWindowTest, PageOneLockMarkersStandBesideTheirFields) {
   EXPECT_FALSE(form->TextBox(kFfReceiver)->isEnabled());
   QTest::mouseClick(form->LockMarker(1), Qt::LeftButton);
   EXPECT_TRUE(form->TextBox(kFfReceiver)->isEnabled());
+}
+
+// F2 saves the waybill once on page 0 and on page 15 wherever the focus is
+// on the page (a slot, the page's list, the form itself, nowhere), the key
+// held past the save.  A press the form does not see runs the frame's save
+// at once; the form, cleared with the focus in the customer field, then
+// saves nothing on the release: DHL draws the number from its series, which
+// the one save advances by one, and no blank waybill follows.
+TEST_F(EntryWindowTest, F2SavesOnceWhereverTheFocusIs) {
+  enum Place { kSlot, kList, kForm, kNowhere };
+  const struct {
+    int page;
+    Place place;
+    const char* name;
+  } cases[] = {{0, kSlot, "slot"},  {0, kList, "list"},  {0, kForm, "form"},  {0, kNowhere, "nowhere"},
+               {15, kSlot, "slot"}, {15, kList, "list"}, {15, kForm, "form"}, {15, kNowhere, "nowhere"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("page ") + std::to_string(c.page) + ", focus " + c.name);
+    CEntryFormBase* form = OpenEntryPage(c.page);
+    ASSERT_NE(nullptr, form);
+    CViewPage* page = View()->CurrentPage();
+    form->SelectKindByCode("DHL");
+    ASSERT_NE(nullptr, form->Kind());
+    ASSERT_EQ("DHL", form->Kind()->cemskind);
+    ASSERT_TRUE(form->SelectCustomer(2));
+    form->FocusKind(1);
+    shelltest::TypeIntoFocus(QStringLiteral("日本"));
+    Key(Qt::Key_Return);
+    form->FocusKind(c.page == 0 ? 4 : 22);
+    Keys(c.page == 0 ? "1.5" : "F2 once");
+    switch (c.place) {
+      case kSlot: break;
+      case kList: page->grid->setFocus(); break;
+      case kForm: form->setFocus(); break;
+      case kNowhere: Focus()->clearFocus(); break;
+    }
+    ASSERT_EQ(c.place == kNowhere, Focus() == nullptr);
+
+    // The frame's save command is enabled for the page (its state follows
+    // the page on a timer).
+    auto* frame = dynamic_cast<CMainFrame*>(app_.mainWindow);
+    ASSERT_NE(nullptr, frame);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return frame->CommandAction(32772)->isEnabled(); }));
+
+    const int64_t before = StoredWaybills();
+    const int64_t next = SeriesNext("DHL"), nextTransfer = SeriesNext("2*");
+    ASSERT_GT(next, 0);
+    char number[16];
+    std::snprintf(number, sizeof number, "%010lld", static_cast<long long>(next));
+    boxes_.Clear();
+    auto target = [&]() -> QWidget* { return Focus() ? Focus() : app_.mainWindow; };
+    QTest::keyPress(target(), Qt::Key_F2);
+    QTest::simulateEvent(target(), true, Qt::Key_F2, Qt::NoModifier, QString(), true);  // held
+    if (c.place != kSlot) {
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return StoredWaybills() == before + 1; }))
+          << Utf8FromWide(boxes_.LastText());
+    }
+    QTest::keyRelease(target(), Qt::Key_F2);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return StoredWaybills() > before; }))
+        << Utf8FromWide(boxes_.LastText());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(before + 1, StoredWaybills());
+    EXPECT_GT(app_.Link().FindWaybillId(0, number, false), 0) << number;
+    EXPECT_EQ(next + 1, SeriesNext("DHL")) << "one number drawn";
+    EXPECT_LE(SeriesNext("2*") - nextTransfer, 1);
+    EXPECT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
+    EXPECT_EQ(0, form->Entry().loadedId);
+    EXPECT_EQ(form->CustomerEdit(), Focus()) << "ready for the next waybill";
+    if (c.place == kNowhere)
+      entrytest::SaveScreenshot(*app_.mainWindow, QStringLiteral("entry_window_f2_nowhere_page_%1").arg(c.page));
+  }
+}
+
+// After a change of kind the operator goes on typing in the form, on page 0
+// and on page 15: a name typed right after a pick from the kind list lands
+// in the customer field, and after a waybill of another kind is loaded (from
+// the list) the focus is on one of the form's fields.  The program runs on a
+// language file of the system's ids only, as the central server's may be:
+// the loaded waybill's save button reads "保 存".
+TEST_F(EntryWindowTest, AKindChangeLeavesTheFocusOnAField) {
+  const std::filesystem::path system = folder_.Path() / "system";
+  std::filesystem::create_directories(system);
+  testsupport::WriteLanguageFile(system, "00", testsupport::SystemTexts());
+  ASSERT_TRUE(AppLanguage().Load(system.string() + "/", "00"));
+  struct Restore {
+    ~Restore() { shelltest::LoadProgramLanguage("00"); }
+  } restore;
+  const char* number = "BR10000024";
+  const int32_t id = app_.Link().FindWaybillId(0, number, false);
+  ASSERT_GT(id, 0);
+  const std::string loadedKind(FixedText(Stored(number).cZizKind));
+  const QString otherKind = loadedKind == "DHL" ? QStringLiteral("EMS") : QStringLiteral("DHL");
+  for (int pageIndex : {0, 15}) {
+    SCOPED_TRACE("page " + std::to_string(pageIndex));
+    CEntryFormBase* form = OpenEntryPage(pageIndex);
+    ASSERT_NE(nullptr, form);
+    PickKind(*form, otherKind);
+    ASSERT_NE(nullptr, form->Kind());
+    ASSERT_EQ(otherKind.toStdString(), form->Kind()->cemskind);
+    shelltest::TypeIntoFocus(QStringLiteral("深圳"));
+    EXPECT_EQ(form->CustomerEdit(), Focus());
+    EXPECT_EQ(QStringLiteral("深圳"), form->CustomerEdit()->text());
+    entrytest::SaveScreenshot(*app_.mainWindow, QStringLiteral("entry_window_kind_picked_page_%1").arg(pageIndex));
+
+    View()->CurrentPage()->grid->setFocus();
+    boxes_.Clear();
+    ASSERT_TRUE(pageIndex == 0 ? static_cast<CQuickEntryDlg*>(form)->LoadRecord(id, true)
+                               : static_cast<CSimpleEntryDlg*>(form)->LoadRecord(id, true))
+        << Utf8FromWide(boxes_.LastText());
+    ASSERT_EQ(loadedKind, form->Kind()->cemskind);
+    QWidget* focus = Focus();
+    ASSERT_NE(nullptr, focus);
+    EXPECT_NE(form, focus) << "the form itself takes no keys";
+    EXPECT_TRUE(form->isAncestorOf(focus)) << focus->metaObject()->className();
+    EXPECT_TRUE(focus->isEnabled() && focus->isVisible());
+    EXPECT_NE(nullptr, qobject_cast<QLineEdit*>(focus)) << focus->metaObject()->className();
+    EXPECT_EQ(QStringLiteral("保 存"), form->SaveButton()->text());
+    entrytest::SaveScreenshot(*app_.mainWindow, QStringLiteral("entry_window_kind_loaded_page_%1").arg(pageIndex));
+    form->Clear();
+  }
 }
 
 }  // namespace
