@@ -136,7 +136,8 @@ ParcelListRead ReadParcelList(const ParcelQuery& query, const std::function<std:
     return query ? query(sqlOf(after), types, reply) : 0;
   };
   std::string reply;
-  switch (pagedlist::ReadReply(ask(-1, reply), reply)) {
+  const int length = ask(-1, reply);
+  switch (pagedlist::ReadReply(length, reply)) {
     case pagedlist::Reply::kFailed: return ParcelListRead::kCut;
     case pagedlist::Reply::kEmpty: return ParcelListRead::kNoList;
     case pagedlist::Reply::kRows: break;

@@ -586,7 +586,7 @@ TEST(ManifestRules, NoManifestFromPartOfItsRows) {
 // with the other table's; with no rows in either it says 20005 and makes no
 // office session.
 TEST(ManifestRules, AnAnswerWithoutAListIsNoRows) {
-  auto m = Model("<列表定义开始>\n内单号=A2\n<列表定义结束>\n");
+  auto m = Model("多件物品横列=3\n<列表定义开始>\n内单号=A2\n①组物品描述=B2\n<列表定义结束>\n");
   m->SetWorkbook("not a workbook");
   const struct {
     const char* what;
