@@ -262,6 +262,7 @@ RecordCheckLoad RunRecordCheckLoad(const RecordCheckQuery& query, const std::str
     if (kind == pagedlist::Reply::kFailed) {
       // A failed request is never the end of the list: the first is said
       // with its reason, a later one as a list that stops short.
+      load.empty = first;
       if (first) load.failure = RequestFailureText(sent, reply);
       if (load.failure.empty()) load.failure = AppLanguage().TextWithNumber(kListIncompleteText, load.rows);
       break;

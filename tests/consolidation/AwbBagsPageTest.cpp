@@ -949,10 +949,11 @@ TEST_F(AwbBagsPage, SaveSendsTheStoredSumsUntilTheListsAreRead) {
   EXPECT_EQ(1, Count("SELECT count(*) FROM client_rec_pack WHERE cawb='740-74000001' AND ipcs=9 AND iweight=25260"));
 }
 
-// A server that cuts its replies after a few rows: the parcel lists and
-// the multi-piece check are paged by record id and come whole, the parcels
-// in the statement's order; a bag list cut short is said to be incomplete,
-// and the save sends the stored sums.
+// A server that cuts its replies after a few rows: the parcel lists are
+// paged by record id and come whole, the parcels in the statement's order;
+// a bag list cut short is said to be incomplete, and the save sends the
+// stored sums; a multi-piece check whose replies each hold one waybill
+// only, more said to remain, counts nothing.
 TEST_F(AwbBagsPage, RepliesCutByTheServerArePagedOrSaidIncomplete) {
   const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   server_ = std::make_unique<StandInServer>(BRANTLE_BINARY_DIR "/localserver/brantle-server",
@@ -994,12 +995,15 @@ TEST_F(AwbBagsPage, RepliesCutByTheServerArePagedOrSaidIncomplete) {
   ASSERT_GE(boxes_.Count(), 1u);
   EXPECT_EQ(FillArgsW(T(410130), {u"2"}), boxes_.Messages().front().text);
   Shot(*page_, "awb_bags_cut_en");
-  // The multi-piece check goes on past a cut reply: both waybills counted.
+  // Two rows a reply: each reply of the multi-piece check holds one
+  // two-piece waybill's rows and says more remain, so whether that waybill
+  // has more rows behind them cannot be known: the check says it could not
+  // read all pieces and counts nothing.
   boxes_.Clear();
   clipboard_.clear();
   QTest::mouseClick(Form().multiPieceButton, Qt::LeftButton);
-  EXPECT_EQ(FillArgsW(T(410121), {u"AW74000004", u"  3", u"  2", u"  1"}) + u"\r\n", clipboard_);
-  EXPECT_EQ(FillArgsW(T(410123), {u"  2", u"  1"}) + u"\r\n" + T(410124), boxes_.LastText());
+  EXPECT_EQ(u"", clipboard_);
+  EXPECT_EQ(T(721002), boxes_.LastText());
   ASSERT_EQ(1, Form().SaveAwb());
   EXPECT_EQ(1, Count("SELECT count(*) FROM client_rec_pack WHERE cawb='740-74000001' AND ipcs=5 AND iweight=4321"));
 }

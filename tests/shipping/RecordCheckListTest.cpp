@@ -132,10 +132,11 @@ TEST_F(RecordCheckListTest, ALaterFailedChunkLeavesTheListIncomplete) {
   const struct {
     const char* what;
     std::string second;
+    int rows;  // handed over
   } cases[] = {
-      {"refused", R"({"ReturnValue":-1})"},
-      {"refused with rows", R"({"ReturnValue":0,"iTotal":1,"bEnd":true,"List":[)" + Row(9) + "]}"},
-      {"nothing new", Reply(1, 3, false)},
+      {"refused", R"({"ReturnValue":-1})", 3},
+      {"refused with rows", R"({"ReturnValue":0,"iTotal":1,"bEnd":true,"List":[)" + Row(9) + "]}", 3},
+      {"nothing new", Reply(1, 3, false), 6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -147,10 +148,12 @@ TEST_F(RecordCheckListTest, ALaterFailedChunkLeavesTheListIncomplete) {
     int rows = 0;
     const RecordCheckLoad load = RunRecordCheckLoad(
         query, "SELECT x FROM t WHERE y=1", [&](std::vector<RecordCheckRow> r) { rows += static_cast<int>(r.size()); });
-    EXPECT_EQ(3, rows);
+    EXPECT_EQ(c.rows, rows);
     EXPECT_EQ(2, load.chunks);
     EXPECT_FALSE(load.empty);
-    EXPECT_EQ(u"The list is incomplete: it holds 3 rows, and the server has more.", load.failure);
+    EXPECT_EQ(u"The list is incomplete: it holds " + QString::number(c.rows).toStdU16String() +
+                  u" rows, and the server has more.",
+              load.failure);
   }
 }
 
