@@ -235,6 +235,22 @@ class AwbBagsPage : public ::testing::Test {
                      [] { QCoreApplication::processEvents(); });
   }
 
+  // Runs the multi-piece check with its statements on `table` (an item
+  // table's text) answered by `answer`, the rest by the stand-in.
+  void CheckMultiPieceAnswering(const std::string& table, const std::string& answer) {
+    Form().bagServices.query = [table, answer, this](std::string_view sql, std::span<const uint32_t> types,
+                                                     std::string& reply) {
+      if (sql.find("a.iitem>1") != std::string_view::npos && sql.find(table) != std::string_view::npos) {
+        reply = answer;
+        return static_cast<int>(reply.size());
+      }
+      return app_.Link().SqlQuery(sql, types, &reply);
+    };
+    boxes_.Clear();
+    clipboard_.clear();
+    QTest::mouseClick(Form().multiPieceButton, Qt::LeftButton);
+  }
+
   void Shot(QWidget& widget, const QString& name, QWidget* over = nullptr) {
     QDir().mkpath(BRANTLE_BINARY_DIR "/screenshots");
     QImage image = widget.grab().toImage();
@@ -758,16 +774,7 @@ TEST_F(AwbBagsPage, MultiPieceCheckSaysAnUnreadTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    form.bagServices.query = [&c, this](std::string_view sql, std::span<const uint32_t> types, std::string& reply) {
-      if (sql.find("a.iitem>1") != std::string_view::npos && sql.find(c.table) != std::string_view::npos) {
-        reply = c.reply;
-        return static_cast<int>(reply.size());
-      }
-      return app_.Link().SqlQuery(sql, types, &reply);
-    };
-    boxes_.Clear();
-    clipboard_.clear();
-    QTest::mouseClick(form.multiPieceButton, Qt::LeftButton);
+    CheckMultiPieceAnswering(c.table, c.reply);
     ASSERT_EQ(1u, boxes_.Count());
     EXPECT_EQ(T(721002), boxes_.LastText());
     EXPECT_EQ(u"", clipboard_);
@@ -1061,16 +1068,7 @@ TEST_F(AwbBagsPage, RepliesEndingInsideAWaybillAreReadWhole) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    form.bagServices.query = [&](std::string_view sql, std::span<const uint32_t> types, std::string& reply) {
-      if (sql.find("a.iitem>1") != std::string_view::npos && sql.find(c.table) != std::string_view::npos) {
-        reply = empty;
-        return static_cast<int>(reply.size());
-      }
-      return app_.Link().SqlQuery(sql, types, &reply);
-    };
-    boxes_.Clear();
-    clipboard_.clear();
-    QTest::mouseClick(form.multiPieceButton, Qt::LeftButton);
+    CheckMultiPieceAnswering(c.table, empty);
     ASSERT_EQ(1u, boxes_.Count());
     EXPECT_EQ(c.text, boxes_.LastText());
     EXPECT_EQ(c.clipboard, clipboard_);
