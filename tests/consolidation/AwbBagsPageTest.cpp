@@ -235,6 +235,20 @@ class AwbBagsPage : public ::testing::Test {
                      [] { QCoreApplication::processEvents(); });
   }
 
+  // The nine parcel rows of AWB 740-74000001 (waybill and piece), numbered
+  // from 1, in the order of the bags' loading, then the bags past state 2.
+  void ExpectSampleParcelOrder() {
+    const std::vector<std::pair<int32_t, int>> order = {{74001, 1}, {74002, 1}, {74003, 1}, {74003, 2}, {74004, 1},
+                                                        {74004, 2}, {74005, 1}, {74003, 3}, {74006, 1}};
+    CListGrid* grid = Form().parcelList;
+    ASSERT_EQ(9, grid->RowCount());
+    for (int r = 0; r < 9; ++r) {
+      EXPECT_EQ(order[static_cast<size_t>(r)].first, grid->GetRowId(r)) << r;
+      EXPECT_EQ(Ascii(order[static_cast<size_t>(r)].second), grid->CellText(r, 9)) << r;
+      EXPECT_EQ(Ascii(r + 1), grid->CellText(r, 0)) << r;
+    }
+  }
+
   // Runs the multi-piece check with its statements on `table` (an item
   // table's text) answered by `answer`, the rest by the stand-in.
   void CheckMultiPieceAnswering(const std::string& table, const std::string& answer) {
@@ -970,14 +984,7 @@ TEST_F(AwbBagsPage, RepliesCutByTheServerArePagedOrSaidIncomplete) {
   CAwbEditorDlg& form = Form();
   EXPECT_EQ(0u, boxes_.Count());
   ASSERT_EQ(3, form.bagList->RowCount());
-  const std::vector<std::pair<int32_t, int>> order = {{74001, 1}, {74002, 1}, {74003, 1}, {74003, 2}, {74004, 1},
-                                                      {74004, 2}, {74005, 1}, {74003, 3}, {74006, 1}};
-  ASSERT_EQ(9, form.parcelList->RowCount());
-  for (int r = 0; r < 9; ++r) {
-    EXPECT_EQ(order[static_cast<size_t>(r)].first, form.parcelList->GetRowId(r)) << r;
-    EXPECT_EQ(Ascii(order[static_cast<size_t>(r)].second), form.parcelList->CellText(r, 9)) << r;
-    EXPECT_EQ(Ascii(r + 1), form.parcelList->CellText(r, 0)) << r;
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectSampleParcelOrder());
   EXPECT_EQ(25260, form.ParcelSumsOf().ChargeableGrams());
   // A bag put on with more parcels than a reply holds: all of them.
   ASSERT_TRUE(ExecOnDatabase(Db(), "INSERT INTO client_rec_xbag_item(ixid,irid,wpos,cinput,ddate) SELECT "
@@ -1030,13 +1037,7 @@ TEST_F(AwbBagsPage, RepliesEndingInsideAWaybillAreReadWhole) {
   ASSERT_TRUE(Form().LoadAwb(u"740-74000001"));
   CAwbEditorDlg& form = Form();
   EXPECT_EQ(0u, boxes_.Count()) << std::string(boxes_.LastText().begin(), boxes_.LastText().end());
-  const std::vector<std::pair<int32_t, int>> order = {{74001, 1}, {74002, 1}, {74003, 1}, {74003, 2}, {74004, 1},
-                                                      {74004, 2}, {74005, 1}, {74003, 3}, {74006, 1}};
-  ASSERT_EQ(9, form.parcelList->RowCount());
-  for (int r = 0; r < 9; ++r) {
-    EXPECT_EQ(order[static_cast<size_t>(r)].first, form.parcelList->GetRowId(r)) << r;
-    EXPECT_EQ(Ascii(order[static_cast<size_t>(r)].second), form.parcelList->CellText(r, 9)) << r;
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectSampleParcelOrder());
   EXPECT_EQ(9, form.ParcelSumsOf().rows);
   EXPECT_EQ(19, form.ParcelSumsOf().pieces);
   EXPECT_EQ(25260, form.ParcelSumsOf().ChargeableGrams());
