@@ -447,6 +447,29 @@ struct FakePages {
   }
 };
 
+// Services over `fake` that log the office sessions asked for ("session")
+// and the messages shown ("msg " and the text; the server error and the
+// incomplete list with texts of their own, other ids as their number).
+ManifestServices LoggingServices(FakePages& fake, const CTemplateModel* model, std::vector<std::string>& log) {
+  ManifestServices sv;
+  sv.findTemplate = [model](std::string_view) -> const CTemplateModel* { return model; };
+  sv.query = [&fake](std::string_view sql, std::span<const uint32_t> t, std::string& out) {
+    return fake.Query(sql, t, out);
+  };
+  sv.makeSession = [&log]() -> std::unique_ptr<CExcelSession> {
+    log.push_back("session");
+    return nullptr;
+  };
+  sv.message = [&log](const std::u16string& t) { log.push_back("msg " + QString::fromStdU16String(t).toStdString()); };
+  sv.text = [](int32_t id) {
+    return id == kServerErrorText ? std::u16string(u"server error %1")
+           : id == kIncompleteText ? std::u16string(u"incomplete: %1 rows")
+                                   : QString::number(id).toStdU16String();
+  };
+  sv.programFolder = "/nonexistent/";
+  return sv;
+}
+
 // A statement is read page by page on the highest record id until "bEnd";
 // a page that brings no higher id and a refusal each end the read as not
 // whole; ReturnValue 1 with an empty list, or with no "List", is a whole
@@ -536,22 +559,7 @@ TEST(ManifestRules, NoManifestFromPartOfItsRows) {
     fake.refuse = c.refuse;
     fake.stall = c.stall;
     std::vector<std::string> log;
-    ManifestServices sv;
-    sv.findTemplate = [&](std::string_view) -> const CTemplateModel* { return m.get(); };
-    sv.query = [&](std::string_view sql, std::span<const uint32_t> t, std::string& out) {
-      return fake.Query(sql, t, out);
-    };
-    sv.makeSession = [&]() -> std::unique_ptr<CExcelSession> {
-      log.push_back("session");
-      return nullptr;
-    };
-    sv.message = [&](const std::u16string& t) { log.push_back("msg " + QString::fromStdU16String(t).toStdString()); };
-    sv.text = [](int32_t id) {
-      return id == kServerErrorText ? std::u16string(u"server error %1")
-             : id == kIncompleteText ? std::u16string(u"incomplete: %1 rows")
-                                     : QString::number(id).toStdU16String();
-    };
-    sv.programFolder = "/nonexistent/";
+    ManifestServices sv = LoggingServices(fake, m.get(), log);
     ManifestForm f;
     f.awbNumber = u"123-45-6";
     f.templateName = u"清单";
@@ -602,18 +610,7 @@ TEST(ManifestRules, AnAnswerWithoutAListIsNoRows) {
     fake.n = 3;
     fake.listless = c.listless;
     std::vector<std::string> log;
-    ManifestServices sv;
-    sv.findTemplate = [&](std::string_view) -> const CTemplateModel* { return m.get(); };
-    sv.query = [&](std::string_view sql, std::span<const uint32_t> t, std::string& out) {
-      return fake.Query(sql, t, out);
-    };
-    sv.makeSession = [&]() -> std::unique_ptr<CExcelSession> {
-      log.push_back("session");
-      return nullptr;
-    };
-    sv.message = [&](const std::u16string& t) { log.push_back("msg " + QString::fromStdU16String(t).toStdString()); };
-    sv.text = [](int32_t id) { return QString::number(id).toStdU16String(); };
-    sv.programFolder = "/nonexistent/";
+    ManifestServices sv = LoggingServices(fake, m.get(), log);
     ManifestForm f;
     f.awbNumber = u"123-45-6";
     RunManifestExport(f, sv);
