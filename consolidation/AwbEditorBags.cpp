@@ -338,8 +338,10 @@ void CAwbEditorDlg::LoadParcels(std::u16string_view awbNumber) {
   parcelList->DeleteAllRows();
   parcelRows_.clear();
   parcelSums_ = awb::ParcelSums{};
-  // The sums count as read only when every query answered with its list.
+  // The sums count as read only when every query ended on the server's own
+  // end of its list; an empty answer is such an end.
   bool read = true;
+  bool listless = false;
   const std::u16string number(awbNumber);
   for (bool past : {false, true}) {
     if (bagCounts_[past ? 1 : 0] == 0) continue;
@@ -348,17 +350,24 @@ void CAwbEditorDlg::LoadParcels(std::u16string_view awbNumber) {
         BagQueryFunction(), [&number, past](int32_t after) { return awb::AwbParcelSql(number, past, after); },
         awb::AwbParcelTypes(past), !past, bagServices.dimensions, rows);
     AppendParcelRows(rows);
-    if (outcome == awb::ParcelListRead::kWhole) continue;
+    listless = listless || outcome == awb::ParcelListRead::kNoList;
+    if (outcome != awb::ParcelListRead::kCut) continue;
     read = false;
-    if (outcome == awb::ParcelListRead::kNoList) {
-      Sound(1);
-      ShowText(Text(20005));
-    }
     break;
   }
   StoreParcelSums(read && bagListRead_);
   UpdateWeightSummary();
   UpdateParcelHeading();
+  if (!read) {
+    SayParcelListCut();
+  } else if (listless && parcelList->RowCount() == 0) {
+    Sound(1);
+    ShowText(Text(20005));
+  }
+}
+
+void CAwbEditorDlg::SayParcelListCut() {
+  ShowText(FillArgsW(Text(kListIncompleteText), {awb::UnsignedText(static_cast<uint64_t>(parcelList->RowCount()))}));
 }
 
 int CAwbEditorDlg::AppendBagParcels(int32_t bagId) {
@@ -366,22 +375,23 @@ int CAwbEditorDlg::AppendBagParcels(int32_t bagId) {
   const awb::ParcelListRead outcome = awb::ReadParcelList(
       BagQueryFunction(), [bagId](int32_t after) { return awb::BagParcelSql(bagId, after); }, awb::BagParcelTypes(),
       false, bagServices.dimensions, rows);
-  if (outcome != awb::ParcelListRead::kWhole) {
-    // A bag whose parcels are not all listed leaves the sums short: the
-    // save sends the stored ones until the list is read again.
-    editor_.parcelListLoaded = false;
-    if (outcome == awb::ParcelListRead::kNoList) {
-      Sound(1);
-      ShowText(Text(20005));
-    }
+  if (outcome == awb::ParcelListRead::kNoList) {
+    Sound(1);
+    ShowText(Text(20005));
     return -9;
   }
+  // The waybills that came whole are listed; a bag whose parcels are not
+  // all listed leaves the sums short: the save sends the stored ones until
+  // the list is read again.
   AppendParcelRows(rows);
+  if (outcome == awb::ParcelListRead::kCut) editor_.parcelListLoaded = false;
   StoreParcelSums(editor_.parcelListLoaded);
   UpdateWeightSummary();
   UpdateParcelHeading();
   UpdateBagHeading();
-  return 0;
+  if (outcome == awb::ParcelListRead::kWhole) return 0;
+  SayParcelListCut();
+  return -9;
 }
 
 // ---- putting bags on ----
@@ -765,8 +775,9 @@ void CAwbEditorDlg::CheckMultiPiece() {
   std::vector<std::string> replies;
   bool whole = true;
   for (bool past : {false, true}) {
-    // A reply the server cut goes on after its last record (a waybill's
-    // rows stay in one reply).
+    // A reply the server cut is asked for again from its last waybill on,
+    // whose rows come whole with the next reply; a table without rows
+    // may answer without a list.
     const pagedlist::Outcome outcome = pagedlist::ReadPages(
         [&](uint32_t after, std::string& reply) {
           return BagQuery(awb::MultiPieceSql(editor_.loadedNumber, past, static_cast<int32_t>(after)),
@@ -776,7 +787,8 @@ void CAwbEditorDlg::CheckMultiPiece() {
           const int32_t last = awb::LastReplyIrid(reply);
           replies.emplace_back(reply);
           return last > 0 ? static_cast<uint32_t>(last) : 0;
-        });
+        },
+        {}, "0");
     whole = whole && !outcome.failed && !outcome.cut;
   }
   // Counts from part of the rows would name waybills complete or not at

@@ -193,6 +193,8 @@ class CAwbEditorDlg : public QWidget {
   // Hands the list's sums to the editor; `listRead` marks them as what the
   // save sends (else it sends the stored sums).
   void StoreParcelSums(bool listRead);
+  // Text 20970 with the parcel rows listed: the list stops short.
+  void SayParcelListCut();
   int BagQuery(std::string_view sql, std::span<const uint32_t> types, std::string& reply);
   int BagExecute(std::string_view sql, std::span<const uint32_t> types, std::string& reply);
   awb::ParcelQuery BagQueryFunction();

@@ -151,6 +151,7 @@ struct PagedRead {
   ReplyVerdict verdict;  // the last reply's
   int pages = 0;
   size_t rows = 0;
+  bool listless = false;  // it ended on an answer without a list (no rows)
 };
 
 // Sends `sqlAfter(last)` until a reply says "bEnd" true; `read` takes each

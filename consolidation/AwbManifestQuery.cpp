@@ -299,8 +299,11 @@ PagedRead ReadPages(const std::function<std::string(int32_t after)>& sqlAfter,
         if (query) query(sql, types, reply);
         ++out.pages;
         out.verdict = JudgeReply(reply);
-        // Only a reply that carries rows goes on; any other is a failure.
-        return out.verdict.rows ? static_cast<int>(std::max<size_t>(reply.size(), 10)) : 0;
+        // A reply the server refused is a failure; what else a reply is
+        // (a failure, rows, or an empty page that ends the list) the
+        // paged read's rule says.
+        if (out.verdict.hasReturnValue && out.verdict.returnValue != 1) return 0;
+        return static_cast<int>(reply.size());
       },
       [&](std::string_view reply) -> uint32_t {
         before = out.rows;
@@ -308,6 +311,7 @@ PagedRead ReadPages(const std::function<std::string(int32_t after)>& sqlAfter,
         return highest > 0 ? static_cast<uint32_t>(highest) : 0;
       },
       {}, idKey);
+  out.listless = pages.listless;
   if (pages.failed) {
     out.end = ReadEnd::kFailed;
   } else if (pages.cut) {
@@ -615,6 +619,7 @@ bool detail::QueryRows(const ManifestForm& f, const ManifestSettings& s, bool fi
                        const std::u16string& special, const ManifestServices& sv,
                        ExportOutcome& out, std::vector<ManifestRow>& rows) {
   std::vector<ManifestRow> parts[2];
+  bool listless = false;
   const ItemTable tables[2] = {ItemTable::kOpen, ItemTable::kPast};
   for (int i = 0; i < 2; ++i) {
     std::vector<ManifestRow>& part = parts[i];
@@ -629,6 +634,13 @@ bool detail::QueryRows(const ManifestForm& f, const ManifestSettings& s, bool fi
         },
         &out.queries, MainIdKey(s.layout));
     if (!ReadWhole(read, sv)) return false;
+    listless = listless || read.listless;
+  }
+  // An answer without a list is no rows; with none in either table there
+  // is nothing to export.
+  if (listless && parts[0].empty() && parts[1].empty()) {
+    if (sv.message) sv.message(TextOf(sv, kNoReplyText));
+    return false;
   }
   rows = MergeRows(std::move(parts[0]), std::move(parts[1]), s.layout, s.pieceRows);
   return true;

@@ -133,40 +133,39 @@ ParcelListRead ReadParcelList(const ParcelQuery& query, const std::function<std:
                               std::span<const uint32_t> types, bool withPieceNumber, const DimensionRules& rules,
                               std::vector<ParcelRow>& rows) {
   auto ask = [&](int32_t after, std::string& reply) {
-    const int length = query ? query(sqlOf(after), types, reply) : 0;
-    if (length <= 9) return ParcelListRead::kNoAnswer;
-    if (JsonFindKey("List", reply) == kJsonNone) return ParcelListRead::kNoList;
-    return ParcelListRead::kWhole;
+    return query ? query(sqlOf(after), types, reply) : 0;
   };
   std::string reply;
-  ParcelListRead read = ask(-1, reply);
-  if (read != ParcelListRead::kWhole) return read;
-  if (JsonGetBool("bEnd", reply, 1) != 0) {
-    ReadParcelRows(reply, withPieceNumber, rules, rows);
-    return read;
+  const int length = ask(-1, reply);
+  switch (pagedlist::ReadReply(length, reply)) {
+    case pagedlist::Reply::kFailed: return ParcelListRead::kCut;
+    case pagedlist::Reply::kEmpty: return ParcelListRead::kNoList;
+    case pagedlist::Reply::kRows: break;
   }
-  // Cut: the whole list again, page by page of record ids (the server cuts
-  // a reply only between two records).
+  if (!pagedlist::MoreRows(reply)) {
+    ReadParcelRows(reply, withPieceNumber, rules, rows);
+    return ParcelListRead::kWhole;
+  }
+  // Cut: the whole list again, page by page of record ids, each waybill's
+  // rows in one page (a reply may end inside them).
   std::vector<ParcelRow> paged;
   const pagedlist::Outcome pages = pagedlist::ReadPages(
-      [&](uint32_t after, std::string& page) {
-        return query ? query(sqlOf(static_cast<int32_t>(after)), types, page) : 0;
-      },
+      [&](uint32_t after, std::string& page) { return ask(static_cast<int32_t>(after), page); },
       [&](std::string_view page) -> uint32_t {
         const size_t before = paged.size();
         ReadParcelRows(page, withPieceNumber, rules, paged);
-        return paged.size() > before ? static_cast<uint32_t>(std::max(paged.back().waybillId, 0)) : 0;
-      });
-  // A page without a list ends the list, as the paging rule has it; a page
-  // that brought nothing new leaves it short.
-  const bool unanswered = pages.failed && pages.failedLength <= 9;
-  read = unanswered || pages.cut ? ParcelListRead::kNoAnswer : ParcelListRead::kWhole;
+        uint32_t highest = 0;
+        for (size_t i = before; i < paged.size(); ++i)
+          highest = std::max(highest, static_cast<uint32_t>(std::max(paged[i].waybillId, 0)));
+        return highest;
+      },
+      {}, "0");
   std::stable_sort(paged.begin(), paged.end(), [](const ParcelRow& a, const ParcelRow& b) {
     if (a.bagLoadedAt != b.bagLoadedAt) return a.bagLoadedAt < b.bagLoadedAt;
     return a.itemBaggedAt < b.itemBaggedAt;
   });
   rows.insert(rows.end(), std::make_move_iterator(paged.begin()), std::make_move_iterator(paged.end()));
-  return read;
+  return pages.failed || pages.cut ? ParcelListRead::kCut : ParcelListRead::kWhole;
 }
 
 std::span<const uint32_t> BagParcelTypes() { return std::span<const uint32_t>(kParcelTypes.data(), 32); }

@@ -83,10 +83,13 @@ std::span<const uint32_t> BagParcelTypes();
 
 // Reads a parcel list whole: the statement (`sqlOf(-1)`) first; when the
 // server cut its reply ("bEnd" false) the list is read again in pages of
-// record ids (`sqlOf(after)`) and put back in the statement's order (bag
-// loaded, item bagged).  The rows read are appended to `rows` whatever the
-// outcome.
-enum class ParcelListRead { kWhole, kNoAnswer, kNoList };
+// record ids (`sqlOf(after)`), each waybill's rows whole, and put back in
+// the statement's order (bag loaded, item bagged).  kWhole: the read ended
+// on the server's own end; kNoList: the first reply was an empty answer
+// without a list; kCut: a reply failed, or rows stand behind the last one
+// read (see pagedlist::ReadPages).  The rows read, whole waybills, are
+// appended to `rows` whatever the outcome.
+enum class ParcelListRead { kWhole, kNoList, kCut };
 using ParcelQuery = std::function<int(std::string_view sql, std::span<const uint32_t> types, std::string& reply)>;
 ParcelListRead ReadParcelList(const ParcelQuery& query, const std::function<std::string(int32_t afterIrid)>& sqlOf,
                               std::span<const uint32_t> types, bool withPieceNumber, const DimensionRules& rules,

@@ -102,10 +102,9 @@ BagListResult LoadBagList(CServerLink& link, const std::u16string& query,
         return link.SqlQuery(GbkFromWide(sql), kTypes, &reply);
       },
       take, [&] { return rows.size() >= kBagListRowLimit; });
-  if (outcome.replies == 0) {
-    if (outcome.failedLength <= 9 || outcome.failedReply.size() <= 9) return BagListResult::kNoAnswer;
-    return BagListResult::kNoList;
-  }
+  // An answer without a list is no bags; a failed first request leaves
+  // the list as it is.
+  if (outcome.replies == 0) return outcome.failed ? BagListResult::kNoAnswer : BagListResult::kNoList;
   if (rows.size() > kBagListRowLimit) rows.resize(kBagListRowLimit);
   return outcome.failed || outcome.cut ? BagListResult::kCut : BagListResult::kLoaded;
 }

@@ -16,7 +16,7 @@ namespace paged {
 using Sender = std::function<int(const std::string& sql, std::string& reply)>;
 // The statement of the page after the highest record id `last` (0 first).
 using Statement = std::function<std::string(uint32_t last)>;
-// Takes one page's rows; false when the reply holds no list (a failure).
+// Takes one page's rows; false when it cannot read them (a failure).
 using Reader = std::function<bool(std::string_view reply)>;
 
 struct Outcome {
@@ -27,9 +27,10 @@ struct Outcome {
   bool Failed() const { return !complete; }
 };
 
-// Reads pages until one says "bEnd" true (absent counts as true).  A page
-// that fails, or that brings no higher record id than the last, ends the
-// load incomplete; the pages read before it stay taken.  With `idKey` (the
+// Reads pages until one says "bEnd" true (absent counts as true) or is an
+// empty page (see pagedlist::ReadReply).  A page that fails, or that brings
+// no higher record id than the last, ends the load incomplete; the pages
+// read before it stay taken.  With `idKey` (the
 // key of the record id, for a list of several rows per record) a record's
 // rows come whole: the rows of a page's highest id, when more remain, are
 // read with the next page, and a page of one record only that says more

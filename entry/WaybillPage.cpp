@@ -19,6 +19,7 @@
 #include "server/ServerLink.h"
 #include "shell/BrantleClientApp.h"
 #include "ui/RecordFilter.h"
+#include "ui/RequestFailure.h"
 #include "ui/ViewCommands.h"
 #include "ui/ViewHost.h"
 
@@ -126,11 +127,14 @@ int CWaybillPage::RunListQuery(std::u16string_view sql) {
         },
         [&] { return rows.RowCount() >= static_cast<size_t>(kWaybillListRowLimit); });
   }
-  // No rows read: nothing found, or no answer.
+  // No rows read: nothing found; a failed request is said as one, never
+  // as an empty list.
   if (rows.RowCount() == 0) {
     UpdateCountLabel();
-    platform::ShowMessageBox(AppLanguage().Text(20005), AppLanguage().Text(20002),
-                             platform::kMbOk | platform::kMbIconInformation);
+    if (outcome.failed && ShowRequestFailure(outcome.failedLength, outcome.failedReply)) return -1;
+    platform::ShowMessageBox(outcome.failed || outcome.cut ? AppLanguage().TextWithNumber(kListIncompleteText, 0)
+                                                           : AppLanguage().Text(20005),
+                             AppLanguage().Text(20002), platform::kMbOk | platform::kMbIconInformation);
     return -1;
   }
   grid->setUpdatesEnabled(false);

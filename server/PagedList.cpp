@@ -9,6 +9,11 @@ namespace pagedlist {
 
 bool MoreRows(std::string_view reply) { return JsonGetBool("bEnd", reply, 1) == 0; }
 
+Reply ReadReply(int length, std::string_view reply) {
+  if (length <= 9 || reply.size() <= 9 || JsonGetInt("ReturnValue", reply, 0) <= 0) return Reply::kFailed;
+  return JsonFindKey("List", reply) == kJsonNone ? Reply::kEmpty : Reply::kRows;
+}
+
 namespace {
 
 template <typename Char>
@@ -73,7 +78,12 @@ Outcome ReadPages(const std::function<int(uint32_t after, std::string& reply)>& 
   for (;;) {
     std::string reply;
     const int length = ask(after, reply);
-    if (length <= 9 || JsonFindKey("List", reply) == kJsonNone) {
+    const Reply kind = ReadReply(length, reply);
+    if (kind == Reply::kEmpty) {
+      outcome.listless = true;
+      return outcome;
+    }
+    if (kind == Reply::kFailed) {
       outcome.failed = true;
       outcome.failedLength = length;
       outcome.failedReply = std::move(reply);

@@ -30,6 +30,13 @@ namespace pagedlist {
 // True when the reply says that more rows stand behind it.
 bool MoreRows(std::string_view reply);
 
+// What one reply of a paged read is, the same for every list: a result of
+// 9 bytes or less, or a "ReturnValue" that is not positive, is a failed
+// read (never the end of a list); a positive "ReturnValue" without "List"
+// is an empty page, the end of the list with what was read before it.
+enum class Reply { kFailed, kEmpty, kRows };
+Reply ReadReply(int length, std::string_view reply);
+
 // The statement with " AND " + `condition` put in front of its last
 // " ORDER BY " (appended when it has none), e.g. "ixid>4711".
 std::string WithCondition(std::string_view sql, std::string_view condition);
@@ -37,10 +44,11 @@ std::u16string WithCondition(std::u16string_view sql, std::u16string_view condit
 
 // How a paged read ended.
 struct Outcome {
-  bool failed = false;      // a request failed, see below
+  bool failed = false;      // a request failed (Reply::kFailed)
   int failedLength = 0;     // that request's result
   std::string failedReply;  // and its reply, for the failure's text
   size_t replies = 0;       // replies read
+  bool listless = false;    // it ended on an empty page (no "List")
   bool cut = false;         // it stopped with rows behind it: a reply said more
                             // rows remain but brought no higher id (or, with
                             // records kept whole, the rows of one id only)

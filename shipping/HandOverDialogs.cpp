@@ -58,8 +58,9 @@ bool Query(CServerLink& link, const std::string& sql, const std::vector<uint32_t
 // in the statement): `start` runs once the first reply has brought a list,
 // and `take` gets each row.  While a reply says more rows remain, the rows
 // above the highest id read are asked for, up to `limit` rows; when rows
-// still stand behind the last reply read, the operator is told.  False
-// when the first request brought no list.
+// still stand behind the last reply read (a later request failed), the
+// operator is told.  False when the first request failed or its answer
+// held no list.
 bool QueryAll(CServerLink& link, const std::string& sql, const std::vector<uint32_t>& types,
               std::string_view idColumn, size_t limit, const std::function<void()>& start,
               const std::function<void(JsonRowIndex&)>& take) {

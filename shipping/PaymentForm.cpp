@@ -11,6 +11,7 @@
 #include "common/WideText.h"
 #include "platform/MessageBox.h"
 #include "platform/QtWaitForWork.h"
+#include "server/PagedList.h"
 #include "server/ServerLink.h"
 #include "server/ServerLinkSupport.h"
 #include "ui/RequestFailure.h"
@@ -234,11 +235,18 @@ void CPaymentForm::LoadUnpaidRecords(int chunk) {
 std::vector<RecordRow> CPaymentForm::LoadAllChunks(
     const std::function<std::string(uint32_t afterIrid)>& fetch) const {
   const CLanguageTable& language = Language();
-  return platform::WaitForWork([&] {
-    std::vector<RecordRow> rows;
-    LoadRecordChunks(fetch, language, [&](RecordRow&& row) { rows.push_back(std::move(row)); });
-    return rows;
+  bool whole = true;
+  std::vector<RecordRow> rows = platform::WaitForWork([&] {
+    std::vector<RecordRow> read;
+    LoadRecordChunks(fetch, language, [&](RecordRow&& row) { read.push_back(std::move(row)); }, &whole);
+    return read;
   });
+  // A list that stops short is said with the rows it holds: its sums are
+  // those rows' only.
+  if (!whole)
+    platform::ShowMessageBox(language.TextWithNumber(kListIncompleteText, static_cast<int>(rows.size())), {},
+                             platform::kMbOk | platform::kMbIconWarning);
+  return rows;
 }
 
 void CPaymentForm::UpdateListSummaries() {

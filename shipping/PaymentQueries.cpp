@@ -8,6 +8,7 @@
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
 #include "common/WideText.h"
+#include "server/PagedList.h"
 #include "server/ServerLink.h"
 
 namespace payment {
@@ -224,24 +225,26 @@ bool ForEachRow(std::string_view reply, const std::function<void(JsonRowIndex&)>
 
 int LoadRecordChunks(const std::function<std::string(uint32_t afterIrid)>& fetch,
                      const CLanguageTable& language,
-                     const std::function<void(RecordRow&&)>& take) {
+                     const std::function<void(RecordRow&&)>& take, bool* whole) {
   uint32_t highest = 0;
   int taken = 0;
-  for (;;) {
-    const std::string reply = fetch(highest);
-    const uint32_t before = highest;
-    const bool listed = ForEachRow(reply, [&](JsonRowIndex& row) {
-      RecordRow r = ReadRecordRow(row, language);
-      // A row at or below the highest id so far was had already.
-      if (r.irid <= 0 || static_cast<uint32_t>(r.irid) <= highest) return;
-      highest = static_cast<uint32_t>(r.irid);
-      ++taken;
-      take(std::move(r));
-    });
-    if (!listed) break;
-    if (JsonGetBool("bEnd", reply, 1) != 0) break;
-    if (highest == before) break;  // a chunk that brought nothing new
-  }
+  const pagedlist::Outcome outcome = pagedlist::ReadPages(
+      [&](uint32_t after, std::string& reply) {
+        reply = fetch(after);
+        return static_cast<int>(reply.size());
+      },
+      [&](std::string_view reply) {
+        ForEachRow(reply, [&](JsonRowIndex& row) {
+          RecordRow r = ReadRecordRow(row, language);
+          // A row at or below the highest id so far was had already.
+          if (r.irid <= 0 || static_cast<uint32_t>(r.irid) <= highest) return;
+          highest = static_cast<uint32_t>(r.irid);
+          ++taken;
+          take(std::move(r));
+        });
+        return highest;
+      });
+  if (whole != nullptr) *whole = !outcome.failed && !outcome.cut;
   return taken;
 }
 

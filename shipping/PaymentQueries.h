@@ -83,11 +83,13 @@ bool ForEachRow(std::string_view reply, const std::function<void(JsonRowIndex&)>
 
 // Repeats `fetch` (the highest irid so far -> the reply, empty when the
 // request failed) until the reply says "bEnd" (a missing one counts as the
-// end), has no "List", or brings no record above the highest irid so far.
-// Each new row goes to `take`.  Returns the number of rows taken.
+// end) or is an empty page, fails, or brings no record above the highest
+// irid so far (see pagedlist::ReadPages).  Each new row goes to `take`.
+// Returns the number of rows taken; `whole`, when given, says whether the
+// read ended on the list's own end.
 int LoadRecordChunks(const std::function<std::string(uint32_t afterIrid)>& fetch,
                      const CLanguageTable& language,
-                     const std::function<void(RecordRow&&)>& take);
+                     const std::function<void(RecordRow&&)>& take, bool* whole = nullptr);
 
 // ---- the customer ----
 struct CustomerAccount {

@@ -7,6 +7,7 @@
 #include "common/Json.h"
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
+#include "server/PagedList.h"
 #include "server/ServerLink.h"
 #include "ui/RequestFailure.h"
 
@@ -257,24 +258,31 @@ RecordCheckLoad RunRecordCheckLoad(const RecordCheckQuery& query, const std::str
     ++load.chunks;
     reply.clear();
     const int sent = query(sql, reply);
-    if (sent <= 0) {
+    const pagedlist::Reply kind = pagedlist::ReadReply(sent, reply);
+    if (kind == pagedlist::Reply::kFailed) {
+      // A failed request is never the end of the list: the first is said
+      // with its reason, a later one as a list that stops short.
       load.empty = first;
-      load.failure = RequestFailureText(sent, reply);
+      if (first) load.failure = RequestFailureText(sent, reply);
+      if (load.failure.empty()) load.failure = AppLanguage().TextWithNumber(kListIncompleteText, load.rows);
       break;
     }
     std::vector<RecordCheckRow> rows;
     uint32_t highest = last;
-    if (!ReadRecordCheckRows(reply, QDateTime::currentDateTime(), rows, highest)) {
+    if (kind == pagedlist::Reply::kEmpty || !ReadRecordCheckRows(reply, QDateTime::currentDateTime(), rows, highest)) {
       load.empty = first;
-      load.failure = RequestFailureText(sent, reply);  // the server's own error
       break;
     }
     first = false;
     load.rows += static_cast<int>(rows.size());
     deliver(std::move(rows));
-    if (JsonGetBool("bEnd", reply, 1) != 0) break;
-    // A chunk that brings no higher record id would ask for itself again.
-    if (highest <= last) break;
+    if (!pagedlist::MoreRows(reply)) break;
+    // A chunk that brings no higher record id would ask for itself again:
+    // the rows behind it stay unread.
+    if (highest <= last) {
+      load.failure = AppLanguage().TextWithNumber(kListIncompleteText, load.rows);
+      break;
+    }
     last = highest;
     sql = RecordCheckNextChunk(statement, last);
   }

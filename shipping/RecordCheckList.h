@@ -80,15 +80,17 @@ struct RecordCheckLoad {
   int rows = 0;          // rows handed over
   int chunks = 0;        // requests sent
   bool empty = false;    // the first reply had no rows
-  std::u16string failure;  // why a request failed (RequestFailureText); empty when none did
+  std::u16string failure;  // why the list is not whole; empty when it is
 };
 
 // Loads the statement's rows in chunks: each chunk's rows go to `deliver`
 // (on the calling thread) before the next request.  A chunk continues with
 // the rows above its highest irid while its reply says "bEnd" false; the
 // load ends with "bEnd" true (or missing), a reply without rows or "List",
-// a chunk that brings no higher irid than the one before, or when `stop`
-// says so.
+// or when `stop` says so.  A failed request (see pagedlist::ReadReply), or
+// a chunk that brings no higher irid than the one before, ends it with a
+// failure: the first request's reason, or text 20970 with the rows handed
+// over.
 RecordCheckLoad RunRecordCheckLoad(const RecordCheckQuery& query, const std::string& statement,
                                    const std::function<void(std::vector<RecordCheckRow>)>& deliver,
                                    const std::function<bool()>& stop = {});

@@ -6,7 +6,9 @@
 #include <optional>
 
 #include "common/Json.h"
+#include "common/LanguageTable.h"
 #include "common/TextCodec.h"
+#include "server/PagedList.h"
 #include "server/ServerLink.h"
 #include "ui/RequestFailure.h"
 
@@ -291,10 +293,23 @@ std::vector<Row> ChunkMerger::Release() { return std::move(held_); }
 
 int LoadWith(const std::function<std::string(const std::string&)>& request,
              const std::u16string& sql, const std::function<void(std::vector<Row>&&)>& deliver,
-             const std::atomic<bool>* stop) {
+             const std::atomic<bool>* stop, bool* whole) {
+  if (whole != nullptr) *whole = true;
+  // One chunk: a failed request (never the end of the list), an empty
+  // page (the end), or rows.
+  auto chunk = [&](const std::string& text, std::vector<Row>& rows, bool& end) {
+    const std::string reply = request(text);
+    const pagedlist::Reply kind = pagedlist::ReadReply(static_cast<int>(reply.size()), reply);
+    if (kind == pagedlist::Reply::kFailed) {
+      if (whole != nullptr) *whole = false;
+      return kind;
+    }
+    if (kind == pagedlist::Reply::kEmpty || !ReadChunk(reply, rows, end)) return pagedlist::Reply::kEmpty;
+    return kind;
+  };
   std::vector<Row> rows;
   bool end = true;
-  if (!ReadChunk(request(GbkFromWide(sql)), rows, end)) return -1;
+  if (chunk(GbkFromWide(sql), rows, end) != pagedlist::Reply::kRows) return -1;
   ChunkMerger merger;
   int listed = 0;
   auto hand = [&](std::vector<Row>&& some) {
@@ -306,19 +321,25 @@ int LoadWith(const std::function<std::string(const std::string&)>& request,
   while (!end && !merger.Stalled()) {
     if (stop != nullptr && stop->load()) break;
     const std::string next = GbkFromWide(ChunkSql(sql, merger.NextAfter()));
-    if (!ReadChunk(request(next), rows, end)) {
+    const pagedlist::Reply kind = chunk(next, rows, end);
+    // After a failed request the rows held back are part of a record: they
+    // stay unlisted.  An empty page says they were all of it.
+    if (kind == pagedlist::Reply::kFailed) break;
+    if (kind == pagedlist::Reply::kEmpty) {
       hand(merger.Release());
       break;
     }
     hand(merger.Take(std::move(rows), end));
   }
+  if (merger.Stalled() && whole != nullptr) *whole = false;
   return listed;
 }
 
 int Load(CServerLink& link, const std::u16string& sql,
          const std::function<void(std::vector<Row>&&)>& deliver, const std::atomic<bool>* stop,
          std::u16string* failure) {
-  return LoadWith(
+  bool whole = true;
+  const int listed = LoadWith(
       [&link, failure](const std::string& text) {
         std::string reply;
         const int sent = link.SqlQuery(text, ColumnTypes(), &reply);
@@ -326,7 +347,11 @@ int Load(CServerLink& link, const std::u16string& sql,
         if (sent <= 0) reply.clear();
         return reply;
       },
-      sql, deliver, stop);
+      sql, deliver, stop, &whole);
+  // A list that stops short without a reason of its own says so.
+  if (!whole && failure != nullptr && failure->empty())
+    *failure = AppLanguage().TextWithNumber(kListIncompleteText, std::max(listed, 0));
+  return listed;
 }
 
 }  // namespace recordquery

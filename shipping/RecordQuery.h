@@ -95,16 +95,20 @@ class ChunkMerger {
 // buffer of its own) and hands the rows of each chunk to `deliver` as they
 // come.  Stops between chunks when `stop` turns true.  Returns the number of
 // rows delivered; -1 when the first request brought no rows.  A request
-// that failed (RequestFailureText) ends the load and leaves its text in
-// `failure` when one is given.
+// that failed (see pagedlist::ReadReply) ends the load and leaves its text
+// (RequestFailureText, else text 20970 with the rows listed) in `failure`
+// when one is given; so does a chunk that brought nothing new.
 int Load(CServerLink& link, const std::u16string& sql,
          const std::function<void(std::vector<Row>&&)>& deliver,
          const std::atomic<bool>* stop = nullptr, std::u16string* failure = nullptr);
 
 // The same with the request made by the caller (tests and benchmarks): the
-// function gets the GBK statement and returns the reply.
+// function gets the GBK statement and returns the reply.  `whole`, when
+// given, is false when a request failed or a chunk brought nothing new: the
+// list stops short (the rows held back of a record whose chunk failed are
+// not listed).
 int LoadWith(const std::function<std::string(const std::string&)>& request,
              const std::u16string& sql, const std::function<void(std::vector<Row>&&)>& deliver,
-             const std::atomic<bool>* stop = nullptr);
+             const std::atomic<bool>* stop = nullptr, bool* whole = nullptr);
 
 }  // namespace recordquery

@@ -40,6 +40,7 @@
 #include "platform/MessageBox.h"
 #include "platform/QtText.h"
 #include "refdata/BagDefaults.h"
+#include "server/PagedList.h"
 #include "server/ServerLink.h"
 #include "shell/BrantleClientApp.h"
 #include "tests/WaitUntil.h"
@@ -232,6 +233,36 @@ class AwbBagsPage : public ::testing::Test {
   bool SoundsAre(const std::vector<std::string>& expected) {
     return WaitUntil([&] { return sounds_ == expected; }, std::chrono::milliseconds(5000),
                      [] { QCoreApplication::processEvents(); });
+  }
+
+  // The nine parcel rows of AWB 740-74000001 (waybill and piece), numbered
+  // from 1, in the order of the bags' loading, then the bags past state 2.
+  void ExpectSampleParcelOrder() {
+    const std::vector<std::pair<int32_t, int>> order = {{74001, 1}, {74002, 1}, {74003, 1}, {74003, 2}, {74004, 1},
+                                                        {74004, 2}, {74005, 1}, {74003, 3}, {74006, 1}};
+    CListGrid* grid = Form().parcelList;
+    ASSERT_EQ(9, grid->RowCount());
+    for (int r = 0; r < 9; ++r) {
+      EXPECT_EQ(order[static_cast<size_t>(r)].first, grid->GetRowId(r)) << r;
+      EXPECT_EQ(Ascii(order[static_cast<size_t>(r)].second), grid->CellText(r, 9)) << r;
+      EXPECT_EQ(Ascii(r + 1), grid->CellText(r, 0)) << r;
+    }
+  }
+
+  // Runs the multi-piece check with its statements on `table` (an item
+  // table's text) answered by `answer`, the rest by the stand-in.
+  void CheckMultiPieceAnswering(const std::string& table, const std::string& answer) {
+    Form().bagServices.query = [table, answer, this](std::string_view sql, std::span<const uint32_t> types,
+                                                     std::string& reply) {
+      if (sql.find("a.iitem>1") != std::string_view::npos && sql.find(table) != std::string_view::npos) {
+        reply = answer;
+        return static_cast<int>(reply.size());
+      }
+      return app_.Link().SqlQuery(sql, types, &reply);
+    };
+    boxes_.Clear();
+    clipboard_.clear();
+    QTest::mouseClick(Form().multiPieceButton, Qt::LeftButton);
   }
 
   void Shot(QWidget& widget, const QString& name, QWidget* over = nullptr) {
@@ -757,16 +788,7 @@ TEST_F(AwbBagsPage, MultiPieceCheckSaysAnUnreadTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    form.bagServices.query = [&c, this](std::string_view sql, std::span<const uint32_t> types, std::string& reply) {
-      if (sql.find("a.iitem>1") != std::string_view::npos && sql.find(c.table) != std::string_view::npos) {
-        reply = c.reply;
-        return static_cast<int>(reply.size());
-      }
-      return app_.Link().SqlQuery(sql, types, &reply);
-    };
-    boxes_.Clear();
-    clipboard_.clear();
-    QTest::mouseClick(form.multiPieceButton, Qt::LeftButton);
+    CheckMultiPieceAnswering(c.table, c.reply);
     ASSERT_EQ(1u, boxes_.Count());
     EXPECT_EQ(T(721002), boxes_.LastText());
     EXPECT_EQ(u"", clipboard_);
@@ -948,10 +970,11 @@ TEST_F(AwbBagsPage, SaveSendsTheStoredSumsUntilTheListsAreRead) {
   EXPECT_EQ(1, Count("SELECT count(*) FROM client_rec_pack WHERE cawb='740-74000001' AND ipcs=9 AND iweight=25260"));
 }
 
-// A server that cuts its replies after a few rows: the parcel lists and
-// the multi-piece check are paged by record id and come whole, the parcels
-// in the statement's order; a bag list cut short is said to be incomplete,
-// and the save sends the stored sums.
+// A server that cuts its replies after a few rows: the parcel lists are
+// paged by record id and come whole, the parcels in the statement's order;
+// a bag list cut short is said to be incomplete, and the save sends the
+// stored sums; a multi-piece check whose replies each hold one waybill
+// only, more said to remain, counts nothing.
 TEST_F(AwbBagsPage, RepliesCutByTheServerArePagedOrSaidIncomplete) {
   const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   server_ = std::make_unique<StandInServer>(BRANTLE_BINARY_DIR "/localserver/brantle-server",
@@ -961,14 +984,7 @@ TEST_F(AwbBagsPage, RepliesCutByTheServerArePagedOrSaidIncomplete) {
   CAwbEditorDlg& form = Form();
   EXPECT_EQ(0u, boxes_.Count());
   ASSERT_EQ(3, form.bagList->RowCount());
-  const std::vector<std::pair<int32_t, int>> order = {{74001, 1}, {74002, 1}, {74003, 1}, {74003, 2}, {74004, 1},
-                                                      {74004, 2}, {74005, 1}, {74003, 3}, {74006, 1}};
-  ASSERT_EQ(9, form.parcelList->RowCount());
-  for (int r = 0; r < 9; ++r) {
-    EXPECT_EQ(order[static_cast<size_t>(r)].first, form.parcelList->GetRowId(r)) << r;
-    EXPECT_EQ(Ascii(order[static_cast<size_t>(r)].second), form.parcelList->CellText(r, 9)) << r;
-    EXPECT_EQ(Ascii(r + 1), form.parcelList->CellText(r, 0)) << r;
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectSampleParcelOrder());
   EXPECT_EQ(25260, form.ParcelSumsOf().ChargeableGrams());
   // A bag put on with more parcels than a reply holds: all of them.
   ASSERT_TRUE(ExecOnDatabase(Db(), "INSERT INTO client_rec_xbag_item(ixid,irid,wpos,cinput,ddate) SELECT "
@@ -993,14 +1009,99 @@ TEST_F(AwbBagsPage, RepliesCutByTheServerArePagedOrSaidIncomplete) {
   ASSERT_GE(boxes_.Count(), 1u);
   EXPECT_EQ(FillArgsW(T(410130), {u"2"}), boxes_.Messages().front().text);
   Shot(*page_, "awb_bags_cut_en");
-  // The multi-piece check goes on past a cut reply: both waybills counted.
+  // Two rows a reply: each reply of the multi-piece check holds one
+  // two-piece waybill's rows and says more remain, so whether that waybill
+  // has more rows behind them cannot be known: the check says it could not
+  // read all pieces and counts nothing.
   boxes_.Clear();
   clipboard_.clear();
   QTest::mouseClick(Form().multiPieceButton, Qt::LeftButton);
-  EXPECT_EQ(FillArgsW(T(410121), {u"AW74000004", u"  3", u"  2", u"  1"}) + u"\r\n", clipboard_);
-  EXPECT_EQ(FillArgsW(T(410123), {u"  2", u"  1"}) + u"\r\n" + T(410124), boxes_.LastText());
+  EXPECT_EQ(u"", clipboard_);
+  EXPECT_EQ(T(721002), boxes_.LastText());
   ASSERT_EQ(1, Form().SaveAwb());
   EXPECT_EQ(1, Count("SELECT count(*) FROM client_rec_pack WHERE cawb='740-74000001' AND ipcs=5 AND iweight=4321"));
+}
+
+// A server whose replies end inside a waybill's rows (three rows a reply,
+// cut wherever the third falls): page 12's parcel list and the multi-piece
+// check read each waybill whole.  A later page that fails leaves the list
+// said to be incomplete and the save sends the stored sums; an item table
+// answered without a list has no rows, which is not a failure.
+TEST_F(AwbBagsPage, RepliesEndingInsideAWaybillAreReadWhole) {
+  const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  server_ = std::make_unique<StandInServer>(BRANTLE_BINARY_DIR "/localserver/brantle-server", root_ / ("server-" + name),
+                                            std::vector<std::string>{"--page-rows", "3", "--record-cut-bytes", "0"});
+  ASSERT_NO_FATAL_FAILURE(Start("01"));
+  ASSERT_TRUE(ExecOnDatabase(Db(), "UPDATE client_rec_pack SET ipcs=5,iweight=4321 WHERE cawb='740-74000001'"));
+  boxes_.Clear();
+  ASSERT_TRUE(Form().LoadAwb(u"740-74000001"));
+  CAwbEditorDlg& form = Form();
+  EXPECT_EQ(0u, boxes_.Count()) << std::string(boxes_.LastText().begin(), boxes_.LastText().end());
+  ASSERT_NO_FATAL_FAILURE(ExpectSampleParcelOrder());
+  EXPECT_EQ(9, form.ParcelSumsOf().rows);
+  EXPECT_EQ(19, form.ParcelSumsOf().pieces);
+  EXPECT_EQ(25260, form.ParcelSumsOf().ChargeableGrams());
+  EXPECT_EQ(FillArgsW(T(410068), {u"9", u"3", u"25.260"}), U(form.parcelHeading->text()));
+
+  // The multi-piece check counts every piece of a waybill cut across replies.
+  boxes_.Clear();
+  clipboard_.clear();
+  QTest::mouseClick(form.multiPieceButton, Qt::LeftButton);
+  EXPECT_EQ(FillArgsW(T(410121), {u"AW74000004", u"  3", u"  2", u"  1"}) + u"\r\n", clipboard_);
+  EXPECT_EQ(FillArgsW(T(410123), {u"  2", u"  1"}) + u"\r\n" + T(410124), boxes_.LastText());
+
+  // An item table answered without a list holds no rows: with both so,
+  // no multi-piece waybills; with the table past loading alone so, the
+  // open bags' counts.
+  const std::string empty = R"({"ReturnValue":1,"iTotal":0,"bEnd":true})";
+  struct Case {
+    const char* what;
+    const char* table;  // the item table answered empty
+    std::u16string clipboard;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"both tables empty", "client_rec_xbag_item", u"", T(410122)},
+      {"the table past loading empty", "client_rec_xbag_item_u AS b",
+       FillArgsW(T(410121), {u"AW74000003", u"  3", u"  2", u"  1"}) + u"\r\n" +
+           FillArgsW(T(410121), {u"AW74000004", u"  3", u"  2", u"  1"}) + u"\r\n",
+       FillArgsW(T(410123), {u"  2", u"  2"}) + u"\r\n" + T(410124)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CheckMultiPieceAnswering(c.table, empty);
+    ASSERT_EQ(1u, boxes_.Count());
+    EXPECT_EQ(c.text, boxes_.LastText());
+    EXPECT_EQ(c.clipboard, clipboard_);
+  }
+
+  // The re-read of the cut parcel list refused on its second page: the
+  // list holds the waybills read whole before it and says it is
+  // incomplete; the save sends the stored sums.
+  int pages = 0;
+  form.bagServices.query = [&](std::string_view sql, std::span<const uint32_t> types, std::string& reply) {
+    if (sql.find("c.iprice") != std::string_view::npos && sql.find(" AND a.irid>") != std::string_view::npos &&
+        ++pages == 2) {
+      reply = R"({"ReturnValue":-1})";
+      return static_cast<int>(reply.size());
+    }
+    return app_.Link().SqlQuery(sql, types, &reply);
+  };
+  boxes_.Clear();
+  ASSERT_TRUE(form.LoadAwb(u"740-74000001"));
+  form.bagServices.query = nullptr;
+  EXPECT_EQ(2, pages);
+  EXPECT_EQ(2, form.parcelList->RowCount());
+  ASSERT_EQ(1u, boxes_.Count());
+  EXPECT_EQ(FillArgsW(T(kListIncompleteText), {u"2"}), boxes_.LastText());
+  Shot(*page_, "awb_parcels_cut_en");
+  ASSERT_EQ(1, form.SaveAwb());
+  EXPECT_EQ(1, Count("SELECT count(*) FROM client_rec_pack WHERE cawb='740-74000001' AND ipcs=5 AND iweight=4321"));
+  // Read whole again, the list's sums go.
+  ASSERT_TRUE(form.LoadAwb(u"740-74000001"));
+  ASSERT_EQ(9, form.parcelList->RowCount());
+  ASSERT_EQ(1, form.SaveAwb());
+  EXPECT_EQ(1, Count("SELECT count(*) FROM client_rec_pack WHERE cawb='740-74000001' AND ipcs=9 AND iweight=25260"));
 }
 
 }  // namespace

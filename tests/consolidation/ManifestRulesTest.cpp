@@ -420,6 +420,7 @@ struct FakePages {
   std::string refuse;
   bool stall = false;
   bool noList = false;
+  std::string listless;  // a statement's text part answered without a list
   std::vector<std::string> sent;
   int Query(std::string_view sql, std::span<const uint32_t>, std::string& reply) {
     sent.emplace_back(sql);
@@ -427,7 +428,7 @@ struct FakePages {
       reply = "{\"ReturnValue\":-9,\"cError\":\"no such table\"}";
       return static_cast<int>(reply.size());
     }
-    if (noList) {
+    if (noList || (!listless.empty() && sql.find(listless) != std::string_view::npos)) {
       reply = "{\"ReturnValue\":1,\"iTotal\":0}";
       return static_cast<int>(reply.size());
     }
@@ -446,10 +447,33 @@ struct FakePages {
   }
 };
 
+// Services over `fake` that log the office sessions asked for ("session")
+// and the messages shown ("msg " and the text; the server error and the
+// incomplete list with texts of their own, other ids as their number).
+ManifestServices LoggingServices(FakePages& fake, const CTemplateModel* model, std::vector<std::string>& log) {
+  ManifestServices sv;
+  sv.findTemplate = [model](std::string_view) -> const CTemplateModel* { return model; };
+  sv.query = [&fake](std::string_view sql, std::span<const uint32_t> t, std::string& out) {
+    return fake.Query(sql, t, out);
+  };
+  sv.makeSession = [&log]() -> std::unique_ptr<CExcelSession> {
+    log.push_back("session");
+    return nullptr;
+  };
+  sv.message = [&log](const std::u16string& t) { log.push_back("msg " + QString::fromStdU16String(t).toStdString()); };
+  sv.text = [](int32_t id) {
+    return id == kServerErrorText ? std::u16string(u"server error %1")
+           : id == kIncompleteText ? std::u16string(u"incomplete: %1 rows")
+                                   : QString::number(id).toStdU16String();
+  };
+  sv.programFolder = "/nonexistent/";
+  return sv;
+}
+
 // A statement is read page by page on the highest record id until "bEnd";
-// a page that brings no higher id, a refusal and a reply without "List"
-// each end the read as not whole; ReturnValue 1 with an empty list is a
-// whole read of no rows.
+// a page that brings no higher id and a refusal each end the read as not
+// whole; ReturnValue 1 with an empty list, or with no "List", is a whole
+// read of no rows.
 TEST(ManifestRules, PagedReadsAreWholeOrSaySo) {
   auto run = [](FakePages& fake, std::vector<int32_t>& ids) {
     return ReadPages(
@@ -499,9 +523,12 @@ TEST(ManifestRules, PagedReadsAreWholeOrSaySo) {
   EXPECT_EQ(read.verdict.returnValue, -9);
   FakePages noList;
   noList.noList = true;
+  ids.clear();
   read = run(noList, ids);
-  EXPECT_EQ(read.end, ReadEnd::kFailed);
-  EXPECT_EQ(read.verdict.returnValue, 1);
+  EXPECT_EQ(read.end, ReadEnd::kComplete);
+  EXPECT_TRUE(read.listless);
+  EXPECT_EQ(read.rows, 0u);
+  EXPECT_EQ(read.pages, 1);
   EXPECT_FALSE(JudgeReply("{}").hasReturnValue);
   EXPECT_FALSE(JudgeReply("").rows);
 }
@@ -532,22 +559,7 @@ TEST(ManifestRules, NoManifestFromPartOfItsRows) {
     fake.refuse = c.refuse;
     fake.stall = c.stall;
     std::vector<std::string> log;
-    ManifestServices sv;
-    sv.findTemplate = [&](std::string_view) -> const CTemplateModel* { return m.get(); };
-    sv.query = [&](std::string_view sql, std::span<const uint32_t> t, std::string& out) {
-      return fake.Query(sql, t, out);
-    };
-    sv.makeSession = [&]() -> std::unique_ptr<CExcelSession> {
-      log.push_back("session");
-      return nullptr;
-    };
-    sv.message = [&](const std::u16string& t) { log.push_back("msg " + QString::fromStdU16String(t).toStdString()); };
-    sv.text = [](int32_t id) {
-      return id == kServerErrorText ? std::u16string(u"server error %1")
-             : id == kIncompleteText ? std::u16string(u"incomplete: %1 rows")
-                                     : QString::number(id).toStdU16String();
-    };
-    sv.programFolder = "/nonexistent/";
+    ManifestServices sv = LoggingServices(fake, m.get(), log);
     ManifestForm f;
     f.awbNumber = u"123-45-6";
     f.templateName = u"清单";
@@ -576,6 +588,34 @@ TEST(ManifestRules, NoManifestFromPartOfItsRows) {
   const ExportOutcome out = RunManifestExport(f, sv);
   EXPECT_EQ(log, std::vector<std::string>{"session"});
   EXPECT_EQ(out.queries.size(), 6u);
+}
+
+// An item table answered without a list has no rows: the export goes on
+// with the other table's; with no rows in either it says 20005 and makes no
+// office session.
+TEST(ManifestRules, AnAnswerWithoutAListIsNoRows) {
+  auto m = Model("多件物品横列=3\n<列表定义开始>\n内单号=A2\n①组物品描述=B2\n<列表定义结束>\n");
+  m->SetWorkbook("not a workbook");
+  const struct {
+    const char* what;
+    const char* listless;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"closed bags without a list", "client_rec_xbag_item_u AS e", {"session"}},
+      {"both tables without a list", "client_rec_xbag_item", {"msg 20005"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePages fake;
+    fake.n = 3;
+    fake.listless = c.listless;
+    std::vector<std::string> log;
+    ManifestServices sv = LoggingServices(fake, m.get(), log);
+    ManifestForm f;
+    f.awbNumber = u"123-45-6";
+    RunManifestExport(f, sv);
+    EXPECT_EQ(c.log, log);
+  }
 }
 
 // A template without its workbook or without its text is named to the

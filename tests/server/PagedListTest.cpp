@@ -62,6 +62,14 @@ TEST(PagedList, ReadsUntilTheEnd) {
        0, {0, 4}, {3, 4, 4}, false, true},
       {"the list's limit", {Reply({1, 2}, false), Reply({3, 4}, false)}, 3, {0, 2}, {1, 2, 3, 4},
        false, false},
+      // A refused reply is a failure, list or none; a positive one without a
+      // list is an empty page: the end, with what was read before it.
+      {"a later reply refused", {Reply({1, 2}, false), R"({"ReturnValue":-1})"}, 0, {0, 2}, {1, 2}, true, false},
+      {"a later reply refused with rows", {Reply({1, 2}, false), R"({"ReturnValue":0,"iTotal":1,"List":[{"0":5}]})"},
+       0, {0, 2}, {1, 2}, true, false},
+      {"an empty answer", {R"({"ReturnValue":1,"iTotal":0,"bEnd":true})"}, 0, {0}, {}, false, false},
+      {"an empty page after rows", {Reply({1, 2}, false), R"({"ReturnValue":1,"iTotal":0})"}, 0, {0, 2}, {1, 2},
+       false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

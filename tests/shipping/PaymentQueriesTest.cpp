@@ -125,6 +125,39 @@ TEST(PaymentQueries, ChunkLoopsEndWhenAChunkBringsNothingNew) {
   EXPECT_EQ(afters, (std::vector<uint32_t>{0, 10, 20}));
 }
 
+// A later chunk that fails leaves the rows read and says the list is not
+// whole; one without a list ends it whole.
+TEST(PaymentQueries, LoadRecordChunksTellsAFailedChunkFromTheEnd) {
+  CLanguageTable language;
+  const struct {
+    const char* what;
+    std::string second;
+    bool whole;
+    std::vector<int32_t> ids;
+  } cases[] = {
+      {"no answer", "", false, {5}},
+      {"refused", R"({"ReturnValue":-1})", false, {5}},
+      {"refused with rows", R"({"ReturnValue":0,"iTotal":1,"List":[{"0":7}]})", false, {5}},
+      {"more said, nothing new", R"({"ReturnValue":14,"iTotal":1,"bEnd":false,"List":[{"0":5}]})", false, {5}},
+      {"no list", R"({"ReturnValue":14,"iTotal":0,"bEnd":true})", true, {5}},
+      {"the last rows", R"({"ReturnValue":14,"iTotal":1,"bEnd":true,"List":[{"0":7}]})", true, {5, 7}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int requests = 0;
+    std::vector<int32_t> ids;
+    bool whole = !c.whole;
+    LoadRecordChunks(
+        [&](uint32_t) -> std::string {
+          return ++requests == 1 ? R"({"ReturnValue":14,"iTotal":1,"bEnd":false,"List":[{"0":5}]})" : c.second;
+        },
+        language, [&](RecordRow&& row) { ids.push_back(row.irid); }, &whole);
+    EXPECT_EQ(2, requests);
+    EXPECT_EQ(c.whole, whole);
+    EXPECT_EQ(c.ids, ids);
+  }
+}
+
 TEST(PaymentQueries, RecordRowCellsAndMonth) {
   CLanguageTable language;
   RecordRow row;

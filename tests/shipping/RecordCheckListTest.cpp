@@ -48,7 +48,7 @@ TEST_F(RecordCheckListTest, ChunksContinueAboveTheHighestIdUntilTheServerSaysEnd
     if (sent.size() == 1) reply = Reply(1, 5000, false);
     else if (sent.size() == 2) reply = Reply(5001, 5000, false);
     else reply = Reply(10001, 7, true);
-    return true;
+    return static_cast<int>(reply.size());
   };
   std::vector<int32_t> ids;
   RecordCheckLoad load = RunRecordCheckLoad(query, statement, [&](std::vector<RecordCheckRow> rows) {
@@ -75,14 +75,14 @@ TEST_F(RecordCheckListTest, LoadsEndOnEmptyRepliesAndOnChunksThatBringNoHigherId
       {{Reply(1, 3, false), "{\"ReturnValue\":1,\"iTotal\":0}"}, 3, 2, false},
       {{Reply(1, 3, false), Reply(1, 3, false), Reply(1, 3, false)}, 6, 2, false},
       {{"{\"ReturnValue\":1,\"iTotal\":2}"}, 0, 1, true},  // no "List"
-      {{"{\"iTotal\":2,\"List\":[" + Row(4) + "]}"}, 1, 1,
+      {{"{\"ReturnValue\":1,\"iTotal\":2,\"List\":[" + Row(4) + "]}"}, 1, 1,
        false},  // "bEnd" missing counts as the end
   };
   for (const Case& c : cases) {
     size_t n = 0;
     auto query = [&](const std::string&, std::string& reply) {
       reply = c.replies[std::min(n++, c.replies.size() - 1)];
-      return true;
+      return static_cast<int>(reply.size());
     };
     int rows = 0;
     RecordCheckLoad load = RunRecordCheckLoad(query, "SELECT x FROM t WHERE y=1",
@@ -122,6 +122,38 @@ TEST_F(RecordCheckListTest, AFailedRequestEndsTheLoadWithItsReason) {
     EXPECT_EQ(std::u16string(c.failure), load.failure);
     EXPECT_EQ(c.empty, load.empty);
     EXPECT_EQ(0, load.rows);
+  }
+}
+
+// A later chunk that fails, or that brings nothing new, leaves the list
+// said to be incomplete with the rows it holds, never whole.
+TEST_F(RecordCheckListTest, ALaterFailedChunkLeavesTheListIncomplete) {
+  ASSERT_TRUE(refdatatest::LoadRepositoryLanguage(AppLanguage(), "01"));
+  const struct {
+    const char* what;
+    std::string second;
+    int rows;  // handed over
+  } cases[] = {
+      {"refused", R"({"ReturnValue":-1})", 3},
+      {"refused with rows", R"({"ReturnValue":0,"iTotal":1,"bEnd":true,"List":[)" + Row(9) + "]}", 3},
+      {"nothing new", Reply(1, 3, false), 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    size_t n = 0;
+    auto query = [&](const std::string&, std::string& reply) {
+      reply = n++ == 0 ? Reply(1, 3, false) : c.second;
+      return static_cast<int>(reply.size());
+    };
+    int rows = 0;
+    const RecordCheckLoad load = RunRecordCheckLoad(
+        query, "SELECT x FROM t WHERE y=1", [&](std::vector<RecordCheckRow> r) { rows += static_cast<int>(r.size()); });
+    EXPECT_EQ(c.rows, rows);
+    EXPECT_EQ(2, load.chunks);
+    EXPECT_FALSE(load.empty);
+    EXPECT_EQ(u"The list is incomplete: it holds " + QString::number(c.rows).toStdU16String() +
+                  u" rows, and the server has more.",
+              load.failure);
   }
 }
 

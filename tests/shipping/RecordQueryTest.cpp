@@ -61,14 +61,15 @@ struct CuttingServer {
   }
 };
 
-std::vector<Item> LoadAll(CuttingServer& server, int* listed = nullptr) {
+std::vector<Item> LoadAll(CuttingServer& server, int* listed = nullptr, bool* whole = nullptr) {
   std::vector<Row> shown;
   const int n = recordquery::LoadWith(
       [&server](const std::string& sql) { return server(sql); },
       u"SELECT TOP 20000 a.irid FROM x AS a WHERE a.ddate BETWEEN '1' AND '2' ORDER BY a.irid",
       [&shown](std::vector<Row>&& rows) {
         for (Row& r : rows) shown.push_back(std::move(r));
-      });
+      },
+      nullptr, whole);
   if (listed) *listed = n;
   return Items(shown);
 }
@@ -119,13 +120,22 @@ TEST(RecordQuery, ALaterChunkThatFailsKeepsTheRowsSoFar) {
   server.cut = 2;
   server.failAt = 2;
   // The first chunk holds waybill 1 and one row of 2; the second request
-  // fails, so what came of waybill 2 is listed and the loading ends.
-  EXPECT_EQ(LoadAll(server), (std::vector<Item>{{1, "A"}, {2, "A"}}));
+  // fails, so the loading ends with waybill 1, the list said not whole:
+  // what came of waybill 2 is not all of it.
+  bool whole = true;
+  EXPECT_EQ(LoadAll(server, nullptr, &whole), (std::vector<Item>{{1, "A"}}));
+  EXPECT_FALSE(whole);
+  // Read to its end, the list is whole.
+  server.failAt = 0;
+  server.requests = 0;
+  EXPECT_EQ(LoadAll(server, nullptr, &whole).size(), server.rows.size());
+  EXPECT_TRUE(whole);
   server.failAt = 1;
   server.requests = 0;
   int listed = 0;
-  EXPECT_TRUE(LoadAll(server, &listed).empty());
-  EXPECT_EQ(listed, -1) << "nothing found";
+  EXPECT_TRUE(LoadAll(server, &listed, &whole).empty());
+  EXPECT_EQ(listed, -1) << "nothing listed";
+  EXPECT_FALSE(whole) << "a failed first request is no empty list";
 }
 
 TEST(RecordQuery, ReadsTheGridCellsOfAReplyRow) {
