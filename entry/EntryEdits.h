@@ -36,6 +36,7 @@ struct NumberEditSpec {
 // does not is refused (TypedBoxReads: its caption in the message, the focus
 // on it) and the values must not be taken.
 bool NumberEditsRead(std::initializer_list<NumberEditSpec> edits);
+
 std::u16string TextOf(const QLineEdit* edit);
 
 // The number with the given decimals ("%.3f" ...).

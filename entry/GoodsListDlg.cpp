@@ -195,7 +195,9 @@ void CGoodsListDlg::UpdateCountLabel() {
 }
 
 bool CGoodsListDlg::NumbersRead() const {
-  auto box = [this](Field f) { return NumberEditSpec{edits_[f], f == kQuantity, kTextFirstLabel + f}; };
+  auto box = [this](Field f) {
+    return NumberEditSpec{edits_[f], f == kQuantity, kTextFirstLabel + f};
+  };
   return NumberEditsRead({box(kQuantity), box(kPrice), box(kCustoms), box(kRate), box(kNetWeight)});
 }
 
