@@ -5,7 +5,9 @@
 #include <QRegularExpressionValidator>
 
 #include "common/LanguageTable.h"
+#include "common/TypedNumber.h"
 #include "ui/ListGrid.h"
+#include "ui/TypedNumberBox.h"
 
 QLineEdit* MakeIntegerEdit(QWidget* parent) {
   auto* edit = new QLineEdit(parent);
@@ -29,16 +31,14 @@ QLineEdit* MakeTextEdit(QWidget* parent, int maxCharacters) {
   return edit;
 }
 
-int32_t IntegerOf(const QLineEdit* edit) {
-  bool ok = false;
-  int value = edit->text().trimmed().toInt(&ok);
-  return ok ? value : 0;
-}
+int32_t IntegerOf(const QLineEdit* edit) { return TypedInteger(edit->text().toStdU16String()); }
 
-double RealOf(const QLineEdit* edit) {
-  bool ok = false;
-  double value = edit->text().trimmed().toDouble(&ok);
-  return ok ? value : 0.0;
+double RealOf(const QLineEdit* edit) { return TypedDecimal(edit->text().toStdU16String()); }
+
+bool NumberEditsRead(std::initializer_list<NumberEditSpec> edits) {
+  for (const NumberEditSpec& e : edits)
+    if (!TypedBoxReads(e.edit, e.whole, AppLanguage().Text(e.caption))) return false;
+  return true;
 }
 
 std::u16string TextOf(const QLineEdit* edit) { return edit->text().toStdU16String(); }

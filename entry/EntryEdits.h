@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 class CListGrid;
@@ -20,9 +21,22 @@ QLineEdit* MakeRealEdit(QWidget* parent);
 // A text edit of at most `maxCharacters` characters.
 QLineEdit* MakeTextEdit(QWidget* parent, int maxCharacters);
 
-// The values of the edits; 0 for an empty or unreadable text.
+// The values of the edits, read as typed numbers (common/TypedNumber); 0
+// for an empty text.
 int32_t IntegerOf(const QLineEdit* edit);
 double RealOf(const QLineEdit* edit);
+
+// A number edit of a dialog and the language text that names it.
+struct NumberEditSpec {
+  QLineEdit* edit;
+  bool whole;
+  int caption;
+};
+// True when every edit holds a number or nothing.  Otherwise the first that
+// does not is refused (TypedBoxReads: its caption in the message, the focus
+// on it) and the values must not be taken.
+bool NumberEditsRead(std::initializer_list<NumberEditSpec> edits);
+
 std::u16string TextOf(const QLineEdit* edit);
 
 // The number with the given decimals ("%.3f" ...).

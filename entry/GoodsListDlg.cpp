@@ -194,7 +194,15 @@ void CGoodsListDlg::UpdateCountLabel() {
   countLabel_->setText(QText(text));
 }
 
+bool CGoodsListDlg::NumbersRead() const {
+  auto box = [this](Field f) {
+    return NumberEditSpec{edits_[f], f == kQuantity, kTextFirstLabel + f};
+  };
+  return NumberEditsRead({box(kQuantity), box(kPrice), box(kCustoms), box(kRate), box(kNetWeight)});
+}
+
 void CGoodsListDlg::AddOrUpdate() {
+  if (!NumbersRead()) return;
   const int32_t key = model_.CurrentKey();
   const int row = model_.AddOrUpdate(ReadEdits());
   if (row < 0) {

@@ -91,6 +91,9 @@ class CGoodsListDlg : public QDialog {
   void DeleteCurrent();
   void WriteRow(int row, const GoodsLineValues& values);
   void UpdateCountLabel();
+  // Whether the number edits hold numbers (or nothing); the first that does
+  // not is refused and gets the focus.
+  bool NumbersRead() const;
   GoodsLineValues ReadEdits() const;
   void ShowValues(const GoodsLineValues& values);
 

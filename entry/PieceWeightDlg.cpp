@@ -32,6 +32,9 @@ constexpr int kTextVolume = 150023;
 constexpr int kTextPercentColumn = 150024;
 constexpr int kTextNumber = 30002;
 constexpr int kTextTransferNo = 30003;
+constexpr int kTextLength = 30257;
+constexpr int kTextWidth = 30258;
+constexpr int kTextHeight = 30259;
 
 constexpr GridColor kNewPieceColor = 0x008000;
 constexpr GridColor kChangedPieceColor = 0x000080;
@@ -47,9 +50,9 @@ constexpr GridColumnSpec kColumns[18] = {
     {30076, 50, kGridAlignLeft},
     {30004, 60, kGridAlignRight},
     {30091, 60, kGridAlignRight},
-    {30257, 50, kGridAlignRight},
-    {30258, 50, kGridAlignRight},
-    {30259, 50, kGridAlignRight},
+    {kTextLength, 50, kGridAlignRight},
+    {kTextWidth, 50, kGridAlignRight},
+    {kTextHeight, 50, kGridAlignRight},
     {kTextPercentColumn, 50, kGridAlignCenter},
     {30026, 80, kGridAlignLeft},
     {30027, 60, kGridAlignRight},
@@ -254,7 +257,22 @@ PieceValues CPieceWeightDlg::ReadEdits() const {
   return v;
 }
 
+bool CPieceWeightDlg::NumbersRead() const {
+  // The dimensions are named by their columns (their own labels are the
+  // size caption and "*").
+  auto box = [this](Field f, bool whole, int caption) {
+    return NumberEditSpec{edits_[f], whole, caption};
+  };
+  return NumberEditsRead(
+      {box(kWeight, false, kLabels[kWeight]), box(kLength, true, kTextLength),
+       box(kWidth, true, kTextWidth), box(kHeight, true, kTextHeight),
+       box(kPercent, true, kLabels[kPercent]), box(kAddCount, true, kLabels[kAddCount]),
+       box(kQuantity, true, kLabels[kQuantity]), box(kPrice, false, kLabels[kPrice]),
+       box(kCustoms, false, kLabels[kCustoms]), box(kRate, false, kLabels[kRate])});
+}
+
 bool CPieceWeightDlg::ConfirmPiece() {
+  if (!NumbersRead()) return false;
   switch (model_.Confirm(ReadEdits())) {
     case CPieceWeightsModel::ConfirmResult::kStored:
       HandBack();
@@ -375,6 +393,8 @@ void CPieceWeightDlg::accept() {
   // OK confirms the piece in the edits first.  An empty form closes (after
   // the last piece, for example); a keyed piece that cannot be stored keeps
   // the dialog open, with the focus where it needs mending.
+  // A number edit that holds no number keeps it open too.
+  if (!NumbersRead()) return;
   if (!ConfirmPiece() && !ReadEdits().IsBlank()) return;
   QDialog::accept();
 }

@@ -104,6 +104,9 @@ class CPieceWeightDlg : public QDialog {
   void UpdatePieceLabel();
   void UpdateVolumeLabel();
   void TakeScaleReading();
+  // Whether the number edits hold numbers (or nothing); the first that does
+  // not is refused and gets the focus.
+  bool NumbersRead() const;
   PieceValues ReadEdits() const;
 
   CPieceWeightsModel model_;

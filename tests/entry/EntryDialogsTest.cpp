@@ -184,6 +184,64 @@ TEST_F(GoodsDialogTest, EnterOnAddAppendsAndTheCloseBoxKeepsTheList) {
   EXPECT_EQ(before_[2], lines_[2].get());
 }
 
+// A number edit left with a sign or a point alone is refused by its caption,
+// the focus on it, and no line is added; a number is added; an empty number
+// edit still reads 0.
+TEST_F(GoodsDialogTest, NumberEditsWithoutANumberAddNoLine) {
+  struct Case {
+    CGoodsListDlg::Field field;
+    const char* typed;
+    const char16_t* refusal;
+    const char16_t* added;  // the grid cell after "2" is typed instead
+  };
+  const Case cases[] = {
+      {CGoodsListDlg::kQuantity, "-", u"数量必须是数字。", u"2"},
+      {CGoodsListDlg::kPrice, ".", u"单价必须是数字。", u"2.00"},
+      {CGoodsListDlg::kCustoms, "-.", u"关税必须是数字。", u"2.00"},
+      {CGoodsListDlg::kRate, "-", u"税率必须是数字。", u"2.0000"},
+      {CGoodsListDlg::kNetWeight, ".", u"净重必须是数字。", u"2.000"},
+  };
+  Open();
+  int rows = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    SCOPED_TRACE(c.field);
+    QLineEdit* edit = dlg_.Edit(c.field);
+    Retype(dlg_.Edit(CGoodsListDlg::kName), QString::fromUtf16(u"鞋"));
+    Retype(edit, QString::fromLatin1(c.typed));
+    ASSERT_EQ(QString::fromLatin1(c.typed), edit->text());
+    boxes_.Clear();
+    QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(1u, boxes_.Count());
+    EXPECT_EQ(c.refusal, boxes_.LastText());
+    EXPECT_EQ(edit, dlg_.focusWidget());
+    EXPECT_EQ(rows, dlg_.Grid()->RowCount());
+    EXPECT_EQ(rows - 3, dlg_.Model().ChangeCount());
+    EXPECT_EQ(QString::fromUtf16(u"鞋"), dlg_.Edit(CGoodsListDlg::kName)->text());
+    if (c.field == CGoodsListDlg::kQuantity)
+      entrytest::SaveScreenshot(dlg_, QStringLiteral("goods_lines_not_a_number"));
+    Retype(edit, QStringLiteral("2"));
+    QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(1u, boxes_.Count());
+    ASSERT_EQ(++rows, dlg_.Grid()->RowCount());
+    EXPECT_EQ(c.added, dlg_.Grid()->CellText(rows - 1, c.field));
+  }
+  // Empty quantity and price: the line is added with 0 and 0.00.
+  Retype(dlg_.Edit(CGoodsListDlg::kName), QString::fromUtf16(u"袜子"));
+  dlg_.Edit(CGoodsListDlg::kQuantity)->clear();
+  dlg_.Edit(CGoodsListDlg::kPrice)->clear();
+  dlg_.AddButton()->click();
+  EXPECT_EQ(1u, boxes_.Count());
+  ASSERT_EQ(9, dlg_.Grid()->RowCount());
+  EXPECT_EQ(u"0", dlg_.Grid()->CellText(8, CGoodsListDlg::kQuantity));
+  EXPECT_EQ(u"0.00", dlg_.Grid()->CellText(8, CGoodsListDlg::kPrice));
+  QTest::mouseClick(dlg_.OkButton(), Qt::LeftButton);
+  ASSERT_EQ(9u, lines_.size());
+  EXPECT_EQ(2, lines_[3]->iquantity);
+  EXPECT_EQ(1, lines_[4]->iquantity);
+  EXPECT_EQ(0, lines_[8]->iquantity);
+}
+
 TEST_F(GoodsDialogTest, GoodsNameSuggestionsFillNameAliasAndCode) {
   dlg_.SetPlaceDictionary(Places());
   Open();
@@ -455,6 +513,80 @@ TEST_F(PieceDialogTest, CloseBoxKeepsTheConfirmedPiecesAndEmptyOkCloses) {
   EXPECT_EQ(QDialog::Accepted, dlg_->result());
   EXPECT_TRUE(pieces_.empty());
   EXPECT_FALSE(dlg_->piecesChanged);
+}
+
+// A number edit left with a sign or a point alone is refused by its caption,
+// the focus on it, and no piece is stored, by the confirm button or by OK
+// (which keeps the dialog open); a number is stored; an empty weight still
+// reads 0.
+TEST_F(PieceDialogTest, NumberEditsWithoutANumberStoreNoPiece) {
+  struct Case {
+    CPieceWeightDlg::Field field;
+    const char* typed;
+    const char16_t* refusal;
+  };
+  const Case cases[] = {
+      {CPieceWeightDlg::kWeight, "-.", u"称重 公斤必须是数字。"},
+      {CPieceWeightDlg::kLength, "-", u"长必须是数字。"},
+      {CPieceWeightDlg::kWidth, "-", u"宽必须是数字。"},
+      {CPieceWeightDlg::kHeight, "-", u"高必须是数字。"},
+      {CPieceWeightDlg::kPercent, "-", u"泡重权重 %必须是数字。"},
+      {CPieceWeightDlg::kAddCount, "-", u"加必须是数字。"},
+      {CPieceWeightDlg::kQuantity, "-", u"数量必须是数字。"},
+      {CPieceWeightDlg::kPrice, ".", u"单价必须是数字。"},
+      {CPieceWeightDlg::kCustoms, "-", u"关税必须是数字。"},
+      {CPieceWeightDlg::kRate, "-.", u"税率必须是数字。"},
+  };
+  Open(20, 'W');
+  size_t stored = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    SCOPED_TRACE(c.field);
+    QLineEdit* edit = Edit(c.field);
+    Retype(Edit(CPieceWeightDlg::kWeight), QStringLiteral("2"));
+    Retype(edit, QString::fromLatin1(c.typed));
+    ASSERT_EQ(QString::fromLatin1(c.typed), edit->text());
+    boxes_.Clear();
+    QTest::mouseClick(dlg_->ConfirmButton(), Qt::LeftButton);
+    ASSERT_EQ(1u, boxes_.Count());
+    EXPECT_EQ(c.refusal, boxes_.LastText());
+    EXPECT_EQ(edit, dlg_->focusWidget());
+    EXPECT_EQ(stored, pieces_.size());
+    EXPECT_EQ(static_cast<int>(stored), dlg_->Grid()->RowCount());
+    if (c.field == CPieceWeightDlg::kLength)
+      entrytest::SaveScreenshot(*dlg_, QStringLiteral("piece_weights_not_a_number"));
+    Retype(edit, QStringLiteral("1"));
+    QTest::mouseClick(dlg_->ConfirmButton(), Qt::LeftButton);
+    EXPECT_EQ(1u, boxes_.Count());
+    ASSERT_EQ(++stored, pieces_.size());
+  }
+  EXPECT_EQ(1000, pieces_[0]->ixWeight);
+  EXPECT_EQ(1, pieces_[1]->ixLong);
+  EXPECT_EQ(2000, pieces_[1]->ixWeight);
+  EXPECT_EQ(1, pieces_[4]->nxPercent);
+  EXPECT_EQ(1.0, pieces_[8]->fxGCustom);
+
+  // OK on a form whose only entry is "-" in the weight: refused, still open.
+  Retype(Edit(CPieceWeightDlg::kWeight), QStringLiteral("-"));
+  boxes_.Clear();
+  QTest::mouseClick(dlg_->OkButton(), Qt::LeftButton);
+  ASSERT_EQ(1u, boxes_.Count());
+  EXPECT_EQ(u"称重 公斤必须是数字。", boxes_.LastText());
+  EXPECT_TRUE(dlg_->isVisible());
+  EXPECT_EQ(Edit(CPieceWeightDlg::kWeight), dlg_->focusWidget());
+  EXPECT_EQ(stored, pieces_.size());
+
+  // An empty weight with dimensions: stored at 0 kg, charged by its volume.
+  Edit(CPieceWeightDlg::kWeight)->clear();
+  Retype(Edit(CPieceWeightDlg::kPercent), QStringLiteral("100"));
+  Retype(Edit(CPieceWeightDlg::kLength), QStringLiteral("60"));
+  Retype(Edit(CPieceWeightDlg::kWidth), QStringLiteral("40"));
+  Retype(Edit(CPieceWeightDlg::kHeight), QStringLiteral("50"));
+  QTest::mouseClick(dlg_->ConfirmButton(), Qt::LeftButton);
+  EXPECT_EQ(1u, boxes_.Count());
+  ASSERT_EQ(stored + 1, pieces_.size());
+  EXPECT_EQ(0, pieces_.back()->ixWeight);
+  EXPECT_EQ(u"10.000", dlg_->Grid()->CellText(static_cast<int>(stored), 1));
 }
 
 TEST_F(PieceDialogTest, KeyedPieceWithoutWeightKeepsTheDialogOpen) {
