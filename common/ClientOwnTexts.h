@@ -2,8 +2,9 @@
 // The language ids this client adds to the system's own: captions and
 // messages of its screens that the system's language file need not hold.
 // Each keeps its texts here as well as in the language file; a language
-// table that lacks one of these ids reads it from here (the Chinese text for
-// language "00", the English text for any other), never as "???".
+// table read from a file that lacks one of these ids reads it from here (the
+// Chinese text for language "00", the English text for any other), never as
+// "???".  A table with no file read answers them as any id ("??").
 
 #include <cstdint>
 #include <span>

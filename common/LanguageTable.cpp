@@ -193,11 +193,14 @@ std::u16string Expanded(std::u16string text) {
 
 std::u16string CLanguageTable::Text(int32_t id,
                                     std::optional<std::u16string_view> defaultText) const {
-  const LanguageEntry* e = entries_.empty() ? nullptr : Find(id);
-  if (e != nullptr) return Expanded(fileText_.substr(e->textStart, e->textLength));
-  // The client's own ids read their own texts where the file lacks them.
-  if (const ClientOwnText* own = FindClientOwnText(id))
-    return Expanded(std::u16string(ShowsFirstTexts() ? own->chinese : own->english));
+  if (!entries_.empty()) {
+    if (const LanguageEntry* e = Find(id)) return Expanded(fileText_.substr(e->textStart, e->textLength));
+    // The client's own ids read their own texts where the file read lacks
+    // them.  An empty table (no file read) answers every id alike: the
+    // caller's default, else "??".
+    if (const ClientOwnText* own = FindClientOwnText(id))
+      return Expanded(std::u16string(ShowsFirstTexts() ? own->chinese : own->english));
+  }
   if (defaultText) return std::u16string(*defaultText);
   return entries_.empty() ? u"??" : u"???";
 }

@@ -7,9 +7,9 @@
 //   "<D>" + one unit that is skipped + id + "," + text 1 + "[*==*]" + text 2 + "</D>"
 // and scanning starts at byte offset 6.  Language code "00" shows text 1,
 // any other code text 2.  A missing id reads "???" ("??" while the table is
-// empty), except the client's own ids (common/ClientOwnTexts.h), which read
-// their own texts; "\n" and "\t" (backslash pairs) in a text become CR LF
-// and a tab.
+// empty), except that a table read from a file answers the client's own ids
+// (common/ClientOwnTexts.h) with their own texts; "\n" and "\t" (backslash
+// pairs) in a text become CR LF and a tab.
 //
 // The whole file is kept in the table as one UTF-16 string; entries hold
 // offsets into it, so copies and moves of the table stay valid.
@@ -68,8 +68,9 @@ class CLanguageTable {
   bool Load(std::string_view programFolder, std::string_view languageCode);
 
   // The text of an id with "\n" expanded to CR LF and "\t" to a tab.  A
-  // missing id of the client's own reads its own text; another missing id
-  // gives defaultText when given, else "???" ("??" from an empty table).
+  // missing id of the client's own reads its own text (unless the table is
+  // empty); another missing id gives defaultText when given, else "???"
+  // ("??" from an empty table).
   std::u16string Text(int32_t id,
                       std::optional<std::u16string_view> defaultText = std::nullopt) const;
 

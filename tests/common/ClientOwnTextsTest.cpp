@@ -68,4 +68,13 @@ TEST_F(ClientOwnTextsTest, ReadTheirTextsFromAFileOfTheSystemsIdsOnly) {
   EXPECT_EQ(u"Clear", english.Text(20041));
 }
 
+// A table that read no file answers an own id as any other id: the caller's
+// text, else "??" (the language is not known from a file).
+TEST_F(ClientOwnTextsTest, ATableWithoutAFileAnswersThemAsAnyId) {
+  CLanguageTable empty;
+  EXPECT_FALSE(empty.Load(folder_.string() + "/absent/", "01"));
+  EXPECT_EQ(u"??", empty.Text(20940));
+  EXPECT_EQ(u"没有选择可用的标签模版。", empty.Text(20940, u"没有选择可用的标签模版。"));
+}
+
 }  // namespace
