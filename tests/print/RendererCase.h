@@ -156,7 +156,13 @@ struct CaseWorld {
     context.currentTemplate = [this](int) { return model.get(); };
     context.selectPrinter = [](int, std::u16string_view) { return std::u16string(); };
     context.message = [this](std::u16string_view text) { log.push_back("MSG\t" + Utf8(text)); };
-    context.text = [](int32_t id) { return AppLanguage().Text(id, std::u16string(u"#") + QString::number(id).toStdU16String()); };
+    // An id the case's language file lacks reads "#<id>", so that a case
+    // names the message it expects (the client's own texts would stand there
+    // otherwise).
+    context.text = [](int32_t id) {
+      if (AppLanguage().FirstText(id)) return AppLanguage().Text(id);
+      return std::u16string(u"#") + QString::number(id).toStdU16String();
+    };
     context.fields = &fields;
     context.markers = &markers;
     context.programFolder = out.string() + "/";
