@@ -103,10 +103,12 @@ int FillBagLabel(const PrintContext& context, const BagLabelSources& s,
   put(u"袋号", s.bagNumber, Mode::kText);
   put(u"特控号", s.specialNumber, Mode::kText);
   put(u"特控袋序", s.specialOrder, Mode::kText);
-  put(u"出发机场", s.fromAirport, Mode::kValue);
-  put(u"目的机场", s.toAirport, Mode::kValue);
-  put(u"出发站点", s.fromStation, Mode::kValue);
-  put(u"目的站点", s.toStation, Mode::kValue);
+  // The airports and stations are the bag's texts: written as text, as
+  // keyed ("007" keeps its zeros).
+  put(u"出发机场", s.fromAirport, Mode::kText);
+  put(u"目的机场", s.toAirport, Mode::kText);
+  put(u"出发站点", s.fromStation, Mode::kText);
+  put(u"目的站点", s.toStation, Mode::kText);
   put(u"件数", Printf16("%d", s.itemRows), Mode::kWide);
   put(u"重量", Printf16("%.3f", s.weight), Mode::kValue);
   put(u"体积",

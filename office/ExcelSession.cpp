@@ -655,13 +655,11 @@ void CExcelSession::SetCell(int row, int column, const CellValue& value) {
 }
 
 void CExcelSession::SetCellText(int row, int column, std::u16string_view text) {
-  if (!NeedsTextApostrophe(text)) {
-    SetCell(row, column, CellValue(std::u16string(text)));
-    return;
-  }
-  // Stored as a text value: typed in with an apostrophe, the suite keeps the
-  // apostrophe in the cell whenever the rest would not read as a value
-  // ("0755-88881", "1Z999"), so the printed sheet would show it.
+  // Stored as a text value, whatever it looks like: never read as typed
+  // input ("$120", "(12)", "TRUE", " 12", "１２" and "3/4" stay texts), and
+  // no apostrophe is typed in front (the suite would keep it in the cell
+  // whenever the rest does not read as a value, "0755-88881", "1Z999").  An
+  // empty text clears the cell.
   if (!impl_->sheet.is() || row < 1 || column < 1) return;
   try {
     PendingWrite w;

@@ -74,7 +74,9 @@ class CExcelSession {
   std::u16string LastError() const { return errorText_; }
 
   void SetCell(int row, int column, const CellValue& value);
-  // Writes a text that stays text (the apostrophe rule).
+  // Writes a text that stays text: the cell reads back exactly these
+  // characters, whatever they look like ("007", "3/4", "1e5", "$120",
+  // "TRUE", "=1+1"); an empty text clears the cell.
   void SetCellText(int row, int column, std::u16string_view text);
   // Character references decoded twice, then as SetCellText.
   void SetCellString(int row, int column, std::u16string_view text);

@@ -121,7 +121,11 @@ int RenderLabelSheet(const PrintContext& context, std::vector<int32_t>& ids, int
                                 &rName, &rUnit, &rCity, &rProvince, &rCountry, &rAddr, &rPost})
         *t = Upper(*t);
     }
-    std::map<std::u16string, std::u16string> v;
+    // The texts of the label (the record's, the destination's, captions),
+    // written as text; the blocks carry the plain texts.  The values the
+    // renderer formats itself (amounts, weights, counts, the date) go in
+    // `formatted`, written as the sheet reads them.
+    std::map<std::u16string, std::u16string> v, formatted;
     v[u"网络渠道"] = Utf16FromGbk(r.cZizKind);
     v[u"发件人姓名"] = sName;
     v[u"发件人"] = senderBlockText.size() >= 6
@@ -136,9 +140,9 @@ int RenderLabelSheet(const PrintContext& context, std::vector<int32_t>& ids, int
     v[u"发件省州"] = sProvince;
     v[u"发件国家"] = sCountry;
     v[u"发件地址"] = sAddr;
-    v[u"发件电话"] = DigitText(F(r.cSPhone));
-    v[u"发件邮编"] = DigitText(GbkFromWide(sPost));
-    v[u"发件短信"] = DigitText(F(r.cSSms));
+    v[u"发件电话"] = Utf16FromGbk(r.cSPhone);
+    v[u"发件邮编"] = sPost;
+    v[u"发件短信"] = Utf16FromGbk(r.cSSms);
     v[u"发件邮箱"] = Utf16FromGbk(r.cSEMail);
     v[u"收件人姓名"] = rName;
     v[u"收件人"] = receiverBlockText.size() >= 6
@@ -154,11 +158,11 @@ int RenderLabelSheet(const PrintContext& context, std::vector<int32_t>& ids, int
     v[u"收件城市"] = rCity;
     v[u"收件省州"] = rProvince;
     v[u"收件国家"] = rCountry;
-    v[u"收件电话"] = DigitText(F(r.cRPhone));
-    v[u"收件邮编"] = DigitText(GbkFromWide(rPost));
-    v[u"收件短信"] = DigitText(F(r.cRSms));
+    v[u"收件电话"] = Utf16FromGbk(r.cRPhone);
+    v[u"收件邮编"] = rPost;
+    v[u"收件短信"] = Utf16FromGbk(r.cRSms);
     v[u"收件邮箱"] = Utf16FromGbk(r.cREMail);
-    v[u"收客户费"] = Printf16("'%.2f", r.fAmount);
+    formatted[u"收客户费"] = Printf16("'%.2f", r.fAmount);
     if (destination != nullptr) {
       v[u"目的地编码"] = Utf16FromGbk(destination->Code());
       v[u"目的地英文"] = Utf16FromGbk(destination->NameEn());
@@ -167,16 +171,16 @@ int RenderLabelSheet(const PrintContext& context, std::vector<int32_t>& ids, int
       v[u"目的地三字代码"] = Utf16FromGbk(F(destination->iso3));
       int area = kind != nullptr ? kind->AreaNumber(F(r.cDes)) : 0;
       if (area < 1) area = destination->zone;
-      v[u"目的地分区"] = Printf16("%d", area);
+      formatted[u"目的地分区"] = Printf16("%d", area);
     }
-    v[u"入重"] = Printf16("%.3fkg", r.fWeight);
-    v[u"业务日期"] = Printf16("'%d-%02d-%02d", r.year, r.month, r.day);
+    formatted[u"入重"] = Printf16("%.3fkg", r.fWeight);
+    formatted[u"业务日期"] = Printf16("'%d-%02d-%02d", r.year, r.month, r.day);
     v[u"出发地"] = Utf16FromGbk(r.cAddrFrom);
     v[u"目的地"] = Utf16FromGbk(r.cDes);
     v[u"物品描述"] = Utf16FromGbk(r.cGoods);
     v[u"物品包装"] = Utf16FromGbk(r.cPack);
     v[u"托运备注"] = Utf16FromGbk(r.cTransNote);
-    v[u"留用数"] = Printf16("%d", r.iReserve);
+    formatted[u"留用数"] = Printf16("%d", r.iReserve);
     v[u"留用串"] = Utf16FromGbk(r.cReserve);
     v[u"备用一"] = Utf16FromGbk(r.cBy1);
     v[u"备用二"] = Utf16FromGbk(r.cBy2);
@@ -192,17 +196,17 @@ int RenderLabelSheet(const PrintContext& context, std::vector<int32_t>& ids, int
     static const char16_t* kPayCaptions[3] = {u"月结", u"现付", u"到付"};
     if (r.nItemType <= 2) v[u"文件√"] = kItemCaptions[r.nItemType];
     if (r.nPayWay <= 2) v[u"月结√"] = kPayCaptions[r.nPayWay];
-    v[u"称重"] = Printf16("%.3fkg", r.fWeightb);
+    formatted[u"称重"] = Printf16("%.3fkg", r.fWeightb);
     v[u"结算指示"] = Utf16FromGbk(r.cPayDir);
-    v[u"声明价值"] = Printf16("'%.2f", r.iDValue / 100.0);
-    v[u"投保价值"] = Printf16("'%.2f", r.iIValue / 100.0);
-    v[u"件数"] = Printf16("%d", r.iItem);
-    if (r.nPayWay == 2) v[u"到付运费"] = Printf16("'%.2f", r.fAmount);
-    if (r.fGoods >= 0.01) v[u"代收货款"] = Printf16("'%.2f", r.fGoods);
-    v[u"物品关税"] = Printf16("%.2f", r.fGCustom);
-    v[u"物品税率"] = Printf16("%.4f", r.fGCRate);
-    v[u"物品数量"] = Printf16("'%d", r.iQuantity);
-    v[u"物品单价"] = Printf16("'%.2f", r.iPrice / 100.0);
+    formatted[u"声明价值"] = Printf16("'%.2f", r.iDValue / 100.0);
+    formatted[u"投保价值"] = Printf16("'%.2f", r.iIValue / 100.0);
+    formatted[u"件数"] = Printf16("%d", r.iItem);
+    if (r.nPayWay == 2) formatted[u"到付运费"] = Printf16("'%.2f", r.fAmount);
+    if (r.fGoods >= 0.01) formatted[u"代收货款"] = Printf16("'%.2f", r.fGoods);
+    formatted[u"物品关税"] = Printf16("%.2f", r.fGCustom);
+    formatted[u"物品税率"] = Printf16("%.4f", r.fGCRate);
+    formatted[u"物品数量"] = Printf16("'%d", r.iQuantity);
+    formatted[u"物品单价"] = Printf16("'%.2f", r.iPrice / 100.0);
     v[u"备注"] = Utf16FromGbk(r.cMemo);
     if (context.places != nullptr) {
       v[u"物品名称1"] = language == 1   ? Utf16FromGbk(context.places->Translate(F(r.cGoods)))
@@ -212,12 +216,12 @@ int RenderLabelSheet(const PrintContext& context, std::vector<int32_t>& ids, int
     } else {
       v[u"物品名称1"] = Utf16FromGbk(r.cGoods);
     }
-    v[u"物品数量1"] = Printf16("%d", r.iQuantity);
-    v[u"物品价格1"] = Utf16FromGbk(r.cMoney) + Printf16("%.2f", r.iPrice / 100.0);
-    // Written even when empty.
+    formatted[u"物品数量1"] = Printf16("%d", r.iQuantity);
+    formatted[u"物品价格1"] = Utf16FromGbk(r.cMoney) + Printf16("%.2f", r.iPrice / 100.0);
+    // Texts written even when empty.
     std::map<std::u16string, std::u16string> always = {
-        {u"内部单号", DigitText(F(r.cNum))}, {u"转运单号", DigitText(F(r.cNo))},
-        {u"参考号", DigitText(F(r.cRNo))},   {u"报关单号", DigitText(F(r.cCNo))},
+        {u"内部单号", Utf16FromGbk(r.cNum)}, {u"转运单号", Utf16FromGbk(r.cNo)},
+        {u"参考号", Utf16FromGbk(r.cRNo)},   {u"报关单号", Utf16FromGbk(r.cCNo)},
         {u"物品别名", Utf16FromGbk(r.cGoodsA)},          {u"物品甲码", Utf16FromGbk(r.cGCodeA)},
         {u"物品乙码", Utf16FromGbk(r.cGCodeB)},          {u"物品丙码", Utf16FromGbk(r.cGCodeC)}};
 
@@ -229,9 +233,11 @@ int RenderLabelSheet(const PrintContext& context, std::vector<int32_t>& ids, int
           const std::u16string& slotName = context.fields->NameW(slot);
           if (slotName.empty() || !layout.FieldCellAt(slot, column, row, k)) continue;
           if (auto a = always.find(slotName); a != always.end()) {
-            job.Set(row, column, a->second);
+            job.SetText(row, column, a->second);
           } else if (auto it = v.find(slotName); it != v.end() && !it->second.empty()) {
-            job.Set(row, column, it->second);
+            job.SetText(row, column, it->second);
+          } else if (auto f = formatted.find(slotName); f != formatted.end() && !f->second.empty()) {
+            job.Set(row, column, f->second);
           }
         }
       }
@@ -244,8 +250,11 @@ int RenderLabelSheet(const PrintContext& context, std::vector<int32_t>& ids, int
         return context.fields == nullptr || context.fields->SlotOf(GbkFromWide(name)) < 0;
       };
       for (const auto& [name, value] : always)
-        if (unslotted(name) && cellOf(name, column, row)) job.Set(row, column, value);
+        if (unslotted(name) && cellOf(name, column, row)) job.SetText(row, column, value);
       for (const auto& [name, value] : v)
+        if (!value.empty() && unslotted(name) && cellOf(name, column, row))
+          job.SetText(row, column, value);
+      for (const auto& [name, value] : formatted)
         if (!value.empty() && unslotted(name) && cellOf(name, column, row))
           job.Set(row, column, value);
       // Destination scan code picture.

@@ -89,7 +89,8 @@ void CSheetJob::Set(int row, int column, std::u16string_view text) {
 }
 
 void CSheetJob::SetText(int row, int column, std::u16string_view text) {
-  Set(row, column, u"'" + std::u16string(text));
+  if (row < 1 || column < 1) return;
+  session_->SetCellText(row, column, text);
 }
 
 void CSheetJob::Picture(const std::filesystem::path& file, int column, int row, double width,

@@ -28,13 +28,15 @@ class CSheetJob {
   // session's error text goes to the operator and false comes back.
   bool Create(std::u16string_view sheetName, const std::string& workbookBytes);
   CExcelSession& Session() { return *session_; }
-  // Writes a value as if typed into the sheet: a leading apostrophe marks a
-  // text (and is not part of it), a formula stays text, anything else is
+  // Writes a value the renderer formats itself (a quantity, an amount, a
+  // weight, a date) as if typed into the sheet: a leading apostrophe marks
+  // a text (and is not part of it), a formula stays text, anything else is
   // read as the sheet reads input (numbers, dates).
   void Set(int row, int column, std::u16string_view text);
-  // Writes a record's text (a number, code, phone, name) as text, so the
-  // sheet shows exactly its characters: the apostrophe mark of Set (and of
-  // DigitText) in front of any text, not only one of digits.
+  // Writes a text (one of the record's texts, a block of them, a caption)
+  // as text, so the sheet shows exactly its characters whatever they look
+  // like; no apostrophe mark is needed in front.  An empty text clears the
+  // cell.
   void SetText(int row, int column, std::u16string_view text);
   // Places a picture file 2 points right of and below the cell's corner
   // and remembers the file for removal (unless `removeAfter` is false: a

@@ -102,61 +102,64 @@ CTemplateModel* RenderWaybill(const PrintContext& context, int32_t recordId, int
   const DestinationRecord* destination =
       context.findDestination ? context.findDestination(F(r.cDes)) : nullptr;
 
-  // Field values by slot name.
-  std::map<std::u16string, std::u16string> v;
+  // Field values by slot name: the texts (the record's, the destination's,
+  // captions), written as text and filled into the blocks as they are, and
+  // the values the renderer formats itself (amounts, weights, counts, the
+  // date), written as the sheet reads them.
+  std::map<std::u16string, std::u16string> v, formatted;
   v[u"发件人"] = Utf16FromGbk(r.cSender);
   v[u"发件单位"] = Utf16FromGbk(r.cSUnit);
   v[u"发件地址"] = Utf16FromGbk(r.cSAddr);
-  v[u"发件电话"] = DigitText(F(r.cSPhone));
+  v[u"发件电话"] = Utf16FromGbk(r.cSPhone);
   v[u"发件城市"] = Utf16FromGbk(r.cSCity);
-  v[u"发件邮编"] = DigitText(F(r.cSPostcode));
+  v[u"发件邮编"] = Utf16FromGbk(r.cSPostcode);
   v[u"发件省州"] = Utf16FromGbk(r.cSProvince);
   v[u"发件国家"] = Utf16FromGbk(r.cSCountry);
   v[u"收件人"] = Decoded(r.cReceiver);
   v[u"收件单位"] = Decoded(r.cRUnit);
   v[u"收件地址"] = Decoded(r.cRAddr);
-  v[u"收件电话"] = DigitText(F(r.cRPhone));
+  v[u"收件电话"] = Utf16FromGbk(r.cRPhone);
   v[u"收件城市"] = Decoded(r.cRCity);
-  v[u"收件邮编"] = DigitText(F(r.cRPostcode));
+  v[u"收件邮编"] = Utf16FromGbk(r.cRPostcode);
   v[u"收件省州"] = Decoded(r.cRProvince);
   v[u"收件国家"] = Decoded(r.cRCountry);
-  v[u"入重"] = Printf16("%.3fkg", r.fWeight);
-  v[u"业务日期"] = Printf16("'%d-%02d-%02d", r.year, r.month, r.day);
+  formatted[u"入重"] = Printf16("%.3fkg", r.fWeight);
+  formatted[u"业务日期"] = Printf16("'%d-%02d-%02d", r.year, r.month, r.day);
   v[u"出发地"] = Utf16FromGbk(r.cAddrFrom);
   v[u"目的地"] = Utf16FromGbk(r.cDes);
   v[u"物品描述"] = Utf16FromGbk(r.cGoods);
   v[u"物品包装"] = Utf16FromGbk(r.cPack);
   v[u"托运备注"] = Utf16FromGbk(r.cTransNote);
-  v[u"声明价值"] = Printf16("'%.2f", r.iDValue / 100.0);
-  v[u"投保价值"] = Printf16("'%.2f", r.iIValue / 100.0);
-  v[u"件数"] = Printf16("%d", r.iItem);
-  if (r.nPayWay == 2) v[u"到付运费"] = Printf16("'%.2f", r.fAmount);
+  formatted[u"声明价值"] = Printf16("'%.2f", r.iDValue / 100.0);
+  formatted[u"投保价值"] = Printf16("'%.2f", r.iIValue / 100.0);
+  formatted[u"件数"] = Printf16("%d", r.iItem);
+  if (r.nPayWay == 2) formatted[u"到付运费"] = Printf16("'%.2f", r.fAmount);
   if (r.fGoods > 0.001)
-    v[u"代收货款"] = Utf16FromGbk(r.cMoney) + Printf16("%.2f", r.fGoods);
-  v[u"内部单号"] = DigitText(F(r.cNum));
-  v[u"转运单号"] = DigitText(F(r.cNo));
-  v[u"参考号"] = DigitText(F(r.cRNo));
+    formatted[u"代收货款"] = Utf16FromGbk(r.cMoney) + Printf16("%.2f", r.fGoods);
+  v[u"内部单号"] = Utf16FromGbk(r.cNum);
+  v[u"转运单号"] = Utf16FromGbk(r.cNo);
+  v[u"参考号"] = Utf16FromGbk(r.cRNo);
   v[u"标签"] = Utf16FromGbk(r.cMark);
   PutAddressLines(v, u"收件地址", F(r.cRAddr));
   PutAddressLines(v, u"发件地址", F(r.cSAddr));
   v[r.nItemType == 0 ? u"文件√" : r.nItemType == 1 ? u"包裹√" : u"防水袋√"] = u"√";
-  v[u"报关单号"] = DigitText(F(r.cCNo));
+  v[u"报关单号"] = Utf16FromGbk(r.cCNo);
   v[u"所属部门"] = Utf16FromGbk(r.cDepart);
   v[u"发件邮箱"] = Utf16FromGbk(r.cSEMail);
   v[u"收件邮箱"] = Utf16FromGbk(r.cREMail);
-  v[u"收件短信"] = DigitText(F(r.cRSms));
+  v[u"收件短信"] = Utf16FromGbk(r.cRSms);
   v[u"留用串"] = Utf16FromGbk(r.cReserve);
-  v[u"留用数"] = Printf16("%d", r.iReserve);
+  formatted[u"留用数"] = Printf16("%d", r.iReserve);
   v[u"结算指示"] = Utf16FromGbk(r.cPayDir);
-  v[u"称重"] = Printf16("%.3fkg", r.fWeightb);
+  formatted[u"称重"] = Printf16("%.3fkg", r.fWeightb);
   v[r.nPayWay == 0 ? u"月结√" : r.nPayWay == 1 ? u"现付√" : u"到付√"] = u"√";
   if (destination != nullptr) {
     v[u"目的地编码"] = Utf16FromGbk(destination->Code());
     v[u"目的地英文"] = Utf16FromGbk(destination->NameEn());
   }
-  v[u"发件短信"] = DigitText(F(r.cSSms));
-  v[u"物品数量"] = Printf16("'%d", r.iQuantity);
-  v[u"物品单价"] = Printf16("'%.2f", r.iPrice / 100.0);
+  v[u"发件短信"] = Utf16FromGbk(r.cSSms);
+  formatted[u"物品数量"] = Printf16("'%d", r.iQuantity);
+  formatted[u"物品单价"] = Printf16("'%.2f", r.iPrice / 100.0);
   v[u"备用一"] = Utf16FromGbk(r.cBy1);
   v[u"备用二"] = Utf16FromGbk(r.cBy2);
   v[u"备用三"] = Utf16FromGbk(r.cBy3);
@@ -277,12 +280,13 @@ CTemplateModel* RenderWaybill(const PrintContext& context, int32_t recordId, int
       if (!model->ListFieldCell(slotName, column, row) || column < 1 || row < 1) continue;
       std::u16string slotW = Utf16FromGbk(slotName);
       if (slotW == u"发件人" && !senderBlock.empty()) {
-        job.Set(row, column, senderBlock);
+        job.SetText(row, column, senderBlock);
       } else if (slotW == u"收件人" && !receiverBlock.empty()) {
-        job.Set(row, column, receiverBlock);
-      } else {
-        auto it = v.find(slotW);
-        if (it != v.end() && !it->second.empty()) job.Set(row, column, it->second);
+        job.SetText(row, column, receiverBlock);
+      } else if (auto it = v.find(slotW); it != v.end() && !it->second.empty()) {
+        job.SetText(row, column, it->second);
+      } else if (auto f = formatted.find(slotW); f != formatted.end() && !f->second.empty()) {
+        job.Set(row, column, f->second);
       }
     }
   }
@@ -290,7 +294,10 @@ CTemplateModel* RenderWaybill(const PrintContext& context, int32_t recordId, int
   // Extra fields.
   std::filesystem::path temp = std::filesystem::path(context.programFolder) / "DATA_TEMP";
   int32_t column = -1, row = -1;
-  auto extra = [&](std::u16string_view field, std::u16string_view value) {
+  auto extra = [&](std::u16string_view field, std::u16string_view text) {
+    if (cellOf(field, column, row)) job.SetText(row, column, text);
+  };
+  auto extraNumber = [&](std::u16string_view field, std::u16string_view value) {
     if (cellOf(field, column, row)) job.Set(row, column, value);
   };
   extra(u"发件人姓名", v[u"发件人"]);
@@ -313,15 +320,15 @@ CTemplateModel* RenderWaybill(const PrintContext& context, int32_t recordId, int
     }
     int area = kind != nullptr ? kind->AreaNumber(F(r.cDes)) : 0;
     if (area < 1) area = destination->zone;
-    extra(u"目的地分区", Printf16("%d", area));
+    extraNumber(u"目的地分区", Printf16("%d", area));
   }
   if (r.nPayWay <= 2) extra(u"付款方式", payCaptions[r.nPayWay]);
   if (r.cGoodsA[0]) extra(u"物品别名", Utf16FromGbk(r.cGoodsA));
   if (r.cGCodeA[0]) extra(u"物品甲码", Utf16FromGbk(r.cGCodeA));
   if (r.cGCodeB[0]) extra(u"物品乙码", Utf16FromGbk(r.cGCodeB));
   if (r.cGCodeC[0]) extra(u"物品丙码", Utf16FromGbk(r.cGCodeC));
-  extra(u"物品关税", Printf16("%.2f", r.fGCustom));
-  extra(u"物品税率", Printf16("%.4f", r.fGCRate));
+  extraNumber(u"物品关税", Printf16("%.2f", r.fGCustom));
+  extraNumber(u"物品税率", Printf16("%.4f", r.fGCRate));
 
   // QR Code.
   if (!qrContent.empty() && cellOf(u"二维码位图", column, row) && context.markers != nullptr) {
@@ -422,15 +429,15 @@ CTemplateModel* RenderWaybill(const PrintContext& context, int32_t recordId, int
                          std::string_view c, double tariff, double rate) {
       if (cCode > 0) {
         std::u16string code = GoodsCode(context, name);
-        if (!code.empty()) job.Set(atRow, cCode + off, code);
+        if (!code.empty()) job.SetText(atRow, cCode + off, code);
       }
-      if (cName > 0) job.Set(atRow, cName + off, GoodsName(context, name, language));
+      if (cName > 0) job.SetText(atRow, cName + off, GoodsName(context, name, language));
       if (cQty > 0) job.Set(atRow, cQty + off, Printf16("%d", quantity));
       if (cPrice > 0) job.Set(atRow, cPrice + off, Printf16("%.2f", price));
-      if (cAlias > 0 && !alias.empty()) job.Set(atRow, cAlias + off, Utf16FromGbk(alias));
-      if (cA > 0 && !a.empty()) job.Set(atRow, cA + off, Utf16FromGbk(a));
-      if (cB > 0 && !b.empty()) job.Set(atRow, cB + off, Utf16FromGbk(b));
-      if (cC > 0 && !c.empty()) job.Set(atRow, cC + off, Utf16FromGbk(c));
+      if (cAlias > 0 && !alias.empty()) job.SetText(atRow, cAlias + off, Utf16FromGbk(alias));
+      if (cA > 0 && !a.empty()) job.SetText(atRow, cA + off, Utf16FromGbk(a));
+      if (cB > 0 && !b.empty()) job.SetText(atRow, cB + off, Utf16FromGbk(b));
+      if (cC > 0 && !c.empty()) job.SetText(atRow, cC + off, Utf16FromGbk(c));
       if (cTariff > 0) job.Set(atRow, cTariff + off, Printf16("%.2f", tariff));
       if (cRate > 0) job.Set(atRow, cRate + off, Printf16("%.4f", rate));
     };

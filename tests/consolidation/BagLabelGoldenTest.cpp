@@ -182,7 +182,7 @@ TEST_P(BagLabelGolden, FilledWorkbooksMatch) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BagLabelGolden,
                          ::testing::Values("seal_label_every_field", "seal_order_on_awb",
-                                           "no_logo_without_dash"));
+                                           "no_logo_without_dash", "stations_as_text"));
 
 // The print command's refusals: no bag, no first template (each form its
 // own message), a template without workbook or text (silent), a missing

@@ -171,6 +171,55 @@ TEST(ExcelSessionTest, TextValuesAreReadAsTyped) {
   }
 }
 
+// A text written as text reads back exactly as keyed, whatever it looks
+// like: a code with leading zeros, a fraction or a date, an exponent, a
+// currency amount, an accounting negative, a truth word, a blank at either
+// end, full-width digits, a formula, an apostrophe of its own.  Written one
+// by one and as a block of neighbouring cells over earlier values, beside a
+// typed value in the same row and through SetCellString, then read in the
+// open workbook and again from the saved file.
+TEST(ExcelSessionTest, TextsReadBackExactlyAsKeyed) {
+  const char* const texts[] = {
+      "0902300000", "007",        "3/4",        "1e5",   "$120",   "(12)",
+      "TRUE",       " 12",        "１２",       "=1+1",  "'quoted", "-5",
+      "+8613800000000", "12%",    "1,234",      "2024-01-05", "12:30", "#N/A",
+      "@SUM(A1)",   "12 ",        "false",      "1 1/2", "12.50",  "Jan 5",
+  };
+  fs::path out = TestFolder() / "texts.xls";
+  const int rows = static_cast<int>(std::size(texts));
+  {
+    CExcelSession s;
+    ASSERT_EQ(s.CreateWorkbook(u"S", out.u16string(), {}, false), 1);
+    for (int r = 1; r <= rows; ++r)
+      for (int column : {1, 2, 3, 5}) s.SetCellText(r, column, u"earlier");
+    for (int r = 1; r <= rows; ++r) {
+      const std::u16string text = U16(texts[r - 1]);
+      s.SetCellText(r, 1, text);
+      EXPECT_EQ(s.CellTextTo(r, 1, 256), text) << "single " << texts[r - 1];
+    }
+    for (int r = 1; r <= rows; ++r) {
+      const std::u16string text = U16(texts[r - 1]);
+      s.SetCellText(r, 2, text);
+      s.SetCellText(r, 3, text);
+      s.SetCell(r, 4, CellValue(std::u16string(u"5")));
+      s.SetCellString(r, 5, text);
+    }
+    for (int r = 1; r <= rows; ++r) {
+      for (int column : {2, 3, 5})
+        EXPECT_EQ(s.CellTextTo(r, column, 256), U16(texts[r - 1]))
+            << "block " << texts[r - 1] << " column " << column;
+      EXPECT_EQ(s.CellText(r, 4), "5");
+    }
+    ASSERT_EQ(s.SaveAndClose(), 1);
+  }
+  CExcelSession saved;
+  ASSERT_EQ(saved.OpenForReading(out.u16string()), 1);
+  for (int r = 1; r <= rows; ++r)
+    for (int column : {1, 2, 3, 5})
+      EXPECT_EQ(saved.CellTextTo(r, column, 256), U16(texts[r - 1]))
+          << "saved " << texts[r - 1] << " column " << column;
+}
+
 TEST(ExcelSessionTest, TemplateBytesAndEmptyTemplate) {
   fs::path folder = TestFolder();
   std::string bytes = ReadFile(MakeTemplate(folder));
