@@ -50,6 +50,8 @@ constexpr ClientOwnText kTexts[] = {
      u"The list is incomplete: it holds %1 rows, and the server has more."},
     {20971, u"(列表不完整)",
      u"(incomplete)"},
+    {20972, u"(已到上限，可能还有更多)",
+     u"(at its limit; the server may hold more)"},
     {21100, u"地名词典文件 %1 已损坏，未载入（%2）。",
      u"The place dictionary file %1 is damaged and was not loaded (%2)."},
     {21101, u"通用地址库文件 %1 已损坏，未载入（%2）。",

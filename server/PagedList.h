@@ -26,6 +26,9 @@ class CLanguageTable;
 inline constexpr int32_t kListIncompleteText = 20970;
 // The same said after a list's row count.
 inline constexpr int32_t kListCutMarkText = 20971;
+// Said after the row count of a list that reached the row limit of its
+// statement: the server may hold more.
+inline constexpr int32_t kListAtLimitMarkText = 20972;
 
 namespace pagedlist {
 
