@@ -384,6 +384,8 @@ constexpr ClientOwnText kTexts[] = {
      u"Verified"},
     {250110, u"结算单已保存为 %1，但无法打开它。",
      u"The statement was saved as %1, but it could not be opened."},
+    {250111, u"客户余额没有读到（查询失败或没有找到该客户），结算单中的余额留空。",
+     u"The customer's balance could not be read (the query failed or found no such customer); the statement shows no balance."},
     {300012, u"关联图片",
      u"Linked pictures"},
     {310032, u"位置",
