@@ -414,13 +414,13 @@ TEST_F(QuickSearchStandIn, AQueryFillAtItsRowLimitSaysSoInItsCount) {
   });
   ASSERT_TRUE(list_->LoadCustomers(0));
   EXPECT_EQ(Rows(*list_).size(), static_cast<size_t>(kQueryRows));
-  EXPECT_EQ(platform::FromQString(list_->countLabel->text()), u"客户: 2000 (已到上限，可能还有更多)");
+  EXPECT_EQ(platform::FromQString(list_->countLabel->text()), u"客户: 2000 (已到上限)");
   EXPECT_EQ(list_->countLabel->toolTip(), list_->countLabel->text());
   Save(page, "quicksearch_customers_at_limit");
 
   WhenOpen<CCustomerQueryDlg>([](CCustomerQueryDlg& dlg) {
     dlg.nameBox->setFocus();
-    QTest::keyClicks(dlg.nameBox, QStringLiteral("深圳华南"));
+    QTest::keyClicks(dlg.nameBox, QStringLiteral("Shenzhen Bright"));
     QTest::mouseClick(dlg.OkButton(), Qt::LeftButton);
   });
   ASSERT_TRUE(list_->LoadCustomers(0));
