@@ -71,6 +71,28 @@ class PaymentFormTest : public ::testing::Test {
     form_->NewPayment();
   }
 
+  // Payment 9 of customer 1, dated 2024-03-09, as its load finds it.
+  static std::string PaymentNine(const std::string& amount, int kind, const std::string& currency,
+                                 const std::string& foreign) {
+    return R"({"ReturnValue":20,"iTotal":1,"bEnd":true,"List":[{"0":9,"1":)" + amount +
+           R"(,"2":"FP","3":"2024-03-09 00:00:00","4":"H","5":"I","6":"","7":"","8":)" +
+           std::to_string(kind) + R"(,"9":)" + amount +
+           R"(,"10":0,"11":"","12":"","13":"","14":"2024-03-09 10:00:00","15":")" + currency +
+           R"(","16":)" + foreign + R"(,"17":1,"18":"","19":""}]})";
+  }
+  // A fresh form of customer 1 on 2024-03-10, the day after payment 9.
+  void FormOnTheDayAfter() {
+    env_.now = [] {
+      std::tm t{};
+      t.tm_year = 124;
+      t.tm_mon = 2;
+      t.tm_mday = 10;
+      return t;
+    };
+    form_ = std::make_unique<CPaymentForm>(link_, env_);
+    form_->customerId = 1;
+  }
+
   FakeLink link_;
   PaymentEnvironment env_;
   bool owedMode_ = false;
@@ -249,21 +271,9 @@ TEST_F(PaymentFormTest, ForeignPaymentsKeepTheirAmountOnPasteAndLoad) {
   EXPECT_EQ(form_->fields.amount, u"65.00");
   EXPECT_EQ(form_->rate, 7.0);
 
-  link_.loadReply =
-      R"({"ReturnValue":20,"iTotal":1,"bEnd":true,"List":[{"0":9,"1":65.0,"2":"FP","3":)"
-      R"("2024-03-09 00:00:00","4":"H","5":"I","6":"","7":"","8":1,"9":65.0,"10":0,"11":"",)"
-      R"("12":"","13":"","14":"2024-03-09 10:00:00","15":"USD","16":10.0,"17":1,"18":"",)"
-      R"("19":""}]})";
+  link_.loadReply = PaymentNine("65.0", 1, "USD", "10.0");
   usdRate_ = 7.25;
-  env_.now = [] {
-    std::tm t{};
-    t.tm_year = 124;
-    t.tm_mon = 2;
-    t.tm_mday = 10;
-    return t;
-  };
-  form_ = std::make_unique<CPaymentForm>(link_, env_);
-  form_->customerId = 1;
+  FormOnTheDayAfter();
   ASSERT_EQ(form_->LoadPayment(9, false), 1);
   EXPECT_EQ(form_->currency, u"USD");
   EXPECT_EQ(form_->fields.foreign, u"10.00");
@@ -287,21 +297,9 @@ TEST_F(PaymentFormTest, ForeignPaymentsKeepTheirAmountOnPasteAndLoad) {
 // save with the words of the load and sends nothing; its moves stay.  Loaded
 // again whole, it is saved with every record.
 TEST_F(PaymentFormTest, APaymentWhoseRecordsStopShortIsNotSaved) {
-  link_.loadReply =
-      R"({"ReturnValue":20,"iTotal":1,"bEnd":true,"List":[{"0":9,"1":7.0,"2":"FP","3":)"
-      R"("2024-03-09 00:00:00","4":"H","5":"I","6":"","7":"","8":0,"9":7.0,"10":0,"11":"",)"
-      R"("12":"","13":"","14":"2024-03-09 10:00:00","15":"CNY","16":7.0,"17":1,"18":"",)"
-      R"("19":""}]})";
+  link_.loadReply = PaymentNine("7.0", 0, "CNY", "7.0");
   link_.executeReply = R"({"ReturnValue":2,"iTotal":1,"List":[{"0":9}]})";
-  env_.now = [] {
-    std::tm t{};
-    t.tm_year = 124;
-    t.tm_mon = 2;
-    t.tm_mday = 10;
-    return t;
-  };
-  form_ = std::make_unique<CPaymentForm>(link_, env_);
-  form_->customerId = 1;
+  FormOnTheDayAfter();
   const std::u16string cut = AppLanguage().TextWithNumber(kListIncompleteText, 2);
 
   link_.failRecordChunk = true;
