@@ -1,6 +1,8 @@
 #include "server/PagedList.h"
 
 #include "common/Json.h"
+#include "common/LanguageTable.h"
+#include "platform/MessageBox.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -37,6 +39,13 @@ uint32_t RowId(std::string_view object, std::string_view idKey) {
 }
 
 }  // namespace
+
+bool MayWriteFrom(const ListState& list, const CLanguageTable& language) {
+  if (list.whole) return true;
+  platform::ShowMessageBox(language.TextWithNumber(kListIncompleteText, list.rows), {},
+                           platform::kMbOk | platform::kMbIconWarning);
+  return false;
+}
 
 std::optional<std::string> WithoutRecord(std::string_view reply, std::string_view idKey, uint32_t id) {
   // The list must be an array closed in the reply: its rows are then

@@ -20,10 +20,15 @@
 #include <string>
 #include <string_view>
 
+class CLanguageTable;
+
 // The operator's word for a list that stops short: "%1" the rows it holds.
 inline constexpr int32_t kListIncompleteText = 20970;
 // The same said after a list's row count.
 inline constexpr int32_t kListCutMarkText = 20971;
+// Said after the row count of a list that reached the row limit of its
+// statement: the server may hold more.
+inline constexpr int32_t kListAtLimitMarkText = 20972;
 
 namespace pagedlist {
 
@@ -70,6 +75,24 @@ struct Outcome {
 Outcome ReadPages(const std::function<int(uint32_t after, std::string& reply)>& ask,
                   const std::function<uint32_t(std::string_view reply)>& take,
                   const std::function<bool()>& enough = {}, std::string_view idKey = {});
+
+// Whether a list read from the server holds every row the server has for
+// it, and how many rows it holds.  The rule of every such list: a list that
+// is not whole is never the base of a write, a stored sum or a server
+// change.  It may be shown and worked on (its reader says it stops short,
+// text 20970 with its rows), but a save, a sum kept on the server or any
+// change sent from it waits until it is read whole.
+struct ListState {
+  bool whole = true;
+  int rows = 0;
+  static ListState Of(const Outcome& outcome, int rows) { return {!outcome.failed && !outcome.cut, rows}; }
+};
+
+// Before a write, stored sum or server change that starts from `list`: true
+// when the list is whole; otherwise the operator is told that it stops
+// short (text 20970 with its rows, a warning box), nothing is to be sent,
+// and the result is false.
+bool MayWriteFrom(const ListState& list, const CLanguageTable& language);
 
 // The reply without the rows whose `idKey` holds `id`; none when its "List"
 // is not an array closed in the reply.

@@ -233,7 +233,7 @@ void CPaymentForm::LoadUnpaidRecords(int chunk) {
 }
 
 std::vector<RecordRow> CPaymentForm::LoadAllChunks(
-    const std::function<std::string(uint32_t afterIrid)>& fetch) const {
+    const std::function<std::string(uint32_t afterIrid)>& fetch, pagedlist::ListState* read) const {
   const CLanguageTable& language = Language();
   bool whole = true;
   std::vector<RecordRow> rows = platform::WaitForWork([&] {
@@ -246,6 +246,7 @@ std::vector<RecordRow> CPaymentForm::LoadAllChunks(
   if (!whole)
     platform::ShowMessageBox(language.TextWithNumber(kListIncompleteText, static_cast<int>(rows.size())), {},
                              platform::kMbOk | platform::kMbIconWarning);
+  if (read != nullptr) *read = pagedlist::ListState{whole, static_cast<int>(rows.size())};
   return rows;
 }
 
@@ -377,7 +378,8 @@ void CPaymentForm::LoadPaymentRecords() {
   payList.Clear();
   const uint32_t id = static_cast<uint32_t>(ifid);
   std::vector<RecordRow> rows = LoadAllChunks(
-      [&](uint32_t after) { return link_.Query(PaymentRecordsSql(after, id), RecordTypes()); });
+      [&](uint32_t after) { return link_.Query(PaymentRecordsSql(after, id), RecordTypes()); },
+      &payListRead);
   for (RecordRow& row : rows) {
     payList.amount += row.amount;
     payList.weight += row.weight;
@@ -410,6 +412,7 @@ void CPaymentForm::NewPayment() {
   payList.amount = 0;
   payList.weight = 0;
   payList.rows.clear();
+  payListRead = {};
   ifid = 0;
   reserved = 0;
   kind = 0;
@@ -711,6 +714,9 @@ int CPaymentForm::SavePayment() {
   } restore{kind, kind};
   if (ifid > 0) {
     if (!HasRight(5, 0x40) || !editable) return 0;
+    // The save sends the payment's whole list of records (a record left out
+    // is released): never from a list that stops short.
+    if (!pagedlist::MayWriteFrom(payListRead, Language())) return 0;
     if (kind == 0 && payList.rows.empty()) {
       Message(330057);
       return 0;

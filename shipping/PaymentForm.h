@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "server/PagedList.h"
 #include "shipping/PaymentQueries.h"
 
 class CLanguageTable;
@@ -143,6 +144,11 @@ class CPaymentForm {
   int32_t markedPayment = 0;       // the payment row shown in red
   int32_t markedRecord = 0;        // the payment's-list row shown in red
   RecordList unpaid, payList;
+  // The loaded payment's records as read: a payment whose records were not
+  // read whole is not saved until it is loaded again whole (the save sends
+  // the whole list of its records).  A new payment's list is the
+  // operator's own and always whole.
+  pagedlist::ListState payListRead;
   std::u16string unpaidSummary, payListSummary, pagingText;
   bool pageTurnEnabled = false;
 
@@ -175,9 +181,11 @@ class CPaymentForm {
   void ApplyAmountRule();
   void UpdateListSummaries();
   void UpdatePagingLabel();
-  // Every chunk of a record list, loaded on a worker (WaitForWork).
-  std::vector<RecordRow> LoadAllChunks(
-      const std::function<std::string(uint32_t afterIrid)>& fetch) const;
+  // Every chunk of a record list, loaded on a worker (WaitForWork); a list
+  // that stops short is said with the rows it holds, and `read` tells
+  // whether it was whole.
+  std::vector<RecordRow> LoadAllChunks(const std::function<std::string(uint32_t afterIrid)>& fetch,
+                                       pagedlist::ListState* read = nullptr) const;
   void ShowCurrency();
   void Notify();
   std::tm Now() const;

@@ -244,7 +244,7 @@ int LoadRecordChunks(const std::function<std::string(uint32_t afterIrid)>& fetch
         });
         return highest;
       });
-  if (whole != nullptr) *whole = !outcome.failed && !outcome.cut;
+  if (whole != nullptr) *whole = pagedlist::ListState::Of(outcome, taken).whole;
   return taken;
 }
 

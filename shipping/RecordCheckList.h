@@ -87,10 +87,10 @@ struct RecordCheckLoad {
 // (on the calling thread) before the next request.  A chunk continues with
 // the rows above its highest irid while its reply says "bEnd" false; the
 // load ends with "bEnd" true (or missing), a reply without rows or "List",
-// or when `stop` says so.  A failed request (see pagedlist::ReadReply), or
-// a chunk that brings no higher irid than the one before, ends it with a
-// failure: the first request's reason, or text 20970 with the rows handed
-// over.
+// or when `stop` says so.  A failed request (see pagedlist::ReadReply), a
+// chunk that brings no higher irid than the one before, or a reply without
+// rows that says more remain, ends it with a failure: the first request's
+// reason, or text 20970 with the rows handed over.
 RecordCheckLoad RunRecordCheckLoad(const RecordCheckQuery& query, const std::string& statement,
                                    const std::function<void(std::vector<RecordCheckRow>)>& deliver,
                                    const std::function<bool()>& stop = {});

@@ -304,7 +304,13 @@ int LoadWith(const std::function<std::string(const std::string&)>& request,
       if (whole != nullptr) *whole = false;
       return kind;
     }
-    if (kind == pagedlist::Reply::kEmpty || !ReadChunk(reply, rows, end)) return pagedlist::Reply::kEmpty;
+    if (kind == pagedlist::Reply::kEmpty) return kind;
+    if (!ReadChunk(reply, rows, end)) {
+      // No rows, yet more remain: the rows behind this reply stay unread.
+      if (!pagedlist::MoreRows(reply)) return pagedlist::Reply::kEmpty;
+      if (whole != nullptr) *whole = false;
+      return pagedlist::Reply::kFailed;
+    }
     return kind;
   };
   std::vector<Row> rows;

@@ -104,9 +104,9 @@ int Load(CServerLink& link, const std::u16string& sql,
 
 // The same with the request made by the caller (tests and benchmarks): the
 // function gets the GBK statement and returns the reply.  `whole`, when
-// given, is false when a request failed or a chunk brought nothing new: the
-// list stops short (the rows held back of a record whose chunk failed are
-// not listed).
+// given, is false when a request failed, a chunk brought nothing new, or a
+// reply brought no rows but said more remain: the list stops short (the
+// rows held back of a record whose chunk failed are not listed).
 int LoadWith(const std::function<std::string(const std::string&)>& request,
              const std::u16string& sql, const std::function<void(std::vector<Row>&&)>& deliver,
              const std::atomic<bool>* stop = nullptr, bool* whole = nullptr);

@@ -261,10 +261,12 @@ bool CSettlementPage::LoadDeposit(int32_t customerId) {
   std::string reply;
   const int length = platform::WaitForWork([&] { return link->SqlQuery(sql, kTypes, &reply); });
   double d = 0, a = 0;
-  if (length <= 0 || !settlement::ReadDeposit(reply, d, a)) return false;
-  deposit = d;
-  availableDeposit = a;
-  return true;
+  // A read that failed or found nothing leaves no balance: never the one
+  // of the customer read before.
+  depositRead = length > 0 && settlement::ReadDeposit(reply, d, a);
+  deposit = depositRead ? d : 0;
+  availableDeposit = depositRead ? a : 0;
+  return depositRead;
 }
 
 void CSettlementPage::ExportStatement() {
@@ -321,8 +323,9 @@ void CSettlementPage::ExportStatement() {
     platform::ShowMessageBox(error, {}, platform::kMbOk | platform::kMbIconError);
     return;
   }
-  // The balances go into the header items.
-  LoadDeposit(statementCustomer);
+  // The balances go into the header items: the statement customer's own,
+  // or none when they could not be read.
+  data.balanceRead = LoadDeposit(statementCustomer);
   data.deposit = deposit;
   data.availableDeposit = availableDeposit;
   const settlement::WorkbookPlan plan = settlement::PlanStatement(data, settings, model->HeaderItems());
@@ -335,6 +338,9 @@ void CSettlementPage::ExportStatement() {
     return;
   }
   lastWorkbook = path16;
+  if (!data.balanceRead)
+    platform::ShowMessageBox(AppLanguage().Text(kStatementWithoutBalanceText), {},
+                             platform::kMbOk | platform::kMbIconWarning);
   const bool opened =
       openFile ? openFile(path16)
                : QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdU16String(path16)));

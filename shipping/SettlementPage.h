@@ -29,6 +29,9 @@ inline constexpr int32_t kSettlementNothingText = 20005;
 inline constexpr int32_t kSettlementFileText = 250100;
 // "The statement was saved as %1, but it could not be opened."
 inline constexpr int32_t kWorkbookNotOpenedText = 250110;
+// "The customer's balance could not be read; the statement was written
+// without it."
+inline constexpr int32_t kStatementWithoutBalanceText = 250111;
 
 class CSettlementPage : public CViewPage {
  public:
@@ -82,8 +85,11 @@ class CSettlementPage : public CViewPage {
   ClientDetail statementClient;
   std::u16string period;
   std::u16string statementSql;
+  // The balances of the customer last read by LoadDeposit: both 0 and
+  // `depositRead` false when that read failed or found no customer.
   double deposit = 0;
   double availableDeposit = 0;
+  bool depositRead = false;
   // The last statement workbook written.
   std::u16string lastWorkbook;
 

@@ -73,8 +73,8 @@ std::string ReplacePlaceholders(std::string text, const StatementData& data) {
   // no apostrophe marks them.
   put(u"[费用合计]", fee ? Format2("%.2f", total) : std::string());
   put(u"[费用合计大写]", fee ? GbkFromWide(FormatAmountInCapitals(total)) : std::string());
-  put(u"[结算余额]", Format2("%.2f", data.deposit));
-  put(u"[总计余额]", Format2("%.2f", data.availableDeposit));
+  put(u"[结算余额]", data.balanceRead ? Format2("%.2f", data.deposit) : std::string());
+  put(u"[总计余额]", data.balanceRead ? Format2("%.2f", data.availableDeposit) : std::string());
   put(u"[经办人]", data.userName);
   put(u"[制单人]", data.userName);
   char today[32];

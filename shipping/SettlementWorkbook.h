@@ -43,6 +43,9 @@ struct StatementData {
   std::u16string period;
   double deposit = 0;
   double availableDeposit = 0;
+  // False when the customer's balances could not be read: the balance
+  // placeholders are removed, no figure stands in for them.
+  bool balanceRead = true;
   std::string userName;  // GBK
   int year = 2000, month = 1, day = 1;  // today
 };

@@ -126,7 +126,10 @@ void CQuickSearchList::Layout() {
 void CQuickSearchList::UpdateCount(int rows) {
   std::u16string text = AppLanguage().TextWithNumber(kQuickCountTextId + mode, rows);
   if (cut_) text += u" " + AppLanguage().Text(kListCutMarkText);
+  else if (atLimit_) text += u" " + AppLanguage().Text(kListAtLimitMarkText);
   countLabel->setText(ToQString(text));
+  // The label is narrow: its whole text also shows over it.
+  countLabel->setToolTip(ToQString(text));
 }
 
 void CQuickSearchList::Reload() {
@@ -140,7 +143,7 @@ void CQuickSearchList::Reload() {
   }
 }
 
-bool CQuickSearchList::Fill(int kind, const std::u16string& sql, bool query) {
+bool CQuickSearchList::Fill(int kind, const std::u16string& sql, bool query, int rowLimit) {
   CServerLink* link = host != nullptr ? host->ServerLink() : nullptr;
   std::string reply;
   int result = -1;
@@ -166,6 +169,9 @@ bool CQuickSearchList::Fill(int kind, const std::u16string& sql, bool query) {
   // Most of these lists are in an order that cannot be asked on from a
   // record id: a reply that stops short is said in the count.
   cut_ = pagedlist::MoreRows(reply);
+  // A list of its statement's limit may stop short of what the server
+  // holds: its count says so.
+  atLimit_ = rowLimit > 0 && rows.size() >= static_cast<size_t>(rowLimit);
   UpdateCount(static_cast<int>(rows.size()));
   return true;
 }
@@ -178,7 +184,7 @@ bool CQuickSearchList::LoadCustomers(int reload) {
   CCustomerQueryDlg dialog(window());
   LockToLogin(dialog, host);
   if (dialog.DoModal() != platform::kIdOk) return false;
-  return Fill(kQuickCustomers, CustomerQuerySql(dialog), true);
+  return Fill(kQuickCustomers, CustomerQuerySql(dialog), true, kQueryRows);
 }
 
 bool CQuickSearchList::LoadWaybills(int reload) {
@@ -198,7 +204,7 @@ bool CQuickSearchList::LoadAwbs(int reload) {
   if (dialog == nullptr) return false;
   LockToLogin(*dialog, host);
   if (dialog->DoModal() != platform::kIdOk) return false;
-  return Fill(kQuickAwbs, AwbQuerySql(*dialog, AppLanguage().Text(kAnyTextId)), true);
+  return Fill(kQuickAwbs, AwbQuerySql(*dialog, AppLanguage().Text(kAnyTextId)), true, kQueryRows);
 }
 
 bool CQuickSearchList::LoadBags(int reload) {
@@ -207,12 +213,13 @@ bool CQuickSearchList::LoadBags(int reload) {
   if (dialog == nullptr) return false;
   LockToLogin(*dialog, host);
   if (dialog->DoModal() != platform::kIdOk) return false;
-  return Fill(kQuickBags, BagQuerySql(*dialog), true);
+  return Fill(kQuickBags, BagQuerySql(*dialog), true, kQueryRows);
 }
 
 void CQuickSearchList::LoadStaffNames() {
   grid->DeleteAllRows();
   cut_ = false;
+  atLimit_ = false;
   const std::vector<std::u16string> names =
       host != nullptr ? host->StaffNames() : std::vector<std::u16string>();
   for (const std::u16string& name : names) grid->InsertRow(grid->RowCount(), name);

@@ -99,9 +99,13 @@ class CQuickSearchList : public QWidget {
   void UpdateCount(int rows);
   void OnSearchEdited();
   // Runs the text as the query of a kind and fills the rows from its reply.
-  bool Fill(int kind, const std::u16string& sql, bool query);
+  // `rowLimit`, when above 0, is the statement's own row limit (its TOP).
+  bool Fill(int kind, const std::u16string& sql, bool query, int rowLimit = 0);
 
   QLabel* searchLabel_ = nullptr;
   // The last list read stops short of what the server holds.
   bool cut_ = false;
+  // The last list read holds as many rows as its statement's limit: the
+  // server may hold more.
+  bool atLimit_ = false;
 };

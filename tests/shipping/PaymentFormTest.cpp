@@ -30,6 +30,16 @@ class FakeLink : public PaymentLink {
     if (sql.find("FROM brantle.dbo.client_fee WHERE ifid=") != std::string_view::npos)
       return loadReply;
     if (sql.find("BR404") != std::string_view::npos) return forceReply;
+    // Payment 9's records come in two chunks; the second may fail.
+    if (sql.find(" AND ifid=9 ") != std::string_view::npos) {
+      if (sql.find("irid>0 ") != std::string_view::npos)
+        return R"({"ReturnValue":14,"iTotal":2,"bEnd":false,"List":[)"
+               R"({"0":11,"3":1.50,"2":1,"4":"2024-03-01 00:00:00","5":"PR11","6":0},)"
+               R"({"0":12,"3":2.50,"2":1,"4":"2024-03-02 00:00:00","5":"PR12","6":0}]})";
+      if (failRecordChunk) return {};
+      return R"({"ReturnValue":14,"iTotal":1,"bEnd":true,"List":[)"
+             R"({"0":13,"3":3.00,"2":1,"4":"2024-03-03 00:00:00","5":"PR13","6":0}]})";
+    }
     return {};
   }
   std::string Execute(std::string_view sql, const std::vector<uint32_t>&) override {
@@ -39,6 +49,7 @@ class FakeLink : public PaymentLink {
   std::string loadReply;     // the payment a load finds
   std::string forceReply;    // the answer to the forced look-up of BR404
   std::string executeReply;  // the answer to a save or delete (empty: none came)
+  bool failRecordChunk = false;  // the second chunk of payment 9's records fails
   std::u16string LastErrorText() override { return u"server error"; }
   std::vector<std::string> queries, executed;
 };
@@ -58,6 +69,28 @@ class PaymentFormTest : public ::testing::Test {
     form_->customerId = 1;
     form_->LoadUnpaidRecords(5000);
     form_->NewPayment();
+  }
+
+  // Payment 9 of customer 1, dated 2024-03-09, as its load finds it.
+  static std::string PaymentNine(const std::string& amount, int kind, const std::string& currency,
+                                 const std::string& foreign) {
+    return R"({"ReturnValue":20,"iTotal":1,"bEnd":true,"List":[{"0":9,"1":)" + amount +
+           R"(,"2":"FP","3":"2024-03-09 00:00:00","4":"H","5":"I","6":"","7":"","8":)" +
+           std::to_string(kind) + R"(,"9":)" + amount +
+           R"(,"10":0,"11":"","12":"","13":"","14":"2024-03-09 10:00:00","15":")" + currency +
+           R"(","16":)" + foreign + R"(,"17":1,"18":"","19":""}]})";
+  }
+  // A fresh form of customer 1 on 2024-03-10, the day after payment 9.
+  void FormOnTheDayAfter() {
+    env_.now = [] {
+      std::tm t{};
+      t.tm_year = 124;
+      t.tm_mon = 2;
+      t.tm_mday = 10;
+      return t;
+    };
+    form_ = std::make_unique<CPaymentForm>(link_, env_);
+    form_->customerId = 1;
   }
 
   FakeLink link_;
@@ -238,21 +271,9 @@ TEST_F(PaymentFormTest, ForeignPaymentsKeepTheirAmountOnPasteAndLoad) {
   EXPECT_EQ(form_->fields.amount, u"65.00");
   EXPECT_EQ(form_->rate, 7.0);
 
-  link_.loadReply =
-      R"({"ReturnValue":20,"iTotal":1,"bEnd":true,"List":[{"0":9,"1":65.0,"2":"FP","3":)"
-      R"("2024-03-09 00:00:00","4":"H","5":"I","6":"","7":"","8":1,"9":65.0,"10":0,"11":"",)"
-      R"("12":"","13":"","14":"2024-03-09 10:00:00","15":"USD","16":10.0,"17":1,"18":"",)"
-      R"("19":""}]})";
+  link_.loadReply = PaymentNine("65.0", 1, "USD", "10.0");
   usdRate_ = 7.25;
-  env_.now = [] {
-    std::tm t{};
-    t.tm_year = 124;
-    t.tm_mon = 2;
-    t.tm_mday = 10;
-    return t;
-  };
-  form_ = std::make_unique<CPaymentForm>(link_, env_);
-  form_->customerId = 1;
+  FormOnTheDayAfter();
   ASSERT_EQ(form_->LoadPayment(9, false), 1);
   EXPECT_EQ(form_->currency, u"USD");
   EXPECT_EQ(form_->fields.foreign, u"10.00");
@@ -269,6 +290,47 @@ TEST_F(PaymentFormTest, ForeignPaymentsKeepTheirAmountOnPasteAndLoad) {
   form_->fields.foreign = u"20";
   form_->OnForeignAmountChanged();
   EXPECT_EQ(form_->fields.amount, u"145.00");
+}
+
+// The save of a loaded payment sends its whole list of records (one left out
+// is released).  A payment whose records were not read whole refuses its
+// save with the words of the load and sends nothing; its moves stay.  Loaded
+// again whole, it is saved with every record.
+TEST_F(PaymentFormTest, APaymentWhoseRecordsStopShortIsNotSaved) {
+  link_.loadReply = PaymentNine("7.0", 0, "CNY", "7.0");
+  link_.executeReply = R"({"ReturnValue":2,"iTotal":1,"List":[{"0":9}]})";
+  FormOnTheDayAfter();
+  const std::u16string cut = AppLanguage().TextWithNumber(kListIncompleteText, 2);
+
+  link_.failRecordChunk = true;
+  boxes_.Clear();
+  ASSERT_EQ(form_->LoadPayment(9, false), 1);
+  ASSERT_TRUE(form_->editable);
+  EXPECT_EQ(form_->payList.Count(), 2);
+  ASSERT_EQ(boxes_.Count(), 1u);
+  EXPECT_EQ(boxes_.LastText(), cut);
+  EXPECT_EQ(form_->SavePayment(), 0);
+  EXPECT_EQ(boxes_.Count(), 2u);
+  EXPECT_EQ(boxes_.LastText(), cut);
+  EXPECT_TRUE(link_.executed.empty());
+  // Moving records changes nothing on the server and is allowed; the save
+  // stays refused with the rows the load held.
+  form_->ReturnPaymentRow(12);
+  EXPECT_EQ(form_->payList.Count(), 1);
+  EXPECT_EQ(form_->SavePayment(), 0);
+  EXPECT_EQ(boxes_.LastText(), cut);
+  EXPECT_TRUE(link_.executed.empty());
+
+  link_.failRecordChunk = false;
+  boxes_.Clear();
+  ASSERT_EQ(form_->LoadPayment(9, false), 1);
+  EXPECT_EQ(boxes_.Count(), 0u);
+  ASSERT_EQ(form_->payList.Count(), 3);
+  EXPECT_EQ(form_->SavePayment(), 1);
+  ASSERT_EQ(link_.executed.size(), 1u);
+  const std::string& call = link_.executed[0];
+  EXPECT_EQ(call.rfind("{?=CALL brantle.dbo.cp_client_fee_mod_0(?,9,7.00,'FP',", 0), 0u) << call;
+  EXPECT_NE(call.find(",3,'        11        12        13',"), std::string::npos) << call;
 }
 
 // The money boxes take a plain decimal or nothing.  Any other text is

@@ -75,6 +75,7 @@ TEST_F(RecordCheckListTest, LoadsEndOnEmptyRepliesAndOnChunksThatBringNoHigherId
       {{Reply(1, 3, false), "{\"ReturnValue\":1,\"iTotal\":0}"}, 3, 2, false},
       {{Reply(1, 3, false), Reply(1, 3, false), Reply(1, 3, false)}, 6, 2, false},
       {{"{\"ReturnValue\":1,\"iTotal\":2}"}, 0, 1, true},  // no "List"
+      {{Reply(1, 3, false), R"({"ReturnValue":1,"iTotal":0,"bEnd":true,"List":[]})"}, 3, 2, false},
       {{"{\"ReturnValue\":1,\"iTotal\":2,\"List\":[" + Row(4) + "]}"}, 1, 1,
        false},  // "bEnd" missing counts as the end
   };
@@ -125,8 +126,9 @@ TEST_F(RecordCheckListTest, AFailedRequestEndsTheLoadWithItsReason) {
   }
 }
 
-// A later chunk that fails, or that brings nothing new, leaves the list
-// said to be incomplete with the rows it holds, never whole.
+// A later chunk that fails, that brings nothing new, or that brings no rows
+// but says more remain, leaves the list said to be incomplete with the rows
+// it holds, never whole.
 TEST_F(RecordCheckListTest, ALaterFailedChunkLeavesTheListIncomplete) {
   ASSERT_TRUE(refdatatest::LoadRepositoryLanguage(AppLanguage(), "01"));
   const struct {
@@ -137,6 +139,7 @@ TEST_F(RecordCheckListTest, ALaterFailedChunkLeavesTheListIncomplete) {
       {"refused", R"({"ReturnValue":-1})", 3},
       {"refused with rows", R"({"ReturnValue":0,"iTotal":1,"bEnd":true,"List":[)" + Row(9) + "]}", 3},
       {"nothing new", Reply(1, 3, false), 6},
+      {"no rows, more remain", R"({"ReturnValue":1,"iTotal":0,"bEnd":false,"List":[]})", 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

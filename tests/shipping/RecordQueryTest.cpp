@@ -39,10 +39,12 @@ struct CuttingServer {
   size_t cut = 3;
   int requests = 0;
   int failAt = 0;  // the request number that fails (0: none)
+  int emptyAt = 0;  // the request number answered with no rows and more to come
 
   std::string operator()(const std::string& sql) {
     ++requests;
     if (failAt == requests) return {};
+    if (emptyAt == requests) return R"({"ReturnValue":1,"iTotal":0,"bEnd":false,"List":[]})";
     long after = -1;
     const size_t at = sql.find(" WHERE a.irid>");
     if (at != std::string::npos) after = std::atol(sql.c_str() + at + 14);
@@ -136,6 +138,26 @@ TEST(RecordQuery, ALaterChunkThatFailsKeepsTheRowsSoFar) {
   EXPECT_TRUE(LoadAll(server, &listed, &whole).empty());
   EXPECT_EQ(listed, -1) << "nothing listed";
   EXPECT_FALSE(whole) << "a failed first request is no empty list";
+}
+
+// A later reply that brings no rows but says more remain is no end: the
+// list stops short there, as a failed chunk does.
+TEST(RecordQuery, ALaterReplyWithoutRowsThatSaysMoreRemainLeavesTheListCut) {
+  CuttingServer server;
+  server.rows = {{1, "A"}, {2, "A"}, {2, "B"}, {3, ""}, {4, ""}, {5, ""}};
+  server.cut = 2;
+  server.emptyAt = 2;
+  bool whole = true;
+  int listed = 0;
+  EXPECT_EQ(LoadAll(server, &listed, &whole), (std::vector<Item>{{1, "A"}}));
+  EXPECT_EQ(listed, 1);
+  EXPECT_FALSE(whole);
+  // The same reply first: nothing listed, and no empty list either.
+  server.emptyAt = 1;
+  server.requests = 0;
+  EXPECT_TRUE(LoadAll(server, &listed, &whole).empty());
+  EXPECT_EQ(listed, -1);
+  EXPECT_FALSE(whole);
 }
 
 TEST(RecordQuery, ReadsTheGridCellsOfAReplyRow) {

@@ -309,8 +309,13 @@ TEST_F(SettlementPageStandIn, NothingFoundKeepsTheListAndTheCustomer) {
   EXPECT_DOUBLE_EQ(page_->deposit, 500);
   // Deposit less the unpaid monthly (twelve waybills, 4872) and cash (none) totals.
   EXPECT_DOUBLE_EQ(page_->availableDeposit, 500 - 4872 - 0) << "deposit less both payments";
+  EXPECT_TRUE(page_->depositRead);
+  // A customer the query does not find has no balance: not the one of the
+  // customer read before.
   EXPECT_FALSE(page_->LoadDeposit(999999));
-  EXPECT_DOUBLE_EQ(page_->deposit, 500);
+  EXPECT_FALSE(page_->depositRead);
+  EXPECT_DOUBLE_EQ(page_->deposit, 0);
+  EXPECT_DOUBLE_EQ(page_->availableDeposit, 0);
 }
 
 // Every kind ticked is no kind condition: waybills with a blank or a retired

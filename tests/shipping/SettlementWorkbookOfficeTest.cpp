@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -70,47 +71,67 @@ std::string Cells(const std::u16string& file) {
 class SettlementWorkbookOffice : public testsupport::StandInLinkSuite<SettlementWorkbookOffice> {
  public:
   static constexpr const char* kRootName = "brantle-statement-workbook";
+
+ protected:
+  void SetUp() override {
+    shelltest::LoadProgramLanguage("00");
+    ASSERT_NO_FATAL_FAILURE(OpenLink("00", "PC-WB"));
+    ASSERT_GT(link_.Login(u"admin", u"admin123", 0), 0);
+    catalog_.Build(AppLanguage());
+    host_.link = &link_;
+    customer_.id = 1;
+    customer_.unitName = GbkFromWide(u"深圳华南贸易有限公司");
+    customer_.account = "C001";
+    customer_.taxNumber = "91440300MA5XXXXX1";
+    customer_.phone = "0755-88880001";
+    ASSERT_EQ(model_.Fetch(link_, folder_.string() + "/"), 1);
+
+    page_.host = &host_;
+    page_.index = 5;
+    page_.catalog = &catalog_;
+    page_.clientDetail = [this](int32_t) { return &customer_; };
+    page_.statementTemplate = [this] { return &model_; };
+    page_.workbookFolder = (folder_ / "DATA_TEMP").string() + "/";
+    page_.now = [] { return int64_t{1767960000}; };  // 2026-01-09
+    page_.openFile = [this](const std::u16string& file) {
+      opened_.push_back(file);
+      return openable_;
+    };
+    page_.CreatePageWindow(nullptr, QSize(1270, 700));
+    page_.OnPageCreated();
+  }
+
+  // The March 2024 statement of the customer.
+  bool RunMarch(const ClientDetail& customer) {
+    settlement::StatementConditions c;
+    c.customerId = static_cast<uint32_t>(customer.id);
+    c.dateFrom = u"2024.03.01 0:0:0.0";
+    c.dateTo = u"2024.03.31 23:59:59.998";
+    c.state = 13;  // below 3
+    return page_.RunStatement(customer, c);
+  }
+
+  void Exec(const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(server_->Database().c_str(), &db));
+    sqlite3_busy_timeout(db, 5000);
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr)) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+
+  CColumnCatalog catalog_;
+  LinkHost host_;
+  ClientDetail customer_;
+  CTemplateModel model_{GbkFromWide(u"客户结算"), GbkFromWide(u"客户结算")};
+  CSettlementPage page_;
+  std::vector<std::u16string> opened_;
+  bool openable_ = true;
 };
 
 TEST_F(SettlementWorkbookOffice, TheStatementWorkbookHoldsEveryColumn) {
-  shelltest::LoadProgramLanguage("00");
-  ASSERT_NO_FATAL_FAILURE(OpenLink("00", "PC-WB"));
-  ASSERT_GT(link_.Login(u"admin", u"admin123", 0), 0);
-  CColumnCatalog catalog;
-  catalog.Build(AppLanguage());
-  LinkHost host;
-  host.link = &link_;
-  ClientDetail customer;
-  customer.id = 1;
-  customer.unitName = GbkFromWide(u"深圳华南贸易有限公司");
-  customer.account = "C001";
-  customer.taxNumber = "91440300MA5XXXXX1";
-  customer.phone = "0755-88880001";
-  CTemplateModel model(GbkFromWide(u"客户结算"), GbkFromWide(u"客户结算"));
-  ASSERT_EQ(model.Fetch(link_, folder_.string() + "/"), 1);
-
-  CSettlementPage page;
-  page.host = &host;
-  page.index = 5;
-  page.catalog = &catalog;
-  page.clientDetail = [&customer](int32_t) { return &customer; };
-  page.statementTemplate = [&model] { return &model; };
-  page.workbookFolder = (folder_ / "DATA_TEMP").string() + "/";
-  page.now = [] { return int64_t{1767960000}; };  // 2026-01-09
-  std::vector<std::u16string> opened;
-  bool openable = true;
-  page.openFile = [&opened, &openable](const std::u16string& file) {
-    opened.push_back(file);
-    return openable;
-  };
-  page.CreatePageWindow(nullptr, QSize(1270, 700));
-  page.OnPageCreated();
-  settlement::StatementConditions c;
-  c.customerId = 1;
-  c.dateFrom = u"2024.03.01 0:0:0.0";
-  c.dateTo = u"2024.03.31 23:59:59.998";
-  c.state = 13;  // below 3
-  ASSERT_TRUE(page.RunStatement(customer, c));
+  CSettlementPage& page = page_;
+  std::vector<std::u16string>& opened = opened_;
+  ASSERT_TRUE(RunMarch(customer_));
 
   page.OnPrintInvoice(0);
   ASSERT_EQ(opened.size(), 1u) << (boxes_.Count() ? Utf8FromWide(boxes_.LastText()) : "");
@@ -134,7 +155,7 @@ TEST_F(SettlementWorkbookOffice, TheStatementWorkbookHoldsEveryColumn) {
 
   // A workbook the desktop cannot open is told with its path, after the
   // path shown before the work.
-  openable = false;
+  openable_ = false;
   boxes_.Clear();
   page.OnPrintInvoice(1);
   ASSERT_EQ(opened.size(), 3u);
@@ -142,4 +163,35 @@ TEST_F(SettlementWorkbookOffice, TheStatementWorkbookHoldsEveryColumn) {
   EXPECT_EQ(boxes_.Messages()[0].text, opened[2]);
   EXPECT_EQ(boxes_.LastText(), u"结算单已保存为 " + opened[2] + u"，但无法打开它。");
   EXPECT_TRUE(fs::exists(fs::path(Utf8FromWide(opened[2]))));
+}
+
+// Customer B's statement written after customer A's, B's balance query
+// refused by the server: the workbook shows no balance at all (never A's),
+// and the operator is told.
+TEST_F(SettlementWorkbookOffice, AStatementWhoseBalanceCannotBeReadShowsNone) {
+  ASSERT_TRUE(RunMarch(customer_));
+  page_.OnPrintInvoice(0);
+  ASSERT_EQ(opened_.size(), 1u);
+  const std::string balanceOfA = "R17C1\t结算余额：500.00  可用余额：-4372.00\n";
+  ASSERT_NE(Cells(opened_[0]).find(balanceOfA), std::string::npos);
+
+  ClientDetail b;
+  b.id = 2;
+  b.unitName = "Shenzhen Bright Electronics";
+  b.account = "C002";
+  ASSERT_TRUE(RunMarch(b));
+  // The server refuses the balance query: its column is gone.
+  Exec("ALTER TABLE client_arc RENAME COLUMN fdeposit TO fdeposit_gone");
+  boxes_.Clear();
+  page_.OnPrintInvoice(0);
+  Exec("ALTER TABLE client_arc RENAME COLUMN fdeposit_gone TO fdeposit");
+  ASSERT_EQ(opened_.size(), 2u);
+  const std::string cells = Cells(opened_[1]);
+  EXPECT_NE(cells.find("C002"), std::string::npos) << cells;
+  EXPECT_EQ(cells.find("500.00"), std::string::npos) << cells;
+  EXPECT_EQ(cells.find("4372.00"), std::string::npos) << cells;
+  EXPECT_NE(cells.find("\t结算余额：  可用余额：\n"), std::string::npos) << cells;
+  ASSERT_GE(boxes_.Count(), 2u);
+  EXPECT_EQ(boxes_.Messages()[0].text, opened_[1]);
+  EXPECT_EQ(boxes_.LastText(), AppLanguage().Text(kStatementWithoutBalanceText));
 }

@@ -110,6 +110,9 @@ TEST(SettlementWorkbook, Placeholders) {
   d.rows.back()[3] = u"0.004";
   EXPECT_EQ(WideFromGbk(settlement::ReplacePlaceholders(GbkFromWide(u"A[费用合计]B[费用合计大写]C"), d)),
             u"ABC") << "a fee total under 0.01 removes both";
+  // Balances that could not be read are written as none, not as 0.00.
+  d.balanceRead = false;
+  EXPECT_EQ(WideFromGbk(settlement::ReplacePlaceholders(GbkFromWide(u"A[结算余额]B[总计余额]C"), d)), u"ABC");
 }
 
 TEST(SettlementWorkbook, TwoExportsInOneSecondKeepTheirOwnFiles) {

@@ -403,6 +403,34 @@ TEST_F(QuickSearchStandIn, AListThatStopsShortSaysSoInItsCount) {
   link_.port = port;
 }
 
+// A user without a station asks for customers without conditions: the
+// query stops at its row limit, and its count says the server may hold
+// more.  A query under the limit says nothing of it.
+TEST_F(QuickSearchStandIn, AQueryFillAtItsRowLimitSaysSoInItsCount) {
+  ASSERT_GT(link_.Login(u"admin", u"admin123", 0), 0);
+  SpyPage& page = Page(kQuickCustomers);
+  WhenOpen<CCustomerQueryDlg>([](CCustomerQueryDlg& dlg) {
+    QTest::mouseClick(dlg.OkButton(), Qt::LeftButton);
+  });
+  ASSERT_TRUE(list_->LoadCustomers(0));
+  EXPECT_EQ(Rows(*list_).size(), static_cast<size_t>(kQueryRows));
+  EXPECT_EQ(platform::FromQString(list_->countLabel->text()), u"客户: 2000 (已到上限)");
+  EXPECT_EQ(list_->countLabel->toolTip(), list_->countLabel->text());
+  Save(page, "quicksearch_customers_at_limit");
+
+  WhenOpen<CCustomerQueryDlg>([](CCustomerQueryDlg& dlg) {
+    dlg.nameBox->setFocus();
+    QTest::keyClicks(dlg.nameBox, QStringLiteral("Shenzhen Bright"));
+    QTest::mouseClick(dlg.OkButton(), Qt::LeftButton);
+  });
+  ASSERT_TRUE(list_->LoadCustomers(0));
+  const auto rows = Rows(*list_);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_LT(rows.size(), static_cast<size_t>(kQueryRows));
+  EXPECT_EQ(platform::FromQString(list_->countLabel->text()),
+            u"客户: " + platform::FromQString(QString::number(rows.size())));
+}
+
 TEST_F(QuickSearchStandIn, StaffNamesAndSingleRows) {
   Page(kQuickStaff);
   QTest::mouseClick(list_->reloadButton, Qt::LeftButton);
