@@ -1010,7 +1010,8 @@ TEST_F(AwbBagsPage, RepliesCutByTheServerArePagedOrSaidIncomplete) {
   EXPECT_EQ(FillArgsW(T(410130), {u"2"}), boxes_.Messages().front().text);
   Shot(*page_, "awb_bags_cut_en");
   // The bag orders number every bag of the AWB: from the cut list they are
-  // refused with the list's count, nothing asked and nothing written.
+  // refused with the list's count, nothing asked and nothing written; the
+  // manifest, which counts the bags from the list, is not exported.
   const int64_t orders = Count("SELECT count(*) FROM client_rec_xbag WHERE cawb='740-74000001' AND "
                                "corder='' AND chorder=''");
   for (QPushButton* button : {Form().bagOrderButton, Form().specialOrderButton}) {
@@ -1019,6 +1020,11 @@ TEST_F(AwbBagsPage, RepliesCutByTheServerArePagedOrSaidIncomplete) {
     ASSERT_EQ(1u, boxes_.Count());
     EXPECT_EQ(FillArgsW(T(20970), {u"2"}), boxes_.LastText());
   }
+  // The manifest counts the bags from the list ([总袋数]): not exported.
+  boxes_.Clear();
+  Form().ExportTemplate();
+  ASSERT_EQ(1u, boxes_.Count());
+  EXPECT_EQ(FillArgsW(T(20970), {u"2"}), boxes_.LastText());
   EXPECT_EQ(orders, Count("SELECT count(*) FROM client_rec_xbag WHERE cawb='740-74000001' AND "
                           "corder='' AND chorder=''"));
   EXPECT_EQ(u"", Form().bagList->CellText(0, 4));
