@@ -744,14 +744,29 @@ void CBaggingDlg::AddByNumberList(bool byWaybillNumber) {
 void CBaggingDlg::AddNumbers(const std::vector<std::u16string>& numbers, bool byWaybillNumber) {
   if (app_ == nullptr || numbers.empty()) return;
   const std::u16string station = WideFromGbk(app_->Link().Session().station);
-  std::string reply;
-  if (!Query(bagging::NumberListSql(numbers, station, byWaybillNumber), {AcsTypeEntry(kSqlCSLong)}, reply))
-    return;
+  const std::string sql = bagging::NumberListSql(numbers, station, byWaybillNumber);
+  // The waybills of the list page by page (ordered by id); a list that
+  // stops short adds nothing: the operator is told and imports it again.
   std::vector<int32_t> ids;
-  std::string_view list = JsonListBody(reply, "List");
-  size_t pos = 0;
-  std::string_view object;
-  while (JsonNextObject(list, pos, object)) ids.push_back(JsonGetInt("0", object, 0));
+  const paged::Outcome read = paged::Read(
+      [this](const std::string& text, std::string& reply) {
+        lastSql_ = text;
+        CServerLink& link = app_->Link();
+        const std::vector<uint32_t> types = {AcsTypeEntry(kSqlCSLong)};
+        return platform::WaitForWork([&] { return link.SqlQuery(text, types, &reply); });
+      },
+      [&sql](uint32_t last) { return pagedlist::WithCondition(sql, "a.irid>" + std::to_string(last)); },
+      [&ids](std::string_view reply) {
+        const std::string_view list = JsonListBody(reply, "List");
+        size_t pos = 0;
+        std::string_view object;
+        while (JsonNextObject(list, pos, object)) ids.push_back(JsonGetInt("0", object, 0));
+        return true;
+      });
+  if (!read.complete) {
+    if (read.pages > 0) Show(bagging::IncompleteListText(ids.size()));
+    return;
+  }
   QApplication::setOverrideCursor(Qt::WaitCursor);
   for (int32_t id : ids)
     if (id > 0) AddItem(id, 1, false);

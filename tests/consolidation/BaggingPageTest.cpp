@@ -642,6 +642,24 @@ TEST_F(BaggingPage, WeightCaptionTakesOnlyAWholeItemList) {
   EXPECT_EQ("7.500", form_->WeightEdit()->text().toStdString());
 }
 
+// A number list (↓.№) whose waybills the server sends one to a reply: every
+// waybill of the list is asked for page by page and goes into the bag.
+TEST_F(BaggingPage, NumberListReadPageByPage) {
+  server_ = std::make_unique<StandInServer>(BRANTLE_BINARY_DIR "/localserver/brantle-server",
+                                            root_ / "server-number-list",
+                                            std::vector<std::string>{"--page-rows", "1"});
+  Start("01");
+  ASSERT_TRUE(form_->LoadBag(70001));
+  boxes_.Clear();
+  form_->AddNumbers({u"BC-70000001", u"BC-70000002", u"BC-70000009"}, true);
+  EXPECT_EQ(0u, boxes_.Count()) << Utf8(boxes_.LastText());
+  ASSERT_EQ(3, Rows());
+  EXPECT_EQ(u"BC-70000001", Cell(0, 2));
+  EXPECT_EQ(u"BC-70000002", Cell(1, 2));
+  EXPECT_EQ(u"BC-70000009", Cell(2, 2));
+  EXPECT_TRUE(form_->ItemsWhole());
+}
+
 // A waybill's rows read back after its add that stop short (two rows to a
 // reply, three pieces) are not taken as the waybill: the bag is read again,
 // which here cannot come whole either, and both are said; the weight
