@@ -292,11 +292,14 @@ void CAwbEditorDlg::LoadBags() {
   std::string reply;
   const int length = BagQuery(awb::BagListSql(editor_.loadedNumber), awb::BagListTypes(), reply);
   std::vector<awb::BagRow> rows;
-  // Until the bag list is read the save sends the stored sums.
-  if (length <= 9 || !awb::ReadBagRows(reply, rows)) return;
+  // Until the bag list is read the save sends the stored sums.  An answer
+  // without a list is an empty one: the AWB has no bags.
+  const pagedlist::Reply kind = pagedlist::ReadReply(length, reply);
+  if (kind == pagedlist::Reply::kFailed) return;
+  if (kind == pagedlist::Reply::kRows && !awb::ReadBagRows(reply, rows)) return;
   // A cut reply: the bags that arrived are listed and the operator is told;
   // the save then sends the stored sums.
-  bagListRead_ = JsonGetBool("bEnd", reply, 1) != 0;
+  bagListRead_ = kind == pagedlist::Reply::kEmpty || !pagedlist::MoreRows(reply);
   if (!bagListRead_)
     ShowText(FillArgsW(Text(kBagListCutText), {awb::UnsignedText(static_cast<uint64_t>(rows.size()))}));
   if (rows.empty()) {
@@ -364,6 +367,12 @@ void CAwbEditorDlg::LoadParcels(std::u16string_view awbNumber) {
     Sound(1);
     ShowText(Text(20005));
   }
+}
+
+bool CAwbEditorDlg::BagListWhole() {
+  if (bagListRead_) return true;
+  ShowText(FillArgsW(Text(kListIncompleteText), {awb::UnsignedText(static_cast<uint64_t>(bagList->RowCount()))}));
+  return false;
 }
 
 void CAwbEditorDlg::SayParcelListCut() {
@@ -444,7 +453,11 @@ int CAwbEditorDlg::AddBags(int32_t bagId, bool messages) {
   std::u16string order = output(7);
   std::u16string special = output(8);
   const BagDefaults* d = editor_.Services().defaults;
-  if (d != nullptr && d->switch26 && awb::PackingCount(editor_.header.cpacking) > 0) {
+  const bool packing = d != nullptr && d->switch26 && awb::PackingCount(editor_.header.cpacking) > 0;
+  // The packing order counts the AWB's bags: a bag list that stopped short
+  // leaves the bag its server order.
+  if (packing && messages) BagListWhole();
+  if (packing && bagListRead_) {
     const std::u16string packed = awb::PackingOrder(static_cast<size_t>(bagList->RowCount()), editor_.header.cpacking);
     if (!packed.empty()) {
       const std::u16string input = Trimmed(U(specialEdit->text()));
@@ -631,7 +644,7 @@ void CAwbEditorDlg::RenameBag() {
 }
 
 void CAwbEditorDlg::ResetBagOrder() {
-  if (!editor_.flags.editable || bagList->RowCount() == 0) return;
+  if (!editor_.flags.editable || bagList->RowCount() == 0 || !BagListWhole()) return;
   if (!Ask(410105)) return;
   const auto execute = [this](std::string_view sql, std::span<const uint32_t> types, std::string& reply) {
     return BagExecute(sql, types, reply);
@@ -675,7 +688,7 @@ void CAwbEditorDlg::MarkSpecialNumber() {
 }
 
 void CAwbEditorDlg::ResetSpecialOrder() {
-  if (!editor_.flags.editable || bagList->RowCount() == 0) return;
+  if (!editor_.flags.editable || bagList->RowCount() == 0 || !BagListWhole()) return;
   if (!Ask(410113)) return;
   std::vector<std::u16string> specials;
   for (int r = 0; r < bagList->RowCount(); ++r) specials.push_back(bagList->CellText(r, awb::kBagSpecial));

@@ -765,6 +765,9 @@ bool CAwbEditorDlg::ReadManifestForm(manifest::ManifestForm& form) {
   lastExport = {};
   ReadFields();
   if (!editor_.loadedNumber.empty() && !editor_.CheckNumbers()) return false;
+  // The manifest counts the AWB's bags from the bag list: not from one that
+  // stopped short.
+  if (!editor_.loadedNumber.empty() && !BagListWhole()) return false;
   form = ManifestFormValues();
   return true;
 }

@@ -195,6 +195,9 @@ class CAwbEditorDlg : public QWidget {
   void StoreParcelSums(bool listRead);
   // Text 20970 with the parcel rows listed: the list stops short.
   void SayParcelListCut();
+  // True when the bag list came whole; otherwise says it stops short.  The
+  // bag orders number every bag of the AWB: a short list never feeds them.
+  bool BagListWhole();
   int BagQuery(std::string_view sql, std::span<const uint32_t> types, std::string& reply);
   int BagExecute(std::string_view sql, std::span<const uint32_t> types, std::string& reply);
   awb::ParcelQuery BagQueryFunction();

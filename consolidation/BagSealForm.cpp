@@ -182,6 +182,7 @@ void CBagSealDlg::ClearForm() {
   awb_.clear();
   audit_ = {};
   totals_ = {};
+  itemsWhole_ = false;
   ShowStatus(400000, kGreen, 0);
   head_.weightLine->setText("-- ??? --");
   head_.itemsHeader->setText(ToQString(With(370021, u"0")));
@@ -251,9 +252,10 @@ int CBagSealDlg::LoadBag(int32_t bagId) {
         bagging::LoadBagItems(send, bagId_, h.state, bagging::BagWeightRulesOf(app_));
     for (const bagging::BagItemRow& row : load.rows) bagging::AppendBagItemRow(*head_.grid, row);
     totals_ = load.totals;
+    itemsWhole_ = load.outcome.complete;
     ShowTotals();
     // A list that did not come whole is said, never shown as the bag's.
-    if (!load.outcome.complete) Show(bagging::IncompleteListText(load.rows.size()));
+    if (!itemsWhole_) Show(bagging::IncompleteListText(load.rows.size()));
   }
   return 1;
 }
@@ -355,6 +357,9 @@ int CBagSealDlg::PrintLabels() {
 }
 
 void CBagSealDlg::TakeItemWeight() {
+  // The items' weight becomes the bag's only from a list read whole (none
+  // is read with the skip-items box on).
+  if (!itemsWhole_) return;
   head_.weight->setText(QString::number(RoundScaledFine(totals_.actual, 1000) / 1000.0, 'f', 3));
 }
 

@@ -75,6 +75,8 @@ class CBagSealDlg : public QWidget {
   bool OwnBag() const { return ownBag_; }
   const std::u16string& AwbNumber() const { return awb_; }
   const bagging::BagTotals& Totals() const { return totals_; }
+  // The grid holds every item of the loaded bag, as read from the server.
+  bool ItemsWhole() const { return itemsWhole_; }
   // The last SQL text sent (tests read what went out) and how many went.
   const std::string& LastSql() const { return lastSql_; }
   int Requests() const { return requests_; }
@@ -134,6 +136,8 @@ class CBagSealDlg : public QWidget {
   // Creator and creation time, sealer and seal time, loader and loading time.
   std::array<std::u16string, 6> audit_{};
   bagging::BagTotals totals_;
+  // The items came whole: their sums may become the bag's weight.
+  bool itemsWhole_ = false;
   std::string lastSql_;
   int requests_ = 0;
   int lastSent_ = 0;  // the link's result of the last query

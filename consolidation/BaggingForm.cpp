@@ -26,6 +26,7 @@
 #include "platform/QtText.h"
 #include "platform/QtWaitForWork.h"
 #include "refdata/BagDefaults.h"
+#include "server/PagedList.h"
 #include "server/ServerLink.h"
 #include "ui/LinkLabel.h"
 #include "ui/ListGrid.h"
@@ -283,6 +284,7 @@ void CBaggingDlg::ClearForm() {
   definition_ = nullptr;
   rows_.clear();
   totals_ = {};
+  itemsWhole_ = false;
   ownBag_ = true;
   head_.weightLine->setText("-- ??? --");
   head_.itemsHeader->setText(ToQString(With(370021, u"0")));
@@ -344,9 +346,10 @@ bool CBaggingDlg::ReadBag(int32_t bagId) {
   const bagging::BagItemsLoad load = bagging::LoadBagItems(PageSender(), bagId, h.state, WeightRules());
   for (const bagging::BagItemRow& row : load.rows) AppendRow(row);
   totals_ = load.totals;
+  itemsWhole_ = load.outcome.complete;
   ShowTotals();
   // A list that did not come whole is said, never shown as the bag's.
-  if (!load.outcome.complete) Show(bagging::IncompleteListText(load.rows.size()));
+  if (!itemsWhole_) Show(bagging::IncompleteListText(load.rows.size()));
   return true;
 }
 
@@ -513,7 +516,8 @@ int CBaggingDlg::AddItem(int32_t waybillId, int32_t piecePosition, bool show) {
     if (scanKind_ == 1 && app_->ShowRecordPrompts(text, 2, 0, true) < 0) return -1;
   }
   if (app_->CheckRecordCode(waybillId > 0 ? waybillId : 0, text, scanKind_) == 0) return -4;
-  if (CheckRecordForBag(waybillId, text, show) == 0) return -4;
+  bool memoFixed = false;
+  if (CheckRecordForBag(waybillId, text, show, memoFixed) == 0) return -4;
   text = Upper(text);
   scan_->setText(ToQString(text));
   const bool perWaybill = PerWaybillItems();
@@ -528,14 +532,21 @@ int CBaggingDlg::AddItem(int32_t waybillId, int32_t piecePosition, bool show) {
         Fail();
         return Ask(With(360068, Int(warning)));
       });
+  // Without a reply the waybill may be in: a memo it fixed stays.
   if (!outcome.replied) {
     Fail();
     Show(app_->Link().LastErrorText());
     return -1;
   }
-  if (outcome.cancelled) return -1;
+  // A waybill the bag did not take leaves the memo as it was before the
+  // scan: only the first accepted waybill fixes it.
+  if (outcome.cancelled) {
+    if (memoFixed) GiveBackMemo();
+    return -1;
+  }
   const int32_t r = outcome.code;
   if (r <= 0) {
+    if (memoFixed) GiveBackMemo();
     Fail();
     std::u16string message;
     const int id = bagging::ItemAddCodeText(r);
@@ -571,6 +582,7 @@ int CBaggingDlg::AddItem(int32_t waybillId, int32_t piecePosition, bool show) {
   // is told which waybill, and the bag is read again so that its grid,
   // totals and count are the server's.  When that read fails too, the
   // operator is told so (the bag is there; the form shows it as it was).
+  itemsWhole_ = false;
   const bool reloaded = ReadBag(bagId_);
   // The waybill's number from the bag's rows, else from the picker's, else
   // as scanned.
@@ -585,7 +597,9 @@ int CBaggingDlg::AddItem(int32_t waybillId, int32_t piecePosition, bool show) {
   return loaded;
 }
 
-int CBaggingDlg::CheckRecordForBag(int32_t waybillId, const std::u16string& number, bool show) {
+int CBaggingDlg::CheckRecordForBag(int32_t waybillId, const std::u16string& number, bool show,
+                                   bool& memoFixed) {
+  memoFixed = false;
   std::string reply;
   if (!Query(bagging::CheckRecordSql(waybillId, number, scanKind_), bagging::CheckRecordTypes(), reply)) {
     if (show) {
@@ -620,12 +634,22 @@ int CBaggingDlg::CheckRecordForBag(int32_t waybillId, const std::u16string& numb
       return 0;
     }
     head_.memo->setPlainText(ToQString(value));
+    memoFixed = true;
     return 1;
   }
   if (memo == value) return 1;
   Fail();
   Show(With(360091, name, value));
   return 0;
+}
+
+void CBaggingDlg::GiveBackMemo() {
+  // The same update that fixed it; refused, the memo stays as the server
+  // holds it and the operator is told.
+  if (RunStatement(bagging::BagMemoSql(u"", bagId_)))
+    head_.memo->clear();
+  else
+    Show(app_->Link().LastErrorText());
 }
 
 void CBaggingDlg::AppendRow(const bagging::BagItemRow& row) {
@@ -650,7 +674,9 @@ int CBaggingDlg::LoadItem(int32_t waybillId, int32_t piecePosition, bool speak) 
   const std::vector<uint32_t> types = bagging::BagItemTypes();
   const int n = platform::WaitForWork([&] { return link.SqlQuery(sql, types, &reply); });
   std::vector<bagging::BagItemRow> read;
-  if (n <= 9 || !bagging::ReadBagItemRows(reply, WeightRules(), read, totals_)) {
+  // A reply that stops short of the waybill's rows is not taken: the bag is
+  // read again (AddItem), whole or said to be cut.
+  if (n <= 9 || pagedlist::MoreRows(reply) || !bagging::ReadBagItemRows(reply, WeightRules(), read, totals_)) {
     Fail();
     return 0;
   }
@@ -718,14 +744,29 @@ void CBaggingDlg::AddByNumberList(bool byWaybillNumber) {
 void CBaggingDlg::AddNumbers(const std::vector<std::u16string>& numbers, bool byWaybillNumber) {
   if (app_ == nullptr || numbers.empty()) return;
   const std::u16string station = WideFromGbk(app_->Link().Session().station);
-  std::string reply;
-  if (!Query(bagging::NumberListSql(numbers, station, byWaybillNumber), {AcsTypeEntry(kSqlCSLong)}, reply))
-    return;
+  const std::string sql = bagging::NumberListSql(numbers, station, byWaybillNumber);
+  // The waybills of the list page by page (ordered by id); a list that
+  // stops short adds nothing: the operator is told and imports it again.
   std::vector<int32_t> ids;
-  std::string_view list = JsonListBody(reply, "List");
-  size_t pos = 0;
-  std::string_view object;
-  while (JsonNextObject(list, pos, object)) ids.push_back(JsonGetInt("0", object, 0));
+  const paged::Outcome read = paged::Read(
+      [this](const std::string& text, std::string& reply) {
+        lastSql_ = text;
+        CServerLink& link = app_->Link();
+        const std::vector<uint32_t> types = {AcsTypeEntry(kSqlCSLong)};
+        return platform::WaitForWork([&] { return link.SqlQuery(text, types, &reply); });
+      },
+      [&sql](uint32_t last) { return pagedlist::WithCondition(sql, "a.irid>" + std::to_string(last)); },
+      [&ids](std::string_view reply) {
+        const std::string_view list = JsonListBody(reply, "List");
+        size_t pos = 0;
+        std::string_view object;
+        while (JsonNextObject(list, pos, object)) ids.push_back(JsonGetInt("0", object, 0));
+        return true;
+      });
+  if (!read.complete) {
+    if (read.pages > 0) Show(bagging::IncompleteListText(ids.size()));
+    return;
+  }
   QApplication::setOverrideCursor(Qt::WaitCursor);
   for (int32_t id : ids)
     if (id > 0) AddItem(id, 1, false);
@@ -790,6 +831,8 @@ void CBaggingDlg::ToggleScanNumberKind() {
 }
 
 void CBaggingDlg::TakeItemWeight() {
+  // The items' weight becomes the bag's only from a list read whole.
+  if (!itemsWhole_) return;
   head_.weight->setText(QString::number(RoundScaledFine(totals_.actual, 1000) / 1000.0, 'f', 3));
 }
 

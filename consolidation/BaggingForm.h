@@ -70,7 +70,11 @@ class CBaggingDlg : public QWidget {
   void CreateByNumber();
   void OnScan();
   int AddItem(int32_t waybillId, int32_t piecePosition, bool show);
-  int CheckRecordForBag(int32_t waybillId, const std::u16string& number, bool show);
+  // 1 when the waybill may go into the bag.  With a check column and an
+  // empty memo the waybill's value is written into the bag's memo, and
+  // `memoFixed` says so: AddItem gives it back when the bag does not take
+  // the waybill.
+  int CheckRecordForBag(int32_t waybillId, const std::u16string& number, bool show, bool& memoFixed);
   int LoadItem(int32_t waybillId, int32_t piecePosition, bool speak);
   int RemoveItem(int row);
   void AddByNumberList(bool byWaybillNumber);
@@ -100,6 +104,8 @@ class CBaggingDlg : public QWidget {
   bool PerWaybillItems() const;
   const bagging::BagTotals& Totals() const { return totals_; }
   const std::vector<bagging::BagItemRow>& Rows() const { return rows_; }
+  // The grid holds every item of the loaded bag, as read from the server.
+  bool ItemsWhole() const { return itemsWhole_; }
   const CBagRuleSet& Rules() const { return rules_; }
   const BagMaskGroup& ReferenceMasks() const { return referenceMasks_; }
   const bagging::ItemCheckArgs& Checks() const { return checks_; }
@@ -150,6 +156,8 @@ class CBaggingDlg : public QWidget {
   void ApplyDefinition(const BagDefinition& d);
   void SetCommandFlag(int type, bool on);
   void ShowStatus(int textId, const QColor& color, int32_t bagId);
+  // Empties the memo a refused waybill fixed, on the server and in the form.
+  void GiveBackMemo();
   void AppendRow(const bagging::BagItemRow& row);
   void RenumberRows();
   void ShowTotals();
@@ -186,6 +194,8 @@ class CBaggingDlg : public QWidget {
   const BagDefinition* definition_ = nullptr;
   std::vector<bagging::BagItemRow> rows_;
   bagging::BagTotals totals_;
+  // The items came whole: their sums may become the bag's weight.
+  bool itemsWhole_ = false;
   std::string lastSql_;
   int settingsLoads_ = 0;
 

@@ -342,7 +342,8 @@ UnbaggedResult LoadUnbaggedRows(CServerLink& link, const std::u16string& query,
           while (JsonNextObject(items, at, object))
             bagged.push_back({JsonGetInt("0", object, 0), JsonGetInt("1", object, 0)});
           return true;
-        });
+        },
+        "0");  // a waybill's bagged pieces come whole
     complete = complete && read.complete;
   }
   DropBaggedPieces(rows, bagged);

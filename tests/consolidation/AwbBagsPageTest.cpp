@@ -1009,6 +1009,25 @@ TEST_F(AwbBagsPage, RepliesCutByTheServerArePagedOrSaidIncomplete) {
   ASSERT_GE(boxes_.Count(), 1u);
   EXPECT_EQ(FillArgsW(T(410130), {u"2"}), boxes_.Messages().front().text);
   Shot(*page_, "awb_bags_cut_en");
+  // The bag orders number every bag of the AWB: from the cut list they are
+  // refused with the list's count, nothing asked and nothing written; the
+  // manifest, which counts the bags from the list, is not exported.
+  const int64_t orders = Count("SELECT count(*) FROM client_rec_xbag WHERE cawb='740-74000001' AND "
+                               "corder='' AND chorder=''");
+  for (QPushButton* button : {Form().bagOrderButton, Form().specialOrderButton}) {
+    boxes_.Clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(1u, boxes_.Count());
+    EXPECT_EQ(FillArgsW(T(20970), {u"2"}), boxes_.LastText());
+  }
+  // The manifest counts the bags from the list ([总袋数]): not exported.
+  boxes_.Clear();
+  Form().ExportTemplate();
+  ASSERT_EQ(1u, boxes_.Count());
+  EXPECT_EQ(FillArgsW(T(20970), {u"2"}), boxes_.LastText());
+  EXPECT_EQ(orders, Count("SELECT count(*) FROM client_rec_xbag WHERE cawb='740-74000001' AND "
+                          "corder='' AND chorder=''"));
+  EXPECT_EQ(u"", Form().bagList->CellText(0, 4));
   // Two rows a reply: each reply of the multi-piece check holds one
   // two-piece waybill's rows and says more remain, so whether that waybill
   // has more rows behind them cannot be known: the check says it could not
@@ -1020,6 +1039,28 @@ TEST_F(AwbBagsPage, RepliesCutByTheServerArePagedOrSaidIncomplete) {
   EXPECT_EQ(T(721002), boxes_.LastText());
   ASSERT_EQ(1, Form().SaveAwb());
   EXPECT_EQ(1, Count("SELECT count(*) FROM client_rec_pack WHERE cawb='740-74000001' AND ipcs=5 AND iweight=4321"));
+}
+
+// A server that answers an empty result without "List" (here every
+// AWB's bag list): an AWB without bags counts as read, both lists empty and
+// nothing said, and its save sends 0 parcels and 0 grams where 5 / 4321
+// were stored.
+TEST_F(AwbBagsPage, AnEmptyBagListAnsweredWithoutAListIsRead) {
+  const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  server_ = std::make_unique<StandInServer>(
+      BRANTLE_BINARY_DIR "/localserver/brantle-server", root_ / ("server-" + name),
+      std::vector<std::string>{"--list-less-for", "ORDER BY nstate,daddawb"});
+  ASSERT_NO_FATAL_FAILURE(Start("01"));
+  ASSERT_TRUE(ExecOnDatabase(Db(), "UPDATE client_rec_pack SET ipcs=5,iweight=4321 WHERE cawb='740-74000002'"));
+  boxes_.Clear();
+  CAwbEditorDlg& form = Form();
+  ASSERT_TRUE(form.LoadAwb(u"740-74000002"));
+  EXPECT_EQ(0u, boxes_.Count()) << std::string(boxes_.LastText().begin(), boxes_.LastText().end());
+  EXPECT_EQ(0, form.bagList->RowCount());
+  EXPECT_EQ(0, form.parcelList->RowCount());
+  Shot(*page_, "awb_bags_listless_empty_en");
+  ASSERT_EQ(1, form.SaveAwb());
+  EXPECT_EQ(1, Count("SELECT count(*) FROM client_rec_pack WHERE cawb='740-74000002' AND ipcs=0 AND iweight=0"));
 }
 
 // A server whose replies end inside a waybill's rows (three rows a reply,

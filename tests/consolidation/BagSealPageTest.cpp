@@ -762,6 +762,39 @@ TEST_F(BagSealPage, ItemsReadPageByPageInTheirBaggingOrder) {
   EXPECT_DOUBLE_EQ(form_->Totals().actual, 0);
 }
 
+// The weight caption takes the items' weight only from a list read whole:
+// after a list that stopped short (one row to a reply) and with
+// 不加载快件明细 (no list read at all) the weight box keeps the bag's stored
+// weight, which the seal then sends.
+TEST_F(BagSealPage, WeightCaptionTakesOnlyAWholeItemList) {
+  const struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    bool skipItems;
+  } cases[] = {
+      {"cut", {"--page-rows", "1", "--record-cut-bytes", "0"}, false},
+      {"skipped", {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart(std::string("caption-") + c.name, c.options);
+    ASSERT_NO_FATAL_FAILURE(Start("01"));
+    Db("UPDATE client_rec_xbag SET fweight=2.5 WHERE ixid=38001");
+    if (c.skipItems) QTest::mouseClick(form_->SkipItemsBox(), Qt::LeftButton);
+    boxes_.Clear();
+    TypeNumber("AB-12");
+    ASSERT_EQ(form_->BagId(), 38001);
+    EXPECT_EQ(boxes_.LastText(), c.skipItems ? u"" : bagging::IncompleteListText(0));
+    EXPECT_FALSE(form_->ItemsWhole());
+    EXPECT_EQ(form_->WeightEdit()->text(), "2.500");
+    QTest::mouseClick(form_->WeightCaption(), Qt::LeftButton);
+    EXPECT_EQ(form_->WeightEdit()->text(), "2.500");
+    Ctrl(form_->WeightEdit(), Qt::Key_S);
+    EXPECT_EQ(State(38001), 1);
+    EXPECT_DOUBLE_EQ(Number("SELECT fweight*1000 FROM client_rec_xbag WHERE ixid=38001"), 2500);
+  }
+}
+
 // Quick seal: 快速封袋... opens the bag list in mode 0 (open bags with items
 // of the last 180 days); four rows handed over at once are sealed one by
 // one, each row removed only when its seal went through; the bag on a

@@ -601,6 +601,126 @@ TEST_F(BaggingPage, ItemsReadPageByPage) {
   EXPECT_TRUE(form_->LastSql().ends_with("AND a.irid>70001 ORDER BY a.irid,b.wpos")) << form_->LastSql();
 }
 
+// The weight caption takes the items' weight only from a list read whole.
+// A stand-in that ends its replies inside a waybill's rows (two rows to a
+// reply) cuts the bag's list before the three pieces of its last waybill:
+// the weight box keeps the bag's stored weight, and the save sends that.
+// With the last waybill out the list comes whole and the caption takes the
+// items' actual weight.
+TEST_F(BaggingPage, WeightCaptionTakesOnlyAWholeItemList) {
+  server_ = std::make_unique<StandInServer>(
+      BRANTLE_BINARY_DIR "/localserver/brantle-server", root_ / "server-caption",
+      std::vector<std::string>{"--page-rows", "2", "--record-cut-bytes", "0"});
+  Start("01");
+  ASSERT_TRUE(testsupport::ExecOnDatabase(
+      server_->Database(),
+      "INSERT INTO client_rec_xbag_item(ixid,irid,wpos,cinput,ddate) VALUES "
+      "(70001,70001,1,'a','2024-05-06 11:00:00'),(70001,70002,1,'a','2024-05-06 11:01:00'),"
+      "(70001,70003,1,'a','2024-05-06 11:02:00'),(70001,70003,2,'a','2024-05-06 11:02:00'),"
+      "(70001,70003,3,'a','2024-05-06 11:02:00');"
+      "UPDATE client_rec_xbag SET fweight=14 WHERE ixid=70001;"));
+  ASSERT_TRUE(form_->LoadBag(70001));
+  EXPECT_EQ(bagging::IncompleteListText(2), boxes_.LastText());
+  ASSERT_EQ(2, Rows());
+  EXPECT_FALSE(form_->ItemsWhole());
+  EXPECT_DOUBLE_EQ(7.5, form_->Totals().actual);
+  EXPECT_EQ("14.000", form_->WeightEdit()->text().toStdString());
+  QTest::mouseClick(form_->WeightCaption(), Qt::LeftButton);
+  EXPECT_EQ("14.000", form_->WeightEdit()->text().toStdString());
+  SaveScreenshot("bagging_weight_caption_cut_en");
+  ASSERT_EQ(1, form_->SaveBag()) << Utf8(boxes_.LastText());
+  EXPECT_EQ(14000, NumberOf("SELECT CAST(round(fweight*1000) AS INTEGER) FROM brantle.dbo.client_rec_xbag "
+                            "WHERE ixid=70001"));
+
+  ASSERT_TRUE(testsupport::ExecOnDatabase(server_->Database(),
+                                          "DELETE FROM client_rec_xbag_item WHERE ixid=70001 AND irid=70003"));
+  boxes_.Clear();
+  ASSERT_TRUE(form_->LoadBag(70001));
+  EXPECT_EQ(0u, boxes_.Count()) << Utf8(boxes_.LastText());
+  EXPECT_TRUE(form_->ItemsWhole());
+  QTest::mouseClick(form_->WeightCaption(), Qt::LeftButton);
+  EXPECT_EQ("7.500", form_->WeightEdit()->text().toStdString());
+}
+
+// A number list (↓.№) whose waybills the server sends one to a reply: every
+// waybill of the list is asked for page by page and goes into the bag.
+TEST_F(BaggingPage, NumberListReadPageByPage) {
+  server_ = std::make_unique<StandInServer>(BRANTLE_BINARY_DIR "/localserver/brantle-server",
+                                            root_ / "server-number-list",
+                                            std::vector<std::string>{"--page-rows", "1"});
+  Start("01");
+  ASSERT_TRUE(form_->LoadBag(70001));
+  boxes_.Clear();
+  form_->AddNumbers({u"BC-70000001", u"BC-70000002", u"BC-70000009"}, true);
+  EXPECT_EQ(0u, boxes_.Count()) << Utf8(boxes_.LastText());
+  ASSERT_EQ(3, Rows());
+  EXPECT_EQ(u"BC-70000001", Cell(0, 2));
+  EXPECT_EQ(u"BC-70000002", Cell(1, 2));
+  EXPECT_EQ(u"BC-70000009", Cell(2, 2));
+  EXPECT_TRUE(form_->ItemsWhole());
+}
+
+// A waybill's rows read back after its add that stop short (two rows to a
+// reply, three pieces) are not taken as the waybill: the bag is read again,
+// which here cannot come whole either, and both are said; the weight
+// caption then leaves the weight box alone.
+TEST_F(BaggingPage, ItemReadBackCutShortIsNotTaken) {
+  server_ = std::make_unique<StandInServer>(
+      BRANTLE_BINARY_DIR "/localserver/brantle-server", root_ / "server-read-back",
+      std::vector<std::string>{"--page-rows", "2", "--record-cut-bytes", "0"});
+  Start("01");
+  app_.Link().bagDefaults->switch19 = 1;
+  ASSERT_TRUE(form_->LoadBag(70001));
+  ASSERT_TRUE(form_->ItemsWhole());
+  boxes_.Clear();
+  Scan("SV70000003");
+  EXPECT_EQ(3, Bagged(70003));
+  ASSERT_EQ(2u, boxes_.Count());
+  EXPECT_EQ(bagging::IncompleteListText(0), boxes_.Messages().front().text);
+  std::u16string said = T(716401);
+  said.replace(said.find(u"%1"), 2, u"SV70000003");
+  EXPECT_EQ(said, boxes_.LastText());
+  EXPECT_EQ(0, Rows());
+  EXPECT_FALSE(form_->ItemsWhole());
+  QTest::mouseClick(form_->WeightCaption(), Qt::LeftButton);
+  EXPECT_EQ("0.000", form_->WeightEdit()->text().toStdString());
+}
+
+// A waybill the bag does not take leaves the bag's memo as it was, on the
+// server and in the form: one the add procedure refuses (it lies in a
+// sealed bag already) and one whose weight warning the operator answers
+// No.  The first waybill the procedure takes, to another destination,
+// fixes the memo.
+TEST_F(BaggingPage, OnlyAnAcceptedWaybillFixesTheMemo) {
+  Start("00");
+  app_.Link().bagDefaults->switch19 = 1;
+  std::u16string question = T(360068);
+  question.replace(question.find(u"%1"), 2, u"5");
+  const struct {
+    const char* scan;  // both to JFK
+    std::u16string message;
+    int answer;
+  } refusals[] = {{"SV70000017", T(360070), 0}, {"SV70000008", question, platform::kIdNo}};
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.scan);
+    ASSERT_TRUE(form_->LoadBag(70007));
+    boxes_.Clear();
+    if (r.answer != 0) boxes_.QueueAnswer(r.answer);
+    Scan(r.scan);
+    EXPECT_EQ(r.message, boxes_.LastText());
+    EXPECT_EQ(0, Rows());
+    EXPECT_EQ("", form_->MemoEdit()->toPlainText().toStdString());
+    EXPECT_EQ("", TextOf("SELECT cmemo FROM brantle.dbo.client_rec_xbag WHERE ixid=70007"));
+  }
+  boxes_.Clear();
+  Scan("SV70000009");
+  ASSERT_EQ(1, Rows()) << Utf8(boxes_.LastText());
+  EXPECT_EQ(0u, boxes_.Count()) << Utf8(boxes_.LastText());
+  EXPECT_EQ("LAX", form_->MemoEdit()->toPlainText().toStdString());
+  EXPECT_EQ("LAX", TextOf("SELECT cmemo FROM brantle.dbo.client_rec_xbag WHERE ixid=70007"));
+  SaveScreenshot("bagging_memo_fixed_by_accepted_zh");
+}
+
 // A stand-in that holds every query's reply back: a scan by waybill
 // number (whose prompts are asked for on the way) never stops the window's
 // event loop for as long as a reply takes.

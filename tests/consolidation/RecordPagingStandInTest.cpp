@@ -74,8 +74,8 @@ class RecordPaging : public testsupport::StandInLinkSuite<Suite> {
     return read;
   }
 
-  // The picker's rows of three sample waybills ("waybill id/position").
-  std::vector<std::string> Picker(UnbaggedResult& result) {
+  // The bagging desk's sample waybills, once.
+  void LoadBaggingSamples() {
     if (testsupport::CountOnDatabase(this->server_->Database(),
                                      "SELECT count(*) FROM client_rec WHERE irid=70003") == 0) {
       localserver::Database db(this->server_->Database());
@@ -83,8 +83,14 @@ class RecordPaging : public testsupport::StandInLinkSuite<Suite> {
       localserver::LoadSampleBagging(db);
       db.Exec("COMMIT");
     }
-    const std::u16string query = UnbaggedNumberListQuery(
-        {u"BC-70000003", u"BC-70000004", u"BC-70000015"}, true, WideFromGbk(this->link_.station));
+  }
+
+  // The picker's rows of sample waybills ("waybill id/position").
+  std::vector<std::string> Picker(UnbaggedResult& result,
+                                  const std::vector<std::u16string>& numbers = {u"BC-70000003", u"BC-70000004",
+                                                                                u"BC-70000015"}) {
+    LoadBaggingSamples();
+    const std::u16string query = UnbaggedNumberListQuery(numbers, true, WideFromGbk(this->link_.station));
     std::vector<UnbaggedRow> rows;
     result = LoadUnbaggedRows(this->link_, query, false, PieceWeightRules{}, rows);
     std::vector<std::string> keys;
@@ -102,6 +108,15 @@ class RecordPagingInFives : public RecordPaging<RecordPagingInFives> {
   static constexpr const char* kRootName = "brantle-record-paging-5";
   static std::vector<std::string> StandInOptions() {
     return {"--page-rows", "5", "--record-cut-bytes", "0"};
+  }
+};
+
+// Replies of three rows.
+class RecordPagingInThrees : public RecordPaging<RecordPagingInThrees> {
+ public:
+  static constexpr const char* kRootName = "brantle-record-paging-3";
+  static std::vector<std::string> StandInOptions() {
+    return {"--page-rows", "3", "--record-cut-bytes", "0"};
   }
 };
 
@@ -138,6 +153,23 @@ TEST_F(RecordPagingInTwos, AReplyOfOneRecordLeavesTheListCut) {
   UnbaggedResult result = UnbaggedResult::kUnchanged;
   EXPECT_EQ(Picker(result), std::vector<std::string>{});
   EXPECT_EQ(result, UnbaggedResult::kIncomplete);
+}
+
+// Waybills 70001 and 70002 of three pieces each, without piece rows, with
+// pieces 1 and 2 of both in a bag: the reply of their four bagged pieces
+// ends after the first of 70002's, whose pieces are asked for again whole.
+// The picker offers the third piece of each and no bagged one.
+TEST_F(RecordPagingInThrees, BaggedPiecesOfAWaybillArriveWhole) {
+  LoadBaggingSamples();
+  ASSERT_TRUE(testsupport::ExecOnDatabase(
+      server_->Database(),
+      "UPDATE client_rec SET iitem=3,ixbag=2 WHERE irid IN(70001,70002);"
+      "INSERT INTO client_rec_xbag_item(ixid,irid,wpos,cinput,ddate) VALUES "
+      "(70002,70001,1,'a','2024-05-06 11:00:00'),(70002,70001,2,'a','2024-05-06 11:00:00'),"
+      "(70002,70002,1,'a','2024-05-06 11:00:00'),(70002,70002,2,'a','2024-05-06 11:00:00');"));
+  UnbaggedResult result = UnbaggedResult::kUnchanged;
+  EXPECT_EQ(Picker(result, {u"BC-70000001", u"BC-70000002"}), (std::vector<std::string>{"70001/3", "70002/3"}));
+  EXPECT_EQ(result, UnbaggedResult::kLoaded);
 }
 
 }  // namespace
