@@ -833,9 +833,8 @@ bool CBaggingDlg::eventFilter(QObject* watched, QEvent* event) {
     return false;
   }
   // The presses a held key repeats do nothing.
-  if (ours && k != Qt::Key_Up && k != Qt::Key_Down && !(inMemo && (k == Qt::Key_Return || k == Qt::Key_Enter)) &&
-      platform::IsHeldRepeat(*key))
-    return true;
+  const bool memoEnter = inMemo && (k == Qt::Key_Return || k == Qt::Key_Enter);
+  if (ours && k != Qt::Key_Up && k != Qt::Key_Down && !memoEnter && platform::IsHeldRepeat(*key)) return true;
   switch (k) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

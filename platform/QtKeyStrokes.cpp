@@ -8,26 +8,20 @@
 #include <QShortcut>
 #include <QShortcutEvent>
 
-#include <algorithm>
-
 namespace platform {
 
 bool CKeyStrokes::Repeated(int key, uint64_t timestamp, bool autoRepeatMark) const {
   if (autoRepeatMark) return true;
   if (timestamp == 0) return false;
-  const auto it = std::find_if(releases_.begin(), releases_.end(), [key](const Release& r) { return r.key == key; });
-  return it != releases_.end() && it->timestamp == timestamp;
+  const auto last = releases_.find(key);
+  return last != releases_.end() && last->second == timestamp;
 }
 
 bool CKeyStrokes::Repeated(const QKeyEvent& key) const {
   return Repeated(key.key(), key.timestamp(), key.isAutoRepeat());
 }
 
-void CKeyStrokes::NoteRelease(int key, uint64_t timestamp) {
-  const auto it = std::find_if(releases_.begin(), releases_.end(), [key](const Release& r) { return r.key == key; });
-  if (it != releases_.end()) it->timestamp = timestamp;
-  else releases_.push_back({key, timestamp});
-}
+void CKeyStrokes::NoteRelease(int key, uint64_t timestamp) { releases_[key] = timestamp; }
 
 void CKeyStrokes::Note(const QKeyEvent& key) {
   if (key.type() == QEvent::KeyRelease) NoteRelease(key.key(), key.timestamp());

@@ -21,7 +21,7 @@
 #include <QObject>
 
 #include <cstdint>
-#include <vector>
+#include <map>
 
 class QKeyEvent;
 
@@ -48,11 +48,7 @@ class CKeyStrokes : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  struct Release {
-    int key;
-    uint64_t timestamp;
-  };
-  std::vector<Release> releases_;  // the last release of each key seen
+  std::map<int, uint64_t> releases_;  // the time of each key's last release
   // The key of the last shortcut override that a held key repeated.
   QKeyCombination repeatedOverride_;
 };

@@ -110,8 +110,9 @@ bool CWeChatSendDlg::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-  if (enter && (watched != descriptionBox || (key->modifiers() & Qt::ControlModifier)) && platform::IsHeldRepeat(*key))
-    return true;  // a held key's repeats do nothing
+  // A held key's repeats do nothing (Enter in the description is typing).
+  const bool sends = watched != descriptionBox || (key->modifiers() & Qt::ControlModifier);
+  if (enter && sends && platform::IsHeldRepeat(*key)) return true;
   if (enter && (key->modifiers() & Qt::ControlModifier)) {
     OnOK();
     return true;

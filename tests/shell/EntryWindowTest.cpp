@@ -4,7 +4,8 @@
 // 0 names the field and saves nothing); page 1 refuses a number box emptied;
 // a customer kept for the next waybill keeps its pay way; a price the
 // server does not find is told; page 0 asks before it saves a waybill
-// without a destination.
+// without a destination; a held key saves, stores or deletes once on every
+// form, also on a real X server (run under Xvfb by CTest).
 
 #include <gtest/gtest.h>
 
@@ -374,8 +375,8 @@ TEST_F(EntryWindowTest, PageZeroAsksBeforeSavingWithoutADestination) {
 
 // F2 pressed and released on a filled quick form (page 0) and on a filled
 // streamlined form (page 15) saves the waybill once: the form takes the key
-// before the frame's save accelerator, and its save on the release finds
-// the waybill, not the emptied form.
+// before the frame's save accelerator and saves on the press, and the
+// release saves nothing more.
 TEST_F(EntryWindowTest, F2SavesOnceOnTheQuickAndTheStreamlinedForm) {
   const struct {
     int page;
