@@ -188,6 +188,21 @@ class EntryWindowTest : public shelltest::StandInSuite {
     if (page == 0) return OpenQuickEntry();
     return OpenStreamlinedEntry();
   }
+  // Page 0 or 15 with a DHL waybill for customer 2 to 日本 keyed, the focus
+  // left in the weight slot (page 0, 1.5 kg) or the memo slot (page 15,
+  // `memo`); null when the page, the kind or the customer is missing.
+  CEntryFormBase* KeyDhlWaybill(int page, const char* memo) {
+    CEntryFormBase* form = OpenEntryPage(page);
+    if (form == nullptr) return nullptr;
+    form->SelectKindByCode("DHL");
+    if (form->Kind() == nullptr || form->Kind()->cemskind != "DHL" || !form->SelectCustomer(2)) return nullptr;
+    form->FocusKind(1);
+    shelltest::TypeIntoFocus(QStringLiteral("日本"));
+    Key(Qt::Key_Return);
+    form->FocusKind(page == 0 ? 4 : 22);
+    Keys(page == 0 ? "1.5" : memo);
+    return form;
+  }
   // Picks a kind from the form's kind list as the operator does: a click on
   // the kind's caption, the code typed into the list's search box, OK.
   void PickKind(CEntryFormBase& form, const QString& code) {
@@ -620,18 +635,9 @@ TEST_F(EntryWindowTest, F2SavesOnceWhereverTheFocusIs) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("page ") + std::to_string(c.page) + ", focus " + c.name);
-    CEntryFormBase* form = OpenEntryPage(c.page);
+    CEntryFormBase* form = KeyDhlWaybill(c.page, "F2 once");
     ASSERT_NE(nullptr, form);
     CViewPage* page = View()->CurrentPage();
-    form->SelectKindByCode("DHL");
-    ASSERT_NE(nullptr, form->Kind());
-    ASSERT_EQ("DHL", form->Kind()->cemskind);
-    ASSERT_TRUE(form->SelectCustomer(2));
-    form->FocusKind(1);
-    shelltest::TypeIntoFocus(QStringLiteral("日本"));
-    Key(Qt::Key_Return);
-    form->FocusKind(c.page == 0 ? 4 : 22);
-    Keys(c.page == 0 ? "1.5" : "F2 once");
     switch (c.place) {
       case kSlot: break;
       case kList: page->grid->setFocus(); break;
@@ -763,16 +769,8 @@ TEST_F(EntryWindowTest, HeldSaveKeysSaveOnceOnARealXServer) {
     for (int hold = 1; hold <= c.holds; ++hold) {
       SCOPED_TRACE(std::string("page ") + std::to_string(c.page) + (c.ctrl ? ", Ctrl+" : ", ") + c.keysym +
                    ", hold " + std::to_string(hold));
-      CEntryFormBase* form = OpenEntryPage(c.page);
+      CEntryFormBase* form = KeyDhlWaybill(c.page, "held");
       ASSERT_NE(nullptr, form);
-      form->SelectKindByCode("DHL");
-      ASSERT_NE(nullptr, form->Kind());
-      ASSERT_TRUE(form->SelectCustomer(2));
-      form->FocusKind(1);
-      shelltest::TypeIntoFocus(QStringLiteral("日本"));
-      Key(Qt::Key_Return);
-      form->FocusKind(c.page == 0 ? 4 : 22);
-      Keys(c.page == 0 ? "1.5" : "held");
       app_.mainWindow->activateWindow();
       ASSERT_TRUE(QTest::qWaitForWindowActive(app_.mainWindow));
 
