@@ -18,6 +18,7 @@
 #include "common/Json.h"
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
+#include "platform/QtKeyStrokes.h"
 #include "platform/QtMessages.h"
 #include "platform/QtText.h"
 #include "platform/QtWaitForWork.h"
@@ -633,14 +634,16 @@ bool CAwbEditorDlg::eventFilter(QObject* watched, QEvent* event) {
   // One press does its work once (the press reaches the filter of the
   // focused field and is taken there); releases do nothing.
   if (type == QEvent::KeyRelease) return false;
+  // The presses a held key repeats do nothing.
+  if (ours && k != Qt::Key_Up && k != Qt::Key_Down && !(enter && multiLine) && platform::IsHeldRepeat(*key))
+    return true;
   auto next = [this] { focusNextChild(); };
-  if (k == Qt::Key_F2 || k == Qt::Key_F3) {
-    if (!key->isAutoRepeat()) {
-      if (k == Qt::Key_F2)
-        SaveAwb();
-      else
-        Clear();
-    }
+  if (k == Qt::Key_F2) {
+    SaveAwb();
+    return true;
+  }
+  if (k == Qt::Key_F3) {
+    Clear();
     return true;
   }
   if (k == Qt::Key_Delete || (ctrl && k == Qt::Key_G)) {

@@ -12,6 +12,7 @@
 
 #include "common/LanguageTable.h"
 #include "platform/MessageBox.h"
+#include "platform/QtKeyStrokes.h"
 #include "platform/QtText.h"
 #include "ui/LinkLabel.h"
 
@@ -209,6 +210,8 @@ bool CAwbTransitDlg::eventFilter(QObject* watched, QEvent* event) {
     event->accept();
     return true;
   }
+  // The presses a held key repeats do nothing.
+  if (k != Qt::Key_Up && k != Qt::Key_Down && platform::IsHeldRepeat(*key)) return true;
   if (ctrl && k == Qt::Key_S) {
     SaveTransit();
   } else if (ctrl && k == Qt::Key_D) {
@@ -222,8 +225,13 @@ bool CAwbTransitDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CAwbTransitDlg::keyPressEvent(QKeyEvent* event) {
-  // With no control holding the focus the moving keys and Esc do nothing.
+  // With no control holding the focus the moving keys and Esc do nothing,
+  // nor the presses a held key repeats.
   const int k = event->key();
+  if (platform::IsHeldRepeat(*event)) {
+    event->accept();
+    return;
+  }
   if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Down || k == Qt::Key_Up ||
       k == Qt::Key_Escape) {
     event->accept();

@@ -23,6 +23,7 @@
 #include "common/WideText.h"
 #include "consolidation/BagRecords.h"
 #include "platform/MessageBox.h"
+#include "platform/QtKeyStrokes.h"
 #include "platform/QtText.h"
 #include "platform/QtWaitForWork.h"
 #include "refdata/BagDefaults.h"
@@ -874,6 +875,9 @@ bool CBaggingDlg::eventFilter(QObject* watched, QEvent* event) {
     if (ours && !(inMemo && (k == Qt::Key_Return || k == Qt::Key_Enter))) event->accept();
     return false;
   }
+  // The presses a held key repeats do nothing.
+  const bool memoEnter = inMemo && (k == Qt::Key_Return || k == Qt::Key_Enter);
+  if (ours && k != Qt::Key_Up && k != Qt::Key_Down && !memoEnter && platform::IsHeldRepeat(*key)) return true;
   switch (k) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

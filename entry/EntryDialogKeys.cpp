@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "common/TextCodec.h"
+#include "platform/QtKeyStrokes.h"
 
 CEntryDialogKeys::CEntryDialogKeys(QDialog* dialog, QPushButton* addButton,
                                    std::function<void()> add, bool ctrlSAdds)
@@ -40,6 +41,7 @@ bool CEntryDialogKeys::eventFilter(QObject* watched, QEvent* event) {
   switch (key->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter: {
+      if (platform::IsHeldRepeat(*key)) return true;  // a held key's repeats do nothing
       QWidget* focus = dialog_->focusWidget();
       if (focus == nullptr) return true;
       if (focus == addButton_) {
@@ -51,6 +53,7 @@ bool CEntryDialogKeys::eventFilter(QObject* watched, QEvent* event) {
     }
     case Qt::Key_S:
       if (ctrl && ctrlSAdds_) {
+        if (platform::IsHeldRepeat(*key)) return true;
         add_();
         return true;
       }

@@ -15,6 +15,7 @@
 #include "common/TextCodec.h"
 #include "entry/QuickEntryReactions.h"
 #include "platform/MessageBox.h"
+#include "platform/QtKeyStrokes.h"
 #include "platform/QtMessages.h"
 #include "platform/QtText.h"
 #include "platform/QtWaitForWork.h"
@@ -519,8 +520,6 @@ bool CEntryFormBase::TakePreInput(int32_t id, std::optional<std::string_view> nu
 }
 
 CWaybillSaver::Outcome CEntryFormBase::RunSave() {
-  // Whatever saves ends the F2 stroke: its release saves nothing more.
-  f2Taken_ = false;
   if (saving_) return CWaybillSaver::Outcome::Busy;
   // The piece count is a whole number, never read as 0 unseen.
   if (!TakeFixedFields()) return CWaybillSaver::Outcome::Stopped;
@@ -592,6 +591,24 @@ void CEntryFormBase::PrintAfterSave(const InputWaybillRecord& record) {
 
 void CEntryFormBase::MoveFocus(bool next) { focusNextPrevChild(next); }
 
+bool CEntryFormBase::IsCommandKey(const QKeyEvent& key) const {
+  switch (key.key()) {
+    case Qt::Key_F2:
+    case Qt::Key_F3:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return true;
+    case Qt::Key_Delete:
+      return DeleteKeyDeletes();
+    case Qt::Key_S:
+    case Qt::Key_D:
+    case Qt::Key_G:
+      return (key.modifiers() & Qt::ControlModifier) != 0;
+    default:
+      return false;
+  }
+}
+
 bool CEntryFormBase::eventFilter(QObject* watched, QEvent* e) {
   // Only the form's own controls (not a dialog it opened).
   if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() != window())
@@ -599,31 +616,29 @@ bool CEntryFormBase::eventFilter(QObject* watched, QEvent* e) {
   OnControlEvent(watched, e);
   if (watched == customerEdit_ && e->type() == QEvent::FocusOut) clientPopup_->hide();
 
-  // F2 saves once a stroke, on its release.  The form takes a press of F2
-  // in its fields before the frame's save accelerator does, and saves on the
-  // release of a press it took.  A press it did not see (the focus in the
-  // page's list, on the form itself or nowhere) ran the frame's save at
-  // once; that save cleared the form and put the focus in a field, and the
-  // release that field then gets saves nothing.  A held key repeats only its
-  // press, which the form swallows.
+  // The keys that save, clear or delete act once a stroke, on its press:
+  // the presses a held key repeats do nothing (platform::IsHeldRepeat tells
+  // them apart, also where X11 leaves them unmarked), so a second save needs
+  // a second stroke.  The form takes F2 before the frame's save accelerator
+  // does.  A press it did not see (the focus in the page's list, on the form
+  // itself or nowhere) ran the frame's save at once; that save cleared the
+  // form and put the focus in a field, where the repeats of the held key
+  // then do nothing.
   if (e->type() == QEvent::ShortcutOverride) {
     if (static_cast<QKeyEvent*>(e)->key() != Qt::Key_F2) return QWidget::eventFilter(watched, e);
     e->accept();
     return true;
   }
-  if (e->type() == QEvent::KeyRelease) {
-    auto* key = static_cast<QKeyEvent*>(e);
-    if (key->key() == Qt::Key_F2 && !key->isAutoRepeat() && f2Taken_) SaveForm();
-    else if (key->key() == Qt::Key_F3 && !key->isAutoRepeat()) Clear();
-    return false;
-  }
   if (e->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, e);
   auto* key = static_cast<QKeyEvent*>(e);
-  // The press of F2 stays in the form: passed on, it would reach the page
-  // and run the frame's save before the release saves.
+  if (IsCommandKey(*key) && platform::IsHeldRepeat(*key)) return true;
   if (key->key() == Qt::Key_F2) {
-    if (!key->isAutoRepeat()) f2Taken_ = true;
+    SaveForm();
     return true;
+  }
+  if (key->key() == Qt::Key_F3) {
+    Clear();
+    return false;
   }
   const bool ctrl = key->modifiers() & Qt::ControlModifier;
   bool result = false;

@@ -223,6 +223,10 @@ class CEntryFormBase : public QWidget {
   // key is eaten.
   virtual bool FormKey(const QKeyEvent& key, bool ctrl, QWidget* focus, bool& result) = 0;
   virtual CWaybillSaver::Outcome SaveForm() = 0;
+  // The keys that save, clear or delete (F2, F3, Enter, Ctrl+S, D, G, and
+  // Delete where it deletes the waybill): they act on a stroke only.
+  bool IsCommandKey(const QKeyEvent& key) const;
+  virtual bool DeleteKeyDeletes() const { return true; }
   void MoveFocus(bool next);
 
   CBrantleClientApp* app_;
@@ -247,8 +251,6 @@ class CEntryFormBase : public QWidget {
   int customerPayWay_ = -1;
   bool preInputTaken_ = false;
   bool saving_ = false, loading_ = false, clearing_ = false, picking_ = false;
-  // A press of F2 the form took and no save has followed yet.
-  bool f2Taken_ = false;
   int direction_ = 1;
 
   // Defaults for new waybills.

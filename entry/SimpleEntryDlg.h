@@ -87,6 +87,8 @@ class CSimpleEntryDlg : public CEntryFormBase {
   void OnControlEvent(QObject* watched, QEvent* event) override;
   bool FormKey(const QKeyEvent& key, bool ctrl, QWidget* focus, bool& result) override;
   CWaybillSaver::Outcome SaveForm() override { return SaveGuarded(); }
+  // On a new waybill Delete edits the text.
+  bool DeleteKeyDeletes() const override { return entry_.loadedId > 0; }
 
   int lastActive_ = 0;
   simpleentry::CPieceNumbers pieceNumbers_;

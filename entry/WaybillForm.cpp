@@ -24,6 +24,7 @@
 #include "entry/PieceWeightDlg.h"
 #include "entry/WaybillSubDlg.h"
 #include "platform/MessageBox.h"
+#include "platform/QtKeyStrokes.h"
 #include "platform/QtText.h"
 #include "platform/QtMessages.h"
 #include "platform/QtWaitForWork.h"
@@ -944,6 +945,14 @@ bool CWaybillDlg::HandleKey(QObject* watched, int key, Qt::KeyboardModifiers mod
 bool CWaybillDlg::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
+    // The presses a held key repeats neither save nor load nor move on.
+    const int field = FieldOf(watched);
+    const bool multiLine = field == kFfMemo || field == kFfRAddr || field == kFfSAddr;
+    const bool ctrl = key->modifiers() & Qt::ControlModifier;
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (((enter && !multiLine) || (ctrl && (key->key() == Qt::Key_S || key->key() == Qt::Key_F4))) &&
+        platform::IsHeldRepeat(*key))
+      return true;
     if (HandleKey(watched, key->key(), key->modifiers())) return true;
   } else if (event->type() == QEvent::FocusIn && watched == numbers_[kFfWeight] &&
              state_.loadedId <= 0 && scale_ != nullptr && !scaleOpen_) {

@@ -12,6 +12,7 @@
 #include "common/TypedNumber.h"
 #include "entry/FullFormSave.h"
 #include "platform/MessageBox.h"
+#include "platform/QtKeyStrokes.h"
 #include "platform/QtText.h"
 #include "ui/LinkLabel.h"
 
@@ -75,7 +76,7 @@ bool CWaybillPane::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if ((key->modifiers() & Qt::ControlModifier) && key->key() == Qt::Key_S) {
-      if (onSave) onSave();
+      if (onSave && !platform::IsHeldRepeat(*key)) onSave();  // once a stroke
       return true;
     }
     if (key->key() == Qt::Key_Escape) return true;

@@ -35,6 +35,8 @@ PACKAGES=(
   libreoffice-draw
   # the road of parcels under a real (virtual) X server: scripts/road.sh
   xvfb qt6-qpa-plugins
+  # keys held on that X server, pressed through its XTest extension
+  libxtst-dev
 )
 
 # One look into the package database for all of them (a package it does not

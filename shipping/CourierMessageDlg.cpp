@@ -14,6 +14,7 @@
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
 #include "platform/MessageBox.h"
+#include "platform/QtKeyStrokes.h"
 #include "platform/QtText.h"
 #include "shell/CourierMessages.h"
 
@@ -109,6 +110,9 @@ bool CWeChatSendDlg::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+  // A held key's repeats do nothing (Enter in the description is typing).
+  const bool sends = watched != descriptionBox || (key->modifiers() & Qt::ControlModifier);
+  if (enter && sends && platform::IsHeldRepeat(*key)) return true;
   if (enter && (key->modifiers() & Qt::ControlModifier)) {
     OnOK();
     return true;

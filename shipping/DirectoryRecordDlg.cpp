@@ -14,6 +14,7 @@
 #include "common/TextCodec.h"
 #include "common/WideText.h"
 #include "platform/MessageBox.h"
+#include "platform/QtKeyStrokes.h"
 #include "platform/QtText.h"
 #include "platform/QtMessages.h"
 #include "ui/ColorButton.h"
@@ -204,6 +205,11 @@ bool CDirectoryRecordDlg::eventFilter(QObject* watched, QEvent* event) {
     if (boxes_[f] == watched) field = f;
   if (field < 0) return QWidget::eventFilter(watched, event);
   const bool ctrl = key->modifiers() & Qt::ControlModifier;
+  const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+  // The presses a held key repeats do nothing.
+  if (((ctrl && (key->key() == Qt::Key_S || key->key() == Qt::Key_F4)) || (enter && !IsMultiLine(field))) &&
+      platform::IsHeldRepeat(*key))
+    return true;
   if (ctrl && (key->key() == Qt::Key_S || key->key() == Qt::Key_F4)) {
     Save();
     return true;

@@ -20,6 +20,7 @@
 #include "common/WideText.h"
 #include "devices/PortMessages.h"
 #include "platform/MessageBox.h"
+#include "platform/QtKeyStrokes.h"
 #include "platform/QtText.h"
 #include "platform/QtWaitForWork.h"
 #include "refdata/Dictionaries.h"
@@ -432,7 +433,7 @@ bool CSendScanDlg::eventFilter(QObject* watched, QEvent* event) {
   if (watched == numberEdit_ && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      OnGo();
+      if (!platform::IsHeldRepeat(*key)) OnGo();  // a held key's repeats do nothing
       return true;
     }
   }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/LanguageTable.h"
+#include "platform/QtKeyStrokes.h"
 #include "platform/QtText.h"
 #include "ui/LinkLabel.h"
 #include "ui/ListGrid.h"
@@ -505,6 +506,12 @@ bool CPaymentDlg::eventFilter(QObject* watched, QEvent* e) {
   auto* key = static_cast<QKeyEvent*>(e);
   const bool ctrl = key->modifiers() & Qt::ControlModifier;
   const bool inMemo = watched == memoEdit;
+  const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+  // The presses a held key repeats do nothing.
+  if (((ctrl && (key->key() == Qt::Key_D || key->key() == Qt::Key_S || key->key() == Qt::Key_G)) ||
+       key->key() == Qt::Key_Delete || (enter && !inMemo)) &&
+      platform::IsHeldRepeat(*key))
+    return true;
   if (ctrl && key->key() == Qt::Key_D) {
     NewPayment();
     return true;

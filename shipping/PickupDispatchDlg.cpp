@@ -15,6 +15,7 @@
 #include "common/TextCodec.h"
 #include "common/WideText.h"
 #include "platform/MessageBox.h"
+#include "platform/QtKeyStrokes.h"
 #include "platform/QtText.h"
 #include "platform/QtWaitForWork.h"
 #include "server/ServerLink.h"
@@ -309,6 +310,7 @@ bool CPickupDispatchDlg::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (enter && platform::IsHeldRepeat(*key)) return true;  // a held key's repeats do nothing
     if (enter && (key->modifiers() & Qt::ControlModifier)) {
       accept();  // ends the dialog with OK; nothing is saved
       return true;

@@ -1,5 +1,6 @@
 #include "shipping/RecordCheckDlg.h"
 
+#include "platform/QtKeyStrokes.h"
 #include "shipping/FileUpdateDlg.h"
 
 #include <QCheckBox>
@@ -339,7 +340,7 @@ bool CRecordCheckDlg::eventFilter(QObject* watched, QEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
       if (watched == numberEdit_) {
-        OnGo();
+        if (!platform::IsHeldRepeat(*key)) OnGo();  // a held key's repeats do nothing
         return true;
       }
       focusNextPrevChild(true);

@@ -12,6 +12,7 @@
 
 #include "common/LanguageTable.h"
 #include "platform/MessageBox.h"
+#include "platform/QtKeyStrokes.h"
 #include "platform/QtText.h"
 #include "ui/LinkLabel.h"
 
@@ -336,6 +337,9 @@ bool CTrackEditDlg::eventFilter(QObject* watched, QEvent* event) {
     switch (key->key()) {
       case Qt::Key_Return:
       case Qt::Key_Enter:
+        if (platform::IsHeldRepeat(*key)) return true;  // a held key's repeats do nothing
+        focusNextPrevChild(true);
+        return true;
       case Qt::Key_Down:
         focusNextPrevChild(true);
         return true;

@@ -10,6 +10,7 @@
 
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
+#include "platform/QtKeyStrokes.h"
 #include "print/LabelLayout.h"
 #include "print/PrintDoors.h"
 #include "print/PrintText.h"
@@ -146,6 +147,7 @@ bool CQuickScanPrintDlg::eventFilter(QObject* watched, QEvent* event) {
 void CQuickScanPrintDlg::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
   if (key == Qt::Key_Escape) return;  // closes only by its button
+  if (key != Qt::Key_Up && key != Qt::Key_Down && platform::IsHeldRepeat(*event)) return;  // a held key's repeats
   if ((key == Qt::Key_S && (event->modifiers() & Qt::ControlModifier)) ||
       ((key == Qt::Key_Return || key == Qt::Key_Enter) && focusWidget() == scanEdit_)) {
     Print();

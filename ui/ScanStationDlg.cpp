@@ -15,6 +15,7 @@
 #include "devices/ScaleSettingsForm.h"
 #include "devices/SoundService.h"
 #include "platform/MessageBox.h"
+#include "platform/QtKeyStrokes.h"
 #include "platform/QtMessages.h"
 #include "platform/QtText.h"
 #include "ui/ScaleReadingBox.h"
@@ -164,6 +165,9 @@ void CScanStationDlg::Apply(const CScanStation::Outcome& outcome) {
 
 bool CScanStationDlg::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && IsEnter(static_cast<QKeyEvent*>(event))) {
+    // The presses a held key repeats do nothing.
+    if ((watched == inner_ || watched == transfer_) && platform::IsHeldRepeat(*static_cast<QKeyEvent*>(event)))
+      return true;
     double weight = 0;
     if (watched == inner_) {
       if (ReadWeight(weight)) Apply(station_.InnerStep(platform::FromQString(inner_->text()), weight));

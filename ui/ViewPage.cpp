@@ -10,6 +10,7 @@
 
 #include "common/LanguageTable.h"
 #include "common/WideText.h"
+#include "platform/QtKeyStrokes.h"
 #include "ui/LinkLabel.h"
 #include "ui/ViewHost.h"
 
@@ -43,7 +44,10 @@ void SetPageCommandFlag(ViewPageFlags& flags, int64_t type, int64_t on) {
   }
 }
 
-CViewPage::CViewPage(QWidget* parent) : QWidget(parent) {}
+CViewPage::CViewPage(QWidget* parent) : QWidget(parent) {
+  // The program's key guard watches from before a key reaches a page.
+  platform::CKeyStrokes::Shared();
+}
 
 CViewPage::~CViewPage() {
   printStop_ = true;
@@ -232,7 +236,10 @@ bool CViewPage::event(QEvent* e) {
   if (e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(e);
     if (QAction* action = FrameShortcut(*key)) {
-      if (e->type() == QEvent::KeyPress && action->isEnabled()) action->trigger();
+      // A command that does not repeat runs once a stroke of its key.
+      if (e->type() == QEvent::KeyPress && action->isEnabled() &&
+          (action->autoRepeat() || !platform::IsHeldRepeat(*key)))
+        action->trigger();
       e->accept();
       return true;
     }

@@ -4,7 +4,8 @@
 // 0 names the field and saves nothing); page 1 refuses a number box emptied;
 // a customer kept for the next waybill keeps its pay way; a price the
 // server does not find is told; page 0 asks before it saves a waybill
-// without a destination.
+// without a destination; a held key saves, stores or deletes once on every
+// form, also on a real X server (run under Xvfb by CTest).
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,23 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/ViewPages.h"
 #include "common/Json.h"
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
+#include "consolidation/BagSealForm.h"
+#include "consolidation/BagSealPage.h"
+#include "consolidation/BaggingForm.h"
+#include "consolidation/BaggingPage.h"
 #include "entry/QuickEntryDlg.h"
 #include "entry/QuickEntryPage.h"
 #include "entry/SimpleEntryDlg.h"
@@ -33,6 +41,8 @@
 #include "common/FixedField.h"
 #include "platform/MessageBox.h"
 #include "server/ServerLink.h"
+#include "shipping/HandOverForm.h"
+#include "shipping/SendScanPage.h"
 #include "shell/AppSettings.h"
 #include "shell/AppWindowHooks.h"
 #include "shell/BrantleClientApp.h"
@@ -46,6 +56,7 @@
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/shell/StandInSuite.h"
 #include "tests/shell/TypedKeys.h"
+#include "tests/shell/XTestKeyboard.h"
 #include "ui/LinkLabel.h"
 #include "ui/ListGrid.h"
 #include "ui/ListPickDlg.h"
@@ -176,6 +187,21 @@ class EntryWindowTest : public shelltest::StandInSuite {
   CEntryFormBase* OpenEntryPage(int page) {
     if (page == 0) return OpenQuickEntry();
     return OpenStreamlinedEntry();
+  }
+  // Page 0 or 15 with a DHL waybill for customer 2 to 日本 keyed, the focus
+  // left in the weight slot (page 0, 1.5 kg) or the memo slot (page 15,
+  // `memo`); null when the page, the kind or the customer is missing.
+  CEntryFormBase* KeyDhlWaybill(int page, const char* memo) {
+    CEntryFormBase* form = OpenEntryPage(page);
+    if (form == nullptr) return nullptr;
+    form->SelectKindByCode("DHL");
+    if (form->Kind() == nullptr || form->Kind()->cemskind != "DHL" || !form->SelectCustomer(2)) return nullptr;
+    form->FocusKind(1);
+    shelltest::TypeIntoFocus(QStringLiteral("日本"));
+    Key(Qt::Key_Return);
+    form->FocusKind(page == 0 ? 4 : 22);
+    Keys(page == 0 ? "1.5" : memo);
+    return form;
   }
   // Picks a kind from the form's kind list as the operator does: a click on
   // the kind's caption, the code typed into the list's search box, OK.
@@ -364,8 +390,8 @@ TEST_F(EntryWindowTest, PageZeroAsksBeforeSavingWithoutADestination) {
 
 // F2 pressed and released on a filled quick form (page 0) and on a filled
 // streamlined form (page 15) saves the waybill once: the form takes the key
-// before the frame's save accelerator, and its save on the release finds
-// the waybill, not the emptied form.
+// before the frame's save accelerator and saves on the press, and the
+// release saves nothing more.
 TEST_F(EntryWindowTest, F2SavesOnceOnTheQuickAndTheStreamlinedForm) {
   const struct {
     int page;
@@ -569,39 +595,55 @@ TEST_F(EntryWindowTest, PageOneLockMarkersStandBesideTheirFields) {
   EXPECT_TRUE(form->TextBox(kFfReceiver)->isEnabled());
 }
 
-// F2 saves the waybill once on page 0 and on page 15 wherever the focus is
-// on the page (a slot, the page's list, the form itself, nowhere), the key
-// held past the save.  A press the form does not see runs the frame's save
-// at once; the form, cleared with the focus in the customer field, then
-// saves nothing on the release: DHL draws the number from its series, which
-// the one save advances by one, and no blank waybill follows.
+// A key that saves, F2, Ctrl+S or Enter in the last slot, saves the waybill
+// once on page 0 and on page 15 wherever the focus is on the page (a slot,
+// the page's list, the form itself, nowhere), the key held past the save.
+// A press the form does not see runs the frame's save at once; the form,
+// cleared with the focus in the customer field, then saves nothing on the
+// presses the held key repeats: Qt's marked repeats, the release and press
+// of one time that X11 sends unmarked, and for Enter a hold long enough to
+// walk the cleared form to its last slot.  DHL draws the number from its
+// series, which the one save advances by one, and no blank waybill follows.
 TEST_F(EntryWindowTest, F2SavesOnceWhereverTheFocusIs) {
-  enum Place { kSlot, kList, kForm, kNowhere };
+  enum Place { kSlot, kList, kForm, kNowhere, kLastSlot };
+  enum Stroke { kF2, kF2Unmarked, kCtrlS, kEnter };
   const struct {
     int page;
     Place place;
+    Stroke stroke;
     const char* name;
-  } cases[] = {{0, kSlot, "slot"},  {0, kList, "list"},  {0, kForm, "form"},  {0, kNowhere, "nowhere"},
-               {15, kSlot, "slot"}, {15, kList, "list"}, {15, kForm, "form"}, {15, kNowhere, "nowhere"}};
+  } cases[] = {{0, kSlot, kF2, "slot"},  {0, kList, kF2, "list"},  {0, kForm, kF2, "form"},  {0, kNowhere, kF2, "nowhere"},
+               {15, kSlot, kF2, "slot"}, {15, kList, kF2, "list"}, {15, kForm, kF2, "form"}, {15, kNowhere, kF2, "nowhere"},
+               {0, kSlot, kF2Unmarked, "slot, F2 repeated unmarked"}, {15, kSlot, kF2Unmarked, "slot, F2 repeated unmarked"},
+               {0, kSlot, kCtrlS, "slot, Ctrl+S"},   {0, kList, kCtrlS, "list, Ctrl+S"},
+               {15, kSlot, kCtrlS, "slot, Ctrl+S"},  {15, kList, kCtrlS, "list, Ctrl+S"},
+               {0, kLastSlot, kEnter, "last slot, Enter"}, {15, kLastSlot, kEnter, "last slot, Enter"}};
+  // A key event with the time X11 gives it, sent as the platform sends one:
+  // a press is first offered as a shortcut override.
+  uint64_t clock = 1000000;
+  auto send = [](QEvent::Type type, Qt::Key key, uint64_t time) {
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(nullptr, target);
+    if (type == QEvent::KeyPress) {
+      QKeyEvent override(QEvent::ShortcutOverride, key, Qt::NoModifier);
+      override.setTimestamp(time);
+      QApplication::sendEvent(target, &override);
+    }
+    QKeyEvent event(type, key, Qt::NoModifier);
+    event.setTimestamp(time);
+    QApplication::sendEvent(target, &event);
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("page ") + std::to_string(c.page) + ", focus " + c.name);
-    CEntryFormBase* form = OpenEntryPage(c.page);
+    CEntryFormBase* form = KeyDhlWaybill(c.page, "F2 once");
     ASSERT_NE(nullptr, form);
     CViewPage* page = View()->CurrentPage();
-    form->SelectKindByCode("DHL");
-    ASSERT_NE(nullptr, form->Kind());
-    ASSERT_EQ("DHL", form->Kind()->cemskind);
-    ASSERT_TRUE(form->SelectCustomer(2));
-    form->FocusKind(1);
-    shelltest::TypeIntoFocus(QStringLiteral("日本"));
-    Key(Qt::Key_Return);
-    form->FocusKind(c.page == 0 ? 4 : 22);
-    Keys(c.page == 0 ? "1.5" : "F2 once");
     switch (c.place) {
       case kSlot: break;
       case kList: page->grid->setFocus(); break;
       case kForm: form->setFocus(); break;
       case kNowhere: Focus()->clearFocus(); break;
+      case kLastSlot: form->SlotEdit(form->ShownSlots() - 1)->setFocus(); break;
     }
     ASSERT_EQ(c.place == kNowhere, Focus() == nullptr);
 
@@ -618,15 +660,46 @@ TEST_F(EntryWindowTest, F2SavesOnceWhereverTheFocusIs) {
     std::snprintf(number, sizeof number, "%010lld", static_cast<long long>(next));
     boxes_.Clear();
     auto target = [&]() -> QWidget* { return Focus() ? Focus() : app_.mainWindow; };
-    QTest::keyPress(target(), Qt::Key_F2);
-    QTest::simulateEvent(target(), true, Qt::Key_F2, Qt::NoModifier, QString(), true);  // held
-    if (c.place != kSlot) {
-      ASSERT_TRUE(testsupport::WaitUntil([&] { return StoredWaybills() == before + 1; }))
-          << Utf8FromWide(boxes_.LastText());
+    auto stored = [&] { return StoredWaybills() > before; };
+    switch (c.stroke) {
+      case kF2:
+        QTest::keyPress(target(), Qt::Key_F2);
+        QTest::simulateEvent(target(), true, Qt::Key_F2, Qt::NoModifier, QString(), true);  // held
+        if (c.place != kSlot) {
+          ASSERT_TRUE(testsupport::WaitUntil([&] { return StoredWaybills() == before + 1; }))
+              << Utf8FromWide(boxes_.LastText());
+        }
+        QTest::keyRelease(target(), Qt::Key_F2);
+        break;
+      case kF2Unmarked:
+        // The press; 660 ms later the first repeat, then one every 33 ms,
+        // each a release and a press of one time with no repeat mark.
+        send(QEvent::KeyPress, Qt::Key_F2, clock);
+        for (int repeat = 0; repeat < 4; ++repeat) {
+          const uint64_t time = clock + 660 + 33 * static_cast<uint64_t>(repeat);
+          send(QEvent::KeyRelease, Qt::Key_F2, time);
+          send(QEvent::KeyPress, Qt::Key_F2, time);
+        }
+        send(QEvent::KeyRelease, Qt::Key_F2, clock + 800);
+        clock += 10000;
+        break;
+      case kCtrlS:
+        QTest::keyPress(target(), Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(testsupport::WaitUntil(stored)) << Utf8FromWide(boxes_.LastText());
+        QTest::simulateEvent(target(), true, Qt::Key_S, Qt::ControlModifier, QString(), true);  // held
+        QTest::keyRelease(target(), Qt::Key_S, Qt::ControlModifier);
+        break;
+      case kEnter: {
+        QTest::keyPress(target(), Qt::Key_Return);
+        ASSERT_TRUE(testsupport::WaitUntil(stored)) << Utf8FromWide(boxes_.LastText());
+        // Held long enough to reach every slot of the cleared form.
+        for (int repeat = 0; repeat < form->ShownSlots() + 3; ++repeat)
+          QTest::simulateEvent(target(), true, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QTest::keyRelease(target(), Qt::Key_Return);
+        break;
+      }
     }
-    QTest::keyRelease(target(), Qt::Key_F2);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return StoredWaybills() > before; }))
-        << Utf8FromWide(boxes_.LastText());
+    ASSERT_TRUE(testsupport::WaitUntil(stored)) << Utf8FromWide(boxes_.LastText());
     QCoreApplication::processEvents();
     EXPECT_EQ(before + 1, StoredWaybills());
     EXPECT_GT(app_.Link().FindWaybillId(0, number, false), 0) << number;
@@ -637,6 +710,172 @@ TEST_F(EntryWindowTest, F2SavesOnceWhereverTheFocusIs) {
     EXPECT_EQ(form->CustomerEdit(), Focus()) << "ready for the next waybill";
     if (c.place == kNowhere)
       entrytest::SaveScreenshot(*app_.mainWindow, QStringLiteral("entry_window_f2_nowhere_page_%1").arg(c.page));
+    // A form that went wrong starts the next case as a new waybill.
+    form->Clear();
+  }
+}
+
+// The presses and releases of one key that reach the program, in order,
+// each once however many widgets it goes up through.
+class KeyTimes : public QObject {
+ public:
+  explicit KeyTimes(int key) : key_(key) { QCoreApplication::instance()->installEventFilter(this); }
+  size_t Presses() const {
+    return static_cast<size_t>(std::count_if(events_.begin(), events_.end(), [](const auto& e) { return !e.first; }));
+  }
+  // The key is up: the last event is a release (a held key's release is
+  // followed by a press of the same time).
+  bool Released() const { return !events_.empty() && events_.back().first; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    const QEvent::Type type = e->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride && type != QEvent::KeyRelease) return false;
+    const auto* key = static_cast<QKeyEvent*>(e);
+    if (key->key() != key_) return false;
+    const std::pair<bool, uint64_t> event{type == QEvent::KeyRelease, key->timestamp()};
+    if (events_.empty() || events_.back() != event) events_.push_back(event);
+    return false;
+  }
+
+ private:
+  int key_;
+  std::vector<std::pair<bool, uint64_t>> events_;  // (release, time)
+};
+
+// F2 and Ctrl+S held for a second in a slot of page 0 and of page 15 on a
+// real (virtual) X server, pressed through XTest and repeated by the server,
+// save the waybill once a hold: one waybill, one number of DHL's series, no
+// message.  X11 sends a held key's repeats as a release and a press of one
+// time, and Qt leaves both unmarked when the press had not come in as the
+// release was read; that happens in some holds only, so there are many.
+TEST_F(EntryWindowTest, HeldSaveKeysSaveOnceOnARealXServer) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    GTEST_SKIP() << "needs an X server: CTest runs it as shell_entry_window_x11_held_keys";
+  shelltest::XTestKeyboard keyboard;
+  ASSERT_TRUE(keyboard.Ready()) << keyboard.Error();
+  // The first repeat after 500 ms, then 30 a second: 15 repeats are a second.
+  ASSERT_TRUE(keyboard.SetRepeat(500, 30));
+  constexpr size_t kRepeats = 15;
+  const struct {
+    int page;
+    const char* keysym;
+    Qt::Key key;
+    bool ctrl;
+    int holds;
+  } cases[] = {{0, "F2", Qt::Key_F2, false, 10}, {15, "F2", Qt::Key_F2, false, 10},
+               {0, "s", Qt::Key_S, true, 3},     {15, "s", Qt::Key_S, true, 3}};
+  for (const auto& c : cases) {
+    for (int hold = 1; hold <= c.holds; ++hold) {
+      SCOPED_TRACE(std::string("page ") + std::to_string(c.page) + (c.ctrl ? ", Ctrl+" : ", ") + c.keysym +
+                   ", hold " + std::to_string(hold));
+      CEntryFormBase* form = KeyDhlWaybill(c.page, "held");
+      ASSERT_NE(nullptr, form);
+      app_.mainWindow->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(app_.mainWindow));
+
+      const int64_t before = StoredWaybills();
+      const int64_t next = SeriesNext("DHL");
+      ASSERT_GT(next, 0);
+      boxes_.Clear();
+      KeyTimes times(c.key);
+      if (c.ctrl) {
+        ASSERT_TRUE(keyboard.Press("Control_L"));
+      }
+      ASSERT_TRUE(keyboard.Press(c.keysym));
+      const bool held = testsupport::WaitUntil([&] { return times.Presses() >= 1 + kRepeats; });
+      ASSERT_TRUE(keyboard.Release(c.keysym));
+      if (c.ctrl) {
+        ASSERT_TRUE(keyboard.Release("Control_L"));
+      }
+      ASSERT_TRUE(held) << times.Presses() << " presses reached the program";
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return times.Released(); }));
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return StoredWaybills() > before; }))
+          << Utf8FromWide(boxes_.LastText());
+      QCoreApplication::processEvents();
+      EXPECT_EQ(before + 1, StoredWaybills());
+      EXPECT_EQ(next + 1, SeriesNext("DHL")) << "one number drawn";
+      EXPECT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
+      EXPECT_EQ(form->CustomerEdit(), Focus()) << "ready for the next waybill";
+      form->Clear();
+    }
+  }
+}
+
+// Every other form whose keys save, store, delete or send acts once a
+// stroke, through the one guard the entry forms use: a press the held key
+// repeats (marked by Qt, or a release and a press of one time as X11 sends
+// them unmarked) does nothing, and a stroke of the same key in the same
+// place then acts (each form, empty, answers it with a message).
+TEST_F(EntryWindowTest, HeldKeysDoNothingOnTheOtherForms) {
+  enum Where { kFirstField, kBagScan, kBagNumber, kSealNumber, kHandOverNumber };
+  const struct {
+    int page;
+    Where where;
+    const char* text;  // what the field holds
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* name;
+  } cases[] = {
+      {3, kHandOverNumber, "", Qt::Key_Return, Qt::NoModifier, "hand-over desk, Enter"},
+      {4, kFirstField, "", Qt::Key_S, Qt::ControlModifier, "directory, Ctrl+S"},
+      {10, kBagNumber, "", Qt::Key_S, Qt::ControlModifier, "bagging, Ctrl+S"},
+      {10, kBagScan, "", Qt::Key_Return, Qt::NoModifier, "bagging, Enter in the scan box"},
+      {11, kSealNumber, "NOSUCHBAG01", Qt::Key_Return, Qt::NoModifier, "seal, Enter in the bag number"},
+  };
+  uint64_t clock = 5000000;
+  // A key event as the platform sends it: a press is first offered as a
+  // shortcut override, and goes on when nobody takes that.
+  auto send = [](QWidget* target, QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modifiers,
+                 uint64_t time, bool marked) {
+    if (type == QEvent::KeyPress) {
+      QKeyEvent override(QEvent::ShortcutOverride, key, modifiers, QString(), marked);
+      override.setTimestamp(time);
+      QApplication::sendEvent(target, &override);
+    }
+    QKeyEvent event(type, key, modifiers, QString(), marked);
+    event.setTimestamp(time);
+    QApplication::sendEvent(target, &event);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(View()->OnCommand(kPageCommands[c.page]));
+    CViewPage* page = View()->CurrentPage();
+    ASSERT_NE(nullptr, page);
+    QLineEdit* field = nullptr;
+    switch (c.where) {
+      case kFirstField:
+        ASSERT_NE(nullptr, page->entryPanel);
+        for (QLineEdit* edit : page->entryPanel->findChildren<QLineEdit*>()) {
+          if (edit->isVisible() && edit->isEnabled() && !edit->isReadOnly()) {
+            field = edit;
+            break;
+          }
+        }
+        break;
+      case kBagScan: field = dynamic_cast<CBaggingPage*>(page)->Form()->ScanEdit(); break;
+      case kBagNumber: field = dynamic_cast<CBaggingPage*>(page)->Form()->NumberEdit(); break;
+      case kSealNumber: field = dynamic_cast<CBagSealPage*>(page)->Form()->NumberEdit(); break;
+      case kHandOverNumber: field = dynamic_cast<CSendScanPage*>(page)->Form()->NumberEdit(); break;
+    }
+    ASSERT_NE(nullptr, field);
+    field->setFocus();
+    ASSERT_EQ(field, Focus());
+    field->setText(QString::fromUtf8(c.text));
+    boxes_.Clear();
+    // Held: a marked repeat, then a release and a press of one time.
+    send(field, QEvent::KeyPress, c.key, c.modifiers, clock, true);
+    send(field, QEvent::KeyRelease, c.key, c.modifiers, clock + 40, false);
+    send(field, QEvent::KeyPress, c.key, c.modifiers, clock + 40, false);
+    send(field, QEvent::KeyRelease, c.key, c.modifiers, clock + 90, false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
+    // A stroke.
+    field->setFocus();
+    send(field, QEvent::KeyPress, c.key, c.modifiers, clock + 1000, false);
+    send(field, QEvent::KeyRelease, c.key, c.modifiers, clock + 1100, false);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return boxes_.Count() > 0; })) << "a stroke acts";
+    clock += 10000;
   }
 }
 
