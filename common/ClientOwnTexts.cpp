@@ -662,6 +662,8 @@ constexpr ClientOwnText kTexts[] = {
      u"The frame length must be at least 1 byte; the settings were not saved."},
     {670026, u"电子秤已断开，重量已清除；请检查连接后再点重量栏。",
      u"The scale was disconnected and the weight cleared; check the cable, then click the weight field."},
+    {670030, u"连接端口的设备路径最长 63 字节，设置未保存。",
+     u"The port's device path may be at most 63 bytes; the settings were not saved."},
     {670040, u"扫描+打印+换单+称重",
      u"Scan + print + relabel + weigh"},
     {670041, u"内单号:",
