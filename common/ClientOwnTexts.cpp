@@ -480,6 +480,8 @@ constexpr ClientOwnText kTexts[] = {
      u"Parcel"},
     {610006, u"防水袋",
      u"Pak"},
+    {610010, u"%1必须在%2到%3之间。",
+     u"%1 must be from %2 to %3."},
     {620000, u"运单%1没有打印：%2",
      u"The waybill %1 was not printed: %2"},
     {620001, u"运单%1的标签没有打印：%2",
