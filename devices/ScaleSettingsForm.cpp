@@ -113,6 +113,10 @@ bool ScaleSettingsForm::FrameLengthRefused() const {
   return kind != kKindPolledInteger && frameLength < 1;
 }
 
+bool ScaleSettingsForm::DevicePathRefused() const {
+  return devicePath.size() > ScaleSettings::kDevicePathCapacity;
+}
+
 void ScaleSettingsForm::StoreInto(ScaleSettings& settings) const {
   settings.useFlag = useFlag;
   settings.baudRate = baudRate;

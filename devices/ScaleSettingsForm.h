@@ -57,6 +57,9 @@ struct ScaleSettingsForm {
   // A frame length under 1 of a kind other than 6 (which is held at 3 to
   // 8): the dialog refuses to save it.
   bool FrameLengthRefused() const;
+  // A device path longer than the settings record holds (63 bytes): the
+  // dialog refuses to save it rather than keep another device.
+  bool DevicePathRefused() const;
 };
 
 // The start byte as the dialog shows it: the character itself for 14 to

@@ -15,6 +15,7 @@
 #include "common/TextCodec.h"
 #include "platform/MessageBox.h"
 #include "platform/QtMessages.h"
+#include "refdata/WaybillCache.h"
 #include "ui/ViewPage.h"
 
 namespace {
@@ -402,6 +403,9 @@ CFullFormSaver::Outcome CFullFormSaver::Save() {
   const std::u16string missing = SendWaybillFollowUps(link_, followUps, state_.goodsChanged);
   w.irID = result;
   state_.working = working;
+  // The waybill changed on the server, whatever of its rows failed: a print
+  // must not read the copy from before this save.
+  if (printCache != nullptr) printCache->Invalidate(result);
   if (!missing.empty()) {
     ShowWaybillNotStored(missing);
     return Outcome::PartlySaved;

@@ -27,6 +27,7 @@
 #include "entry/WaybillSave.h"
 #include "refdata/RecordStores.h"
 
+class CWaybillCache;
 class QObject;
 
 // The form's texts, in the order the save checks them.
@@ -134,6 +135,7 @@ class CFullFormSaver {
   std::function<void(int text)> focus;      // a FullFormText that failed its check
   std::function<void(int number)> focusNumber;  // a FullFormNumber that is no number
   char volumeLetter = 0;                    // the application's class letter
+  CWaybillCache* printCache = nullptr;      // the print renderers' copy, dropped on a save
 
   Outcome Save();
   // The business date: true when the date text (8 to 30 bytes) is a valid

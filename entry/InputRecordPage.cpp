@@ -1,11 +1,13 @@
 #include "entry/InputRecordPage.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
 #include "common/Utf16FromGbk.h"
 #include "platform/QtMessages.h"
+#include "platform/QtWaitForWork.h"
 #include "print/PagePrintPlan.h"
 #include "print/PrintDoors.h"
 #include "print/PrintText.h"
@@ -72,6 +74,15 @@ CInputRecordPage::~CInputRecordPage() = default;
 
 CBrantleClientApp* CInputRecordPage::App() const {
   return host != nullptr ? host->Application() : nullptr;
+}
+
+void CInputRecordPage::LoadGoodsDefinitions() {
+  CBrantleClientApp* app = App();
+  if (app == nullptr || app->ProgramFolder().empty()) return;
+  const std::filesystem::path folder(app->ProgramFolder());
+  // The workbook is read through the office suite, which may take seconds
+  // to start: the window stays alive meanwhile.
+  platform::WaitForWork([&] { return goodsDefinitions_.Load(folder); });
 }
 
 bool CInputRecordPage::AmountsHidden() const {

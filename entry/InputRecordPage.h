@@ -4,12 +4,15 @@
 // columns, the row of each waybill their form saves or deletes
 // (WM_PAGE_NOTIFY, wParam 1 saved, 0 deleted, a copy of the record as the
 // payload), and the print commands over the selected rows: labels in
-// sheets, a waybill for exactly one row, proforma invoices.
+// sheets, a waybill for exactly one row, proforma invoices.  Each page owns
+// the goods definitions of the program folder's "ParseGoods.xls", loaded
+// when the page is created (nothing looks them up yet).
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "refdata/GoodsDefinitions.h"
 #include "ui/ViewPage.h"
 
 class CBrantleClientApp;
@@ -41,6 +44,7 @@ class CInputRecordPage : public CViewPage {
   bool CollectSelectedIds(std::vector<int32_t>& ids);
 
   bool PrintBusy() const { return printBusy != 0; }
+  const CGoodsDefinitions& GoodsDefinitions() const { return goodsDefinitions_; }
 
   // The label print's view of the label template: labels per sheet (-1
   // with none) and whether it lays out the piece-order field "分单序".  By
@@ -61,8 +65,13 @@ class CInputRecordPage : public CViewPage {
   // The slot's current template, else the template choice for it: false
   // when the operator chose none.
   static bool TemplateAtHand(CPrintDoors& doors, int slot);
+  // Loads the goods definitions of the program folder (once, at the page's
+  // creation); a missing workbook leaves none.
+  void LoadGoodsDefinitions();
 
  private:
   void WriteRow(int row, const InputWaybillRecord& record, bool fromStore);
   std::u16string PrintRecordName(int32_t id) const override;
+
+  CGoodsDefinitions goodsDefinitions_;
 };

@@ -19,6 +19,7 @@
 #include "platform/MessageBox.h"
 #include "platform/QtMessages.h"
 #include "ui/ListGrid.h"
+#include "ui/TypedNumberBox.h"
 
 namespace {
 
@@ -283,6 +284,10 @@ bool CPieceWeightDlg::ConfirmPiece() {
       return false;
     case CPieceWeightsModel::ConfirmResult::kNoWeight:
       edits_[kWeight]->setFocus();
+      return false;
+    case CPieceWeightsModel::ConfirmResult::kPercentRefused:
+      RefuseOutOfRange(edits_[kPercent], 0, CPieceWeightsModel::kMaxPercent,
+                       AppLanguage().Text(kLabels[kPercent]));
       return false;
   }
   return false;

@@ -77,7 +77,9 @@ CPieceWeightsModel::ConfirmResult CPieceWeightsModel::Confirm(const PieceValues&
   if (!CheckFieldLength(goods, goodsNarrow, 0, kGoodsBytes, AppLanguage().Text(kGoodsNameCaption),
                         false))
     return ConfirmResult::kGoodsRefused;
-  const uint8_t percent = static_cast<uint8_t>(std::clamp(values.percent, 0, 255));
+  // A percentage the piece cannot hold is refused, never changed to fit.
+  if (values.percent < 0 || values.percent > kMaxPercent) return ConfirmResult::kPercentRefused;
+  const uint8_t percent = static_cast<uint8_t>(values.percent);
   if (ChargeableGrams(values.length, values.width, values.height, values.grams, percent,
                       letter_) < 1)
     return ConfirmResult::kNoWeight;

@@ -44,7 +44,10 @@ class CPieceWeightsModel {
     kStored,         // written, the next piece is current
     kGoodsRefused,   // the goods name is too long (the operator was told)
     kNoWeight,       // chargeable weight below 1 gram: nothing stored
+    kPercentRefused,  // the volumetric percentage lies outside 0..255: nothing stored
   };
+  // The volumetric percentage a piece holds (one byte).
+  static constexpr int kMaxPercent = 255;
 
   // `declared` pieces (at least 1 counts); the pieces are copied.
   CPieceWeightsModel(int declared, const std::vector<std::unique_ptr<PieceLine>>& pieces,

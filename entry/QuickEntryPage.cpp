@@ -40,6 +40,7 @@ void CQuickEntryPage::OnPageCreated() {
     return host != nullptr ? host->VisibleCaptureWindow() : nullptr;
   };
   entryPanel = form_;
+  LoadGoodsDefinitions();
 
   InsertInputRecordColumns(30064);
   FillInputRecordList();

@@ -311,10 +311,10 @@ void CSimpleEntryDlg::OnPieceRowClicked(int row) {
 // ---- dialogs ----
 
 void CSimpleEntryDlg::OpenSettings() {
-  // The dialog keeps its other values from its last use.
-  if (!RunSettings(false)) return;
-  entry_.language = 0;
-  ShowStatusLine();
+  // The dialog keeps its other values from its last use; the destination
+  // class (nLanguage) found by the destination look-up belongs to the
+  // waybill and stays.
+  if (RunSettings(false)) ShowStatusLine();
 }
 
 void CSimpleEntryDlg::OnGoodsButton() {

@@ -606,7 +606,10 @@ void CWaybillDlg::SaveEntry() {
     numbers_[number]->setFocus();
     numbers_[number]->selectAll();
   };
-  if (app_ != nullptr) saver.volumeLetter = app_->Settings().defaultDivisorLetter;
+  if (app_ != nullptr) {
+    saver.volumeLetter = app_->Settings().defaultDivisorLetter;
+    saver.printCache = &app_->WaybillCache();
+  }
   saver.Save();
   saving_ = 0;
 }

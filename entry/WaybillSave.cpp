@@ -711,6 +711,10 @@ CWaybillSaver::Outcome CWaybillSaver::SaveSteps() {
   const std::u16string missing = SendWaybillFollowUps(link_, followUps, entry_.goodsChanged);
   const bool created = entry_.loadedId == 0 || pendingCaptureId_ == result;
   w.irID = result;
+  // The waybill changed on the server, whatever of its rows failed: a print
+  // must not read the copy from before this save.  (The page's notice drops
+  // it only later.)
+  if (printCache != nullptr) printCache->Invalidate(w.irID);
   if (!missing.empty()) {
     AfterPartialSave(result, missing);
     return Outcome::PartlySaved;
@@ -724,9 +728,7 @@ CWaybillSaver::Outcome CWaybillSaver::SaveSteps() {
                                    working_);
   }
   if (page) platform::PostPrivateMessage(page.data(), WM_PAGE_NOTIFY, 1, working_);
-  // 20, 21.  The page's notice drops the waybill from the cache only
-  // later: the print must not read the copy from before this save.
-  if (printCache != nullptr) printCache->Invalidate(w.irID);
+  // 20, 21.
   if (printAfterSave) printAfterSave(working_);
   entry_.loadedId = 0;
   entry_.loaded = InputWaybillRecord{};  // no order ties the next waybill

@@ -31,6 +31,7 @@ void CSimpleEntryPage::OnPageCreated() {
     return host != nullptr ? host->VisibleCaptureWindow() : nullptr;
   };
   entryPanel = form_;
+  LoadGoodsDefinitions();
 
   // The amount column is hidden by the configuration's amount-hiding flag.
   InsertInputRecordColumns(30054, AmountsHidden());

@@ -168,7 +168,10 @@ void InstallWindowHooks(CBrantleClientApp& app, platform::QtMessageBoxService* b
       if (command == kCmdPrinterAssign) owner->OnPrinterAssign();
       if (int slot = TemplateSlotOfCommand(command); slot >= 0) owner->ChooseTemplate(slot);
     });
-    QObject::connect(frame, &CMainFrame::quitRequested, qApp, &QCoreApplication::quit);
+    // Closing from the screen lock ends the program for certain: exit()
+    // ends every event loop and is refused by no window (quit() would let a
+    // window that ignores its close keep the program, and the lock, open).
+    QObject::connect(frame, &CMainFrame::quitRequested, qApp, [] { QCoreApplication::exit(0); });
     frame->SetCommandUiUpdater(
         [view](int command, QAction* action) { view->UpdateCommandUi(command, action); });
     frame->SetCurrentPageSource([view] { return view->CurrentIndex(); });

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDialog>
@@ -10,6 +12,8 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPainter>
 #include <QScreen>
 #include <QToolBar>
@@ -176,6 +180,9 @@ void CColorStatusBar::SetPaneTextColor(const QString& text, const QColor& color)
 CMainFrame::CMainFrame(CServerLink& link, std::unique_ptr<FrameClock> clock, QWidget* parent)
     : QMainWindow(parent), link_(link), clock_(std::move(clock)) {
   if (!clock_) clock_ = std::make_unique<SystemFrameClock>();
+  // Once the program's loop has ended, a lock still up is not shown again.
+  if (QCoreApplication* app = QCoreApplication::instance())
+    connect(app, &QCoreApplication::aboutToQuit, this, [this] { programEnding_ = true; });
   modalRunner_ = [](QDialog& dialog) { return dialog.exec(); };
   CreateMenus();
   CreateToolBar();
@@ -351,7 +358,11 @@ std::u16string CMainFrame::ToolbarCaption(std::u16string_view text) {
 
 void CMainFrame::OnTimer() {
   ++tickCount_;
-  if (locked_) return;
+  if (locked_) {
+    // A lock whose close answer did not end the program comes up again.
+    if (!lockShown_ && !programEnding_) RunLockDialog();
+    return;
+  }
   const uint32_t lastInput = clock_->LastInputTick();
   if (IdleMilliseconds(clock_->TickCount(), lastInput) >= autoLockMs_) {
     OnLock();
@@ -365,15 +376,75 @@ void CMainFrame::OnTimer() {
 void CMainFrame::OnLock() {
   if (locked_) return;
   locked_ = true;
+  focusBeforeLock_ = QApplication::focusWidget();
   CoverForLock(true);
-  int result = modalRunner_(*lockDialog_);
-  if (result == kLockCloseProgram) {
-    emit quitRequested();
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
-                              Qt::QueuedConnection);
+  RunLockDialog();
+}
+
+void CMainFrame::RunLockDialog() {
+  lockShown_ = true;
+  const int result = modalRunner_(*lockDialog_);
+  lockShown_ = false;
+  if (result == kLockUnlocked) {
+    CoverForLock(false);
+    locked_ = false;
+    RestoreFocusAfterLock();
+    return;
   }
-  CoverForLock(false);
-  locked_ = false;
+  // Only the password uncovers the program.  The close answer ends it
+  // wherever it waits: the windows it waits in (a question, the scan
+  // station) end first, as cancelled, then the program quits.  Should it
+  // still run at the next tick, the lock comes up again.
+  if (result == kLockCloseProgram) {
+    EndModalLoops();
+    emit quitRequested();
+  }
+}
+
+void CMainFrame::EndModalLoops() {
+  QList<QPointer<QDialog>> open;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(window);
+    if (dialog != nullptr && dialog != lockDialog_.get() && dialog->isVisible() &&
+        dialog->isModal())
+      open.append(dialog);
+  }
+  for (const QPointer<QDialog>& dialog : open) {
+    if (dialog.isNull()) continue;
+    // A question is answered with the button that agrees to nothing:
+    // Cancel, else No (a Yes/No box ignores its close), else Abort.
+    if (auto* box = qobject_cast<QMessageBox*>(dialog.data())) {
+      QAbstractButton* refuse = nullptr;
+      for (QMessageBox::StandardButton b : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Abort})
+        if (refuse == nullptr) refuse = box->button(b);
+      if (refuse != nullptr) {
+        refuse->click();
+        continue;
+      }
+    }
+    // QDialog's own done(): a window whose cancel does nothing (the scan
+    // station) ends all the same.
+    if (dialog->isVisible()) dialog->QDialog::done(QDialog::Rejected);
+  }
+}
+
+void CMainFrame::RestoreFocusAfterLock() {
+  QWidget* target = focusBeforeLock_.data();
+  focusBeforeLock_.clear();
+  if (target == nullptr || !target->isVisible() || !target->isEnabled()) {
+    // The field that had the focus is gone: the page's first field.
+    target = nullptr;
+    if (QWidget* central = centralWidget()) {
+      for (QWidget* w = central->nextInFocusChain(); w != central; w = w->nextInFocusChain()) {
+        if (central->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus) != 0) {
+          target = w;
+          break;
+        }
+      }
+    }
+  }
+  if (target != nullptr) target->setFocus(Qt::OtherFocusReason);
 }
 
 void CMainFrame::CoverForLock(bool on) {

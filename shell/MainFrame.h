@@ -214,6 +214,15 @@ class CMainFrame : public QMainWindow {
   // hidden, menu, toolbar, view and status bar are off, and an opaque cover
   // lies over the whole frame.  Off again puts everything back as it was.
   void CoverForLock(bool on);
+  // Runs the lock dialog over the covered frame: the password uncovers it;
+  // the close answer ends the program's modal windows and asks it to quit,
+  // the frame staying covered and locked.
+  void RunLockDialog();
+  // Ends every modal window other than the lock, as cancelled.
+  void EndModalLoops();
+  // The focus back to the field that had it before the lock, else the
+  // first field of the page.
+  void RestoreFocusAfterLock();
 
   CServerLink& link_;
   std::unique_ptr<FrameClock> clock_;
@@ -240,6 +249,9 @@ class CMainFrame : public QMainWindow {
   QString operationText_;
   QColor operationColor_{0, 128, 128};
   bool locked_ = false;
+  bool lockShown_ = false;      // the lock dialog runs
+  bool programEnding_ = false;  // the application's loop has ended
+  QPointer<QWidget> focusBeforeLock_;
   uint32_t tickCount_ = 0;
   uint32_t autoLockMs_ = 900000;
   bool strongPasswords_ = false;

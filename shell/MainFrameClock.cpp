@@ -1,15 +1,21 @@
 #include "shell/MainFrameClock.h"
 
-#include <chrono>
+#include <time.h>
 
 #include <QCoreApplication>
 #include <QEvent>
 
-uint32_t MonotonicTickCount() {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now().time_since_epoch());
-  return static_cast<uint32_t>(ms.count());
+#include <utility>
+
+uint32_t KernelClockTicks(clockid_t clock) {
+  timespec now{};
+  ::clock_gettime(clock, &now);
+  const uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u +
+                      static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+  return static_cast<uint32_t>(ms);
 }
+
+uint32_t MonotonicTickCount() { return KernelClockTicks(kIdleClock); }
 
 uint32_t IdleMilliseconds(uint32_t tick, uint32_t lastInput) {
   const uint32_t idle = tick - lastInput;
@@ -22,7 +28,10 @@ CUserInputMonitor* installedMonitor = nullptr;
 }  // namespace
 
 CUserInputMonitor& CUserInputMonitor::Instance() {
-  if (installedMonitor == nullptr) installedMonitor = new CUserInputMonitor;
+  if (installedMonitor == nullptr) {
+    installedMonitor = new CUserInputMonitor(KernelClockTicks);
+    if (QCoreApplication* app = QCoreApplication::instance()) installedMonitor->setParent(app);
+  }
   return *installedMonitor;
 }
 
@@ -30,11 +39,9 @@ CUserInputMonitor::~CUserInputMonitor() {
   if (installedMonitor == this) installedMonitor = nullptr;
 }
 
-CUserInputMonitor::CUserInputMonitor() : lastInput_(MonotonicTickCount()) {
-  if (QCoreApplication* app = QCoreApplication::instance()) {
-    setParent(app);
-    app->installEventFilter(this);
-  }
+CUserInputMonitor::CUserInputMonitor(KernelClockReader clocks)
+    : clocks_(std::move(clocks)), lastInput_(clocks_(kIdleClock)) {
+  if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
 }
 
 bool CUserInputMonitor::IsUserInput(int eventType) {
@@ -59,14 +66,13 @@ bool CUserInputMonitor::IsUserInput(int eventType) {
 }
 
 bool CUserInputMonitor::eventFilter(QObject* watched, QEvent* event) {
-  if (IsUserInput(event->type())) lastInput_ = MonotonicTickCount();
+  if (IsUserInput(event->type())) lastInput_ = TickCount();
   return QObject::eventFilter(watched, event);
 }
 
-SystemFrameClock::SystemFrameClock() { CUserInputMonitor::Instance(); }
+SystemFrameClock::SystemFrameClock(CUserInputMonitor* monitor)
+    : monitor_(monitor != nullptr ? *monitor : CUserInputMonitor::Instance()) {}
 
 QDateTime SystemFrameClock::Now() const { return QDateTime::currentDateTime(); }
-uint32_t SystemFrameClock::TickCount() const { return MonotonicTickCount(); }
-uint32_t SystemFrameClock::LastInputTick() const {
-  return CUserInputMonitor::Instance().LastInputTick();
-}
+uint32_t SystemFrameClock::TickCount() const { return monitor_.TickCount(); }
+uint32_t SystemFrameClock::LastInputTick() const { return monitor_.LastInputTick(); }

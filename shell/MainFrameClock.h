@@ -2,9 +2,16 @@
 // Time sources of the main frame: the local time for the status-bar clock,
 // a millisecond tick counter, and the tick of the last key or mouse event the
 // program saw (for the idle lock).  Tests give the frame their own clock.
+//
+// The tick runs on while the machine is suspended (CLOCK_BOOTTIME): the time
+// a desk slept counts as idle time, so a desk whose idle time, sleep
+// included, reached its limit is locked on the first tick after it wakes.
+
+#include <time.h>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include <QDateTime>
 #include <QObject>
@@ -19,7 +26,17 @@ class FrameClock {
   virtual uint32_t LastInputTick() const = 0;
 };
 
-// The monotonic millisecond tick, wrapping at 2^32.
+// The clock the tick is read from: monotonic, and counting the time the
+// machine was suspended.
+inline constexpr clockid_t kIdleClock = CLOCK_BOOTTIME;
+
+// Milliseconds of a kernel clock (clock_gettime), wrapping at 2^32.
+uint32_t KernelClockTicks(clockid_t clock);
+// Reads a kernel clock in milliseconds; tests give one they can move
+// across a suspend.
+using KernelClockReader = std::function<uint32_t(clockid_t clock)>;
+
+// The millisecond tick of kIdleClock, wrapping at 2^32.
 uint32_t MonotonicTickCount();
 
 // Milliseconds from the last input to the tick, modulo 2^32.  A last input
@@ -33,10 +50,16 @@ class CUserInputMonitor : public QObject {
   Q_OBJECT
 
  public:
-  // The monitor of the application, installed on first use.
+  // The monitor of the application, installed on first use; it reads the
+  // kernel's kIdleClock.
   static CUserInputMonitor& Instance();
+  // A monitor of its own over the given clocks, watching the application
+  // for as long as it lives (tests).
+  explicit CUserInputMonitor(KernelClockReader clocks);
   ~CUserInputMonitor() override;
 
+  // The tick now, read from kIdleClock.
+  uint32_t TickCount() const { return clocks_(kIdleClock); }
   uint32_t LastInputTick() const { return lastInput_.load(); }
   // True for the events that count as user input.
   static bool IsUserInput(int eventType);
@@ -45,17 +68,21 @@ class CUserInputMonitor : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  CUserInputMonitor();
+  KernelClockReader clocks_;
   std::atomic<uint32_t> lastInput_;
 };
 
-// The real clock: local time, the monotonic tick, the input monitor.  The
-// monitor is installed when the clock is made, so that it watches from
-// before the frame's first tick.
+// The real clock: local time, and the tick and last input of an input
+// monitor (the application's unless one is given).  The monitor is
+// installed when the clock is made, so that it watches from before the
+// frame's first tick.
 class SystemFrameClock : public FrameClock {
  public:
-  SystemFrameClock();
+  explicit SystemFrameClock(CUserInputMonitor* monitor = nullptr);
   QDateTime Now() const override;
   uint32_t TickCount() const override;
   uint32_t LastInputTick() const override;
+
+ private:
+  CUserInputMonitor& monitor_;
 };

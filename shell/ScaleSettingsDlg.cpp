@@ -51,6 +51,7 @@ constexpr int kTextClose = 670022;
 constexpr int kTextSaved = 670023;
 constexpr int kTextNotSaved = 670024;
 constexpr int kTextNoFrameLength = 670025;
+constexpr int kTextPortPathTooLong = 670030;
 
 QString T(int id) { return platform::ToQString(AppLanguage().Text(id)); }
 
@@ -237,6 +238,15 @@ void CScaleSettingsDlg::StopReading() {
 void CScaleSettingsDlg::OnSave() {
   TakeControls();
   // A frame of no bytes reads nothing: not saved.
+  // A device path the settings file has no room for: not saved, so that
+  // the device held before is not kept in its place.
+  if (form_.DevicePathRefused()) {
+    platform::ShowMessageBox(AppLanguage().Text(kTextPortPathTooLong), {},
+                             platform::kMbOk | platform::kMbIconWarning);
+    port_->setFocus();
+    if (QLineEdit* edit = port_->lineEdit()) edit->selectAll();
+    return;
+  }
   if (form_.FrameLengthRefused()) {
     platform::ShowMessageBox(AppLanguage().Text(kTextNoFrameLength), {},
                              platform::kMbOk | platform::kMbIconWarning);

@@ -19,3 +19,11 @@ void ShowNotANumber(std::u16string_view caption);
 // nothing.  Otherwise the operator is told (ShowNotANumber) and the box gets
 // the focus with its text selected.
 bool TypedBoxReads(QLineEdit* box, bool whole, std::u16string_view caption);
+
+// "%1 must be from %2 to %3." naming the box by its caption (a colon
+// closing the caption left out).
+std::u16string OutOfRangeText(std::u16string_view caption, int low, int high);
+// A number the box holds that lies outside low..high: the operator is told
+// (OutOfRangeText in an error box) and the box gets the focus with its text
+// selected.
+void RefuseOutOfRange(QLineEdit* box, int low, int high, std::u16string_view caption);

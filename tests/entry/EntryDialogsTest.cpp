@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <deque>
+#include <string_view>
 
 #include "devices/ScalePort.h"
 #include "devices/ScaleReader.h"
@@ -18,6 +19,7 @@
 #include "entry/PieceWeightDlg.h"
 #include "platform/MessageBox.h"
 #include "platform/QtMessages.h"
+#include "common/TextCodec.h"
 #include "refdata/PlaceSamples.h"
 #include "refdata/StoreCommit.h"
 #include "tests/QtTestSupport.h"
@@ -587,6 +589,51 @@ TEST_F(PieceDialogTest, NumberEditsWithoutANumberStoreNoPiece) {
   ASSERT_EQ(stored + 1, pieces_.size());
   EXPECT_EQ(0, pieces_.back()->ixWeight);
   EXPECT_EQ(u"10.000", dlg_->Grid()->CellText(static_cast<int>(stored), 1));
+}
+
+// A volumetric percentage the piece cannot hold (0 to 255) is refused with
+// the box named, the focus on it, and no piece stored: -5 is not taken as
+// 0, nor 300 as 255.  The bounds themselves are stored.
+TEST_F(PieceDialogTest, AVolumetricPercentageOutOfRangeStoresNoPiece) {
+  Open(5, 'W');
+  QLineEdit* percent = Edit(CPieceWeightDlg::kPercent);
+  for (const char* typed : {"-5", "300", "256", "-1"}) {
+    SCOPED_TRACE(typed);
+    Retype(Edit(CPieceWeightDlg::kWeight), QStringLiteral("2"));
+    Retype(Edit(CPieceWeightDlg::kLength), QStringLiteral("60"));
+    Retype(Edit(CPieceWeightDlg::kWidth), QStringLiteral("40"));
+    Retype(Edit(CPieceWeightDlg::kHeight), QStringLiteral("50"));
+    Retype(percent, QString::fromLatin1(typed));
+    boxes_.Clear();
+    QTest::mouseClick(dlg_->ConfirmButton(), Qt::LeftButton);
+    ASSERT_EQ(1u, boxes_.Count());
+    EXPECT_EQ(u"泡重权重 %必须在0到255之间。", boxes_.LastText());
+    EXPECT_EQ(platform::kMbOk | platform::kMbIconError, boxes_.Messages()[0].flags);
+    EXPECT_EQ(percent, dlg_->focusWidget());
+    EXPECT_EQ(QString::fromLatin1(typed), percent->selectedText());
+    EXPECT_TRUE(pieces_.empty());
+    EXPECT_EQ(0, dlg_->Grid()->RowCount());
+    if (std::string_view(typed) == "300")
+      entrytest::SaveScreenshot(*dlg_, QStringLiteral("piece_weights_percentage_out_of_range"));
+  }
+  // OK refuses it the same way and keeps the dialog open.
+  boxes_.Clear();
+  QTest::mouseClick(dlg_->OkButton(), Qt::LeftButton);
+  ASSERT_EQ(1u, boxes_.Count());
+  EXPECT_TRUE(dlg_->isVisible());
+  EXPECT_TRUE(pieces_.empty());
+
+  for (const char* typed : {"0", "255"}) {
+    SCOPED_TRACE(typed);
+    Retype(Edit(CPieceWeightDlg::kWeight), QStringLiteral("2"));
+    Retype(percent, QString::fromLatin1(typed));
+    boxes_.Clear();
+    QTest::mouseClick(dlg_->ConfirmButton(), Qt::LeftButton);
+    EXPECT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
+  }
+  ASSERT_EQ(2u, pieces_.size());
+  EXPECT_EQ(0, pieces_[0]->nxPercent);
+  EXPECT_EQ(255, pieces_[1]->nxPercent);
 }
 
 TEST_F(PieceDialogTest, KeyedPieceWithoutWeightKeepsTheDialogOpen) {

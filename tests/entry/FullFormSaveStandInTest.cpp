@@ -14,6 +14,7 @@
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
 #include "entry/FullFormSave.h"
+#include "refdata/WaybillCache.h"
 #include "server/ServerLink.h"
 #include "server/ServerLinkSupport.h"
 #include "tests/refdata/RepositoryLanguage.h"
@@ -243,6 +244,44 @@ TEST_F(FullFormSaveStandIn, TheExtraUpdateKeepsWhatAnotherDeskSettled) {
 // The business date step: a valid date goes into the record's year, month
 // and day; a short text or an impossible date is refused with its message
 // and leaves the record as it was.
+// A save whose goods rows fail has still changed the waybill on the
+// server: the print renderers' copy of it is dropped, so that a print that
+// follows reads the waybill anew.
+TEST_F(FullFormSaveStandIn, APartialSaveDropsThePrintCopy) {
+  const int32_t id = IdOf("BR10000012");
+  FullFormValues values;
+  FullFormState state;
+  ASSERT_TRUE(Load(id, values, state));
+  CWaybillCache cache;
+  auto load = [&](InputWaybillRecord& record) {
+    CWaybillCache::PieceList pieces;
+    CWaybillCache::GoodsList goods;
+    return cache.Load(link_, id, record, pieces, goods);
+  };
+  InputWaybillRecord before{};
+  ASSERT_EQ(id, load(before));
+  ASSERT_EQ(id, cache.CachedId());
+
+  values.texts[kFfMemo] = u"部分保存";
+  GoodsLine line{};
+  std::strcpy(line.cgoods, "Mug");
+  line.iquantity = 2;
+  state.goods = {line};
+  state.goodsChanged = true;
+  ASSERT_TRUE(testsupport::ExecOnDatabase(
+      server_->Database(),
+      "CREATE TRIGGER refuse_goods BEFORE INSERT ON client_rec_goods "
+      "BEGIN SELECT RAISE(ABORT,'goods refused'); END;"));
+  CFullFormSaver saver(*saveLink_, values, state);
+  saver.printCache = &cache;
+  ASSERT_EQ(CFullFormSaver::Outcome::PartlySaved, saver.Save());
+  ASSERT_TRUE(testsupport::ExecOnDatabase(server_->Database(), "DROP TRIGGER refuse_goods"));
+  EXPECT_EQ(0, cache.CachedId()) << "the copy from before the save is gone";
+  InputWaybillRecord printed{};
+  ASSERT_EQ(id, load(printed));
+  EXPECT_EQ(GbkFromWide(u"部分保存"), std::string(printed.waybill.cMemo)) << "read anew";
+}
+
 TEST_F(FullFormSaveStandIn, TheBusinessDateIsCheckedAndWrittenIntoTheRecord) {
   FullFormValues values;
   FullFormState state;

@@ -36,6 +36,7 @@
 #include "print/LabelLayout.h"
 #include "print/PrintDoors.h"
 #include "print/TemplateModel.h"
+#include "refdata/DestinationTable.h"
 #include "refdata/RecordStores.h"
 #include "refdata/ServiceKinds.h"
 #include "server/ServerLink.h"
@@ -780,6 +781,44 @@ TEST_F(SimpleEntryStandIn, PicturesOfThePageAndTheSettings) {
   EXPECT_TRUE(shown);
   EXPECT_EQ(1, form.PrintChoices().carrierWaybillPrint);
   EXPECT_EQ(5, form.PrintChoices().invoiceCopies) << "at most 5 invoices";
+}
+
+// The settings confirmed after the destination was keyed: the waybill keeps
+// the class the destination look-up set, and is stored with it.
+TEST_F(SimpleEntryStandIn, SettingsKeepTheDestinationClass) {
+  OpenPage();
+  CSimpleEntryDlg& form = Form();
+  KeyCustomerAndCount(1);
+  // Hong Kong: a destination of class 1.
+  const DestinationRecord* record = app_.Destinations().FindByName(GbkFromWide(u"香港"));
+  ASSERT_NE(nullptr, record);
+  ASSERT_EQ(1, record->number);
+  Type(QStringLiteral("BR76970001"));
+  Key(Qt::Key_Return);
+  Type(QStringLiteral("深圳宝安"));
+  Key(Qt::Key_Return);
+  ASSERT_EQ(form.SlotEdit(2), Focus());
+  Type(QStringLiteral("香港"));
+  Key(Qt::Key_Return);
+  ASSERT_EQ(form.SlotEdit(3), Focus());
+  Type(QStringLiteral("class"));
+  ASSERT_EQ(u"香港", form.Entry().texts[1]);
+  ASSERT_EQ(1, form.Entry().language);
+
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    shown = form.SettingsDialog().isVisible();
+    QTest::mouseClick(form.SettingsDialog().OkButton(), Qt::LeftButton);
+  });
+  QTest::mouseClick(form.SettingsLabel(), Qt::LeftButton);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(record->number, form.Entry().language);
+
+  ASSERT_EQ(CWaybillSaver::Outcome::Saved, form.SaveGuarded()) << Utf8FromWide(boxes_.LastText());
+  const int32_t id = IdOf("BR76970001");
+  ASSERT_GT(id, 0) << Utf8FromWide(boxes_.LastText());
+  EXPECT_EQ(1, Count("SELECT count(*) FROM client_rec WHERE irid=" + std::to_string(id) +
+                     " AND nlanguage=" + std::to_string(record->number)));
 }
 
 // The goods lines and piece weights dialogs opened from the form's buttons:

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "import/SimpleEntryPage.h"
+#include "refdata/GoodsDefinitions.h"
 #include "tests/entry/WaybillImportOfficeSuite.h"
 
 namespace {
@@ -580,6 +582,52 @@ TEST_F(WaybillImportOffice, TheSessionClosesOnEveryWayOut) {
   }
   EXPECT_EQ(1u, Query(Db(), "SELECT irid FROM client_rec WHERE cnum LIKE 'CS75%'").size());
   EXPECT_EQ(2u, Query(Db(), "SELECT irid FROM client_rec WHERE cnum LIKE 'CF75%'").size());
+}
+
+}  // namespace
+
+namespace {
+
+// Pages 0 and 15 each load the goods definitions of the program folder's
+// "ParseGoods.xls" when they are created; without the workbook they hold
+// none and the page opens as before.
+TEST_F(WaybillImportOffice, TheEntryPagesLoadTheGoodsDefinitions) {
+  Start("00");
+  {
+    CQuickEntryPage& page = OpenPage();
+    EXPECT_EQ(0u, page.GoodsDefinitions().Count()) << "no workbook yet";
+  }
+  {
+    CExcelSession book;
+    book.SetOverwriteQuestion(false);
+    const std::u16string path = (folder_.Path() / CGoodsDefinitions::kFileName).u16string();
+    ASSERT_EQ(1, book.CreateWorkbook({}, path, {}, false)) << U8(book.LastError());
+    book.SetCellText(1, 1, u"物品乙码");
+    const char16_t* rows[][2] = {{u"G-01", u"手机"}, {u"G-02", u"Cable"}, {u"G-01", u"again"}};
+    for (int r = 0; r < 3; ++r) {
+      book.SetCellText(r + 2, 1, rows[r][0]);
+      book.SetCellText(r + 2, 2, rows[r][1]);
+    }
+    ASSERT_EQ(1, book.SaveAndClose()) << U8(book.LastError());
+  }
+  auto codes = [](const CGoodsDefinitions& goods) {
+    std::vector<std::string> list;
+    for (const GoodsRecord& g : goods.Items()) list.emplace_back(g.cgcodeb);
+    return list;
+  };
+  const std::vector<std::string> expected = {"G-01", "G-02"};
+  CQuickEntryPage& quick = OpenPage();
+  EXPECT_EQ(expected, codes(quick.GoodsDefinitions()));
+  page_.reset();
+
+  CSimpleEntryPage streamlined;
+  streamlined.host = &host_;
+  streamlined.index = 15;
+  streamlined.CreatePageWindow(nullptr, QSize(1280, 720));
+  streamlined.OnPageCreated();
+  EXPECT_EQ(expected, codes(streamlined.GoodsDefinitions()));
+  ASSERT_EQ(2u, streamlined.GoodsDefinitions().Count());
+  EXPECT_EQ(GbkFromWide(u"手机"), std::string(streamlined.GoodsDefinitions().Items()[0].cgoods));
 }
 
 }  // namespace

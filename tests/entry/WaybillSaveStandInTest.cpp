@@ -13,6 +13,7 @@
 #include "common/TextCodec.h"
 #include "entry/WaybillSave.h"
 #include "refdata/ServiceKinds.h"
+#include "refdata/WaybillCache.h"
 #include "server/ServerLink.h"
 #include "server/ServerLinkSupport.h"
 #include "tests/refdata/RepositoryLanguage.h"
@@ -174,6 +175,50 @@ TEST_F(WaybillSaveStandIn, GoodsInsertFailingAfterTheDelete) {
   EXPECT_EQ(3, Count("SELECT count(*) FROM client_rec_goods WHERE irid=" + std::to_string(id)));
   EXPECT_EQ(2, Count("SELECT count(*) FROM client_rec_weight_detail WHERE irid=" +
                      std::to_string(id)));
+}
+
+// A save whose goods rows fail has still changed the waybill on the
+// server: the print renderers' copy of it is dropped, as after a whole save,
+// so that a label printed next reads the waybill anew.
+TEST_F(WaybillSaveStandIn, APartialSaveDropsThePrintCopy) {
+  NewEntry(u"BRSAVE003");
+  ASSERT_EQ(CWaybillSaver::Outcome::Saved, saver_->Save()) << Utf8FromWide(boxes_.LastText());
+  const int32_t id = IdOf("BRSAVE003");
+  ASSERT_GT(id, 0);
+  CWaybillCache cache;
+  auto fill = [&] {
+    InputWaybillRecord record{};
+    CWaybillCache::PieceList pieces;
+    CWaybillCache::GoodsList goods;
+    return cache.Load(link_, id, record, pieces, goods);
+  };
+  WaybillEntry loaded;
+  CWaybillSaver form(*saveLink_, loaded);
+  form.printCache = &cache;
+  ASSERT_TRUE(form.LoadForEditing(id, false));
+  loaded.kind = &kind_;
+  loaded.texts[22] = u"改过";
+  loaded.goods.push_back(Goods("Scarf", 2));
+  loaded.goodsChanged = true;
+  ASSERT_EQ(id, fill());
+  ASSERT_EQ(id, cache.CachedId());
+
+  ASSERT_TRUE(ExecOnDatabase(server_->Database(),
+                             "CREATE TRIGGER refuse_goods BEFORE INSERT ON client_rec_goods "
+                             "BEGIN SELECT RAISE(ABORT,'goods refused'); END;"));
+  ASSERT_EQ(CWaybillSaver::Outcome::PartlySaved, form.Save());
+  EXPECT_EQ(0, cache.CachedId()) << "the copy from before the save is gone";
+  InputWaybillRecord printed{};
+  CWaybillCache::PieceList pieces;
+  CWaybillCache::GoodsList goods;
+  ASSERT_EQ(id, cache.Load(link_, id, printed, pieces, goods));
+  EXPECT_EQ(GbkFromWide(u"改过"), std::string(printed.waybill.cMemo)) << "read anew";
+
+  // A whole save drops it too.
+  ASSERT_TRUE(ExecOnDatabase(server_->Database(), "DROP TRIGGER refuse_goods"));
+  ASSERT_EQ(id, cache.CachedId());
+  ASSERT_EQ(CWaybillSaver::Outcome::Saved, form.Save()) << Utf8FromWide(boxes_.LastText());
+  EXPECT_EQ(0, cache.CachedId());
 }
 
 TEST_F(WaybillSaveStandIn, SampleWaybillsThatCannotBeEdited) {

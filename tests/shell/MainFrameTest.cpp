@@ -3,24 +3,44 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <functional>
+#include <string_view>
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include "common/LanguageTable.h"
+#include "devices/ScaleReader.h"
+#include "devices/SoundService.h"
 #include "platform/MessageBox.h"
+#include "platform/QtMessageBox.h"
+#include "refdata/RecordStores.h"
 #include "server/ServerLink.h"
 #include "shell/MainFrame.h"
 #include "shell/ScreenLockDlg.h"
 #include "tests/QtTestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "ui/ScanStationDlg.h"
+
+#ifndef CLONE_NEWTIME
+#define CLONE_NEWTIME 0x00000080
+#endif
 
 namespace {
 
@@ -192,16 +212,148 @@ TEST(MainFrameInput, TheInputMonitorIsInstalledWhenTheFrameIsBuilt) {
   EXPECT_LE(monitors[0]->LastInputTick() - before, MonotonicTickCount() - before);
 }
 
+// The close answer asks the program to quit and leaves it covered and
+// locked: the lock never ends without the password.  Should the program
+// still run at the next tick, the lock comes up again.
 TEST_F(MainFrameTest, ClosingFromTheLockEndsTheProgram) {
   QSignalSpy quit(frame_.get(), &CMainFrame::quitRequested);
+  frame_->show();
   onModal_ = [](QDialog&) { return kLockCloseProgram; };
   frame_->ExecuteCommand(kCmdLock);
   EXPECT_EQ(1, modalRuns_);
   EXPECT_EQ(1, quit.count());
-  EXPECT_FALSE(frame_->Locked());
+  EXPECT_TRUE(frame_->Locked());
+  EXPECT_TRUE(frame_->LockCover()->isVisible());
   onModal_ = nullptr;
-  frame_->ExecuteCommand(kCmdLock);
+  frame_->ExecuteCommand(kCmdLock);  // locked already: nothing
+  EXPECT_EQ(1, modalRuns_);
+  frame_->OnTimer();
+  EXPECT_EQ(2, modalRuns_);
+  EXPECT_EQ(&frame_->ScreenLockDialog(), lastDialog_);
+  EXPECT_FALSE(frame_->Locked()) << "the password unlocks it";
+  EXPECT_FALSE(frame_->LockCover()->isVisible());
   EXPECT_EQ(1, quit.count());
+}
+
+// The modal dialog shown, if any.
+QDialog* OpenModalDialog() {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(window);
+    if (dialog != nullptr && dialog->isVisible() && dialog->isModal()) return dialog;
+  }
+  return nullptr;
+}
+
+// The idle lock comes up inside another window's modal loop: a Yes/No
+// question whose box ignores its close, or the scan station, whose cancel
+// does nothing.  The close answer ends that window first (the question
+// answers No, never its default Yes), so that the quit is not refused, and
+// the frame stays covered and locked meanwhile.
+TEST_F(MainFrameTest, TheCloseAnswerEndsTheWindowTheLockCameUpIn) {
+  CWaybillRecordTable store;
+  CScaleReader reader;
+  CSoundService sounds;
+  struct Case {
+    const char* name;
+    std::function<int()> run;  // opens the window and returns when it ends
+  };
+  int answer = 0;
+  const Case cases[] = {
+      {"question",
+       [&] {
+         platform::QtMessageBoxService service;
+         answer = service.Show(u"目的地为空，仍然保存吗？", u"提示",
+                               platform::kMbYesNo | platform::kMbIconQuestion);
+         return answer;
+       }},
+      {"scan station",
+       [&] {
+         CScanStationDlg station(store, reader, sounds, nullptr, frame_.get());
+         return station.exec();
+       }},
+  };
+  frame_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QSignalSpy quit(frame_.get(), &CMainFrame::quitRequested);
+    modalRuns_ = 0;
+    answer = 0;
+    bool raisedOver = false;
+    onModal_ = [&](QDialog&) {
+      EXPECT_TRUE(frame_->LockCover()->isVisible());
+      return kLockCloseProgram;
+    };
+    // The idle time runs out while the window waits.
+    QTimer::singleShot(0, frame_.get(), [&] {
+      raisedOver = OpenModalDialog() != nullptr;
+      clock_->tick = clock_->lastInput + frame_->AutoLockMilliseconds();
+      frame_->OnTimer();
+    });
+    // A window the lock left open is ended here, so that the test fails
+    // rather than waits for ever.
+    bool leftOpen = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+      if (QDialog* open = OpenModalDialog()) {
+        leftOpen = true;
+        open->QDialog::done(QDialog::Rejected);
+      }
+    });
+    watchdog.start(5000);
+    c.run();
+    watchdog.stop();
+    EXPECT_TRUE(raisedOver) << "the lock came up over the window";
+    EXPECT_FALSE(leftOpen) << "the window stayed open after the close answer";
+    EXPECT_EQ(1, modalRuns_);
+    EXPECT_EQ(1, quit.count());
+    EXPECT_TRUE(frame_->Locked());
+    EXPECT_TRUE(frame_->LockCover()->isVisible());
+    if (std::string_view(c.name) == "question") {
+      EXPECT_EQ(platform::kIdNo, answer);
+    }
+    // The program was not ended here: the next tick shows the lock again,
+    // and the password ends it.
+    onModal_ = nullptr;
+    frame_->OnTimer();
+    EXPECT_EQ(2, modalRuns_);
+    EXPECT_FALSE(frame_->Locked());
+    clock_->lastInput = clock_->tick;
+  }
+}
+
+// After the unlock the focus is back in the field that had it before the
+// lock; when that field went meanwhile, in the page's first field.
+TEST_F(MainFrameTest, TheFocusReturnsAfterTheUnlock) {
+  auto* page = new QWidget;
+  auto* first = new QLineEdit(page);
+  auto* second = new QLineEdit(page);
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(first);
+  layout->addWidget(second);
+  frame_->setCentralWidget(page);
+  frame_->show();
+  QApplication::setActiveWindow(frame_.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+  second->setFocus();
+  ASSERT_EQ(second, QApplication::focusWidget());
+  onModal_ = [&](QDialog&) {
+    EXPECT_NE(second, QApplication::focusWidget()) << "nothing of the page takes keys";
+    return kLockUnlocked;
+  };
+  frame_->ExecuteCommand(kCmdLock);
+  EXPECT_EQ(second, QApplication::focusWidget());
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("BR1"));
+  EXPECT_EQ(QStringLiteral("BR1"), second->text());
+
+  // The field goes while the program is locked.
+  onModal_ = [&](QDialog&) {
+    delete second;
+    return kLockUnlocked;
+  };
+  frame_->ExecuteCommand(kCmdLock);
+  EXPECT_EQ(first, QApplication::focusWidget());
 }
 
 TEST_F(MainFrameTest, UnlockingPutsBackWhatTheLockCovered) {
@@ -449,6 +601,116 @@ TEST(UserInputMonitor, KeyAndMouseEventsCountAsInput) {
   EXPECT_TRUE(CUserInputMonitor::IsUserInput(QEvent::MouseMove));
   EXPECT_FALSE(CUserInputMonitor::IsUserInput(QEvent::Paint));
   EXPECT_FALSE(CUserInputMonitor::IsUserInput(QEvent::Timer));
+}
+
+// The kernel's two clocks as a test moves them: the monotonic one stands
+// still while the machine is suspended, the boot-time one runs on.
+struct SleepingMachine {
+  uint32_t monotonic = 5000;
+  uint32_t boot = 5000;
+  void Awake(uint32_t ms) {
+    monotonic += ms;
+    boot += ms;
+  }
+  void Asleep(uint32_t ms) { boot += ms; }
+  uint32_t Read(clockid_t clock) const {
+    EXPECT_TRUE(clock == CLOCK_MONOTONIC || clock == CLOCK_BOOTTIME) << clock;
+    return clock == CLOCK_BOOTTIME ? boot : monotonic;
+  }
+};
+
+// The idle time counts the time the machine was suspended: a desk whose
+// idle time, sleep included, reaches the limit is locked on the first tick
+// after it wakes; one that slept less is not.
+TEST(MainFrameIdle, ADeskThatSleptPastItsLimitLocksOnTheFirstTickAfterItWakes) {
+  shelltest::LoadProgramLanguage("00");
+  SleepingMachine machine;
+  CUserInputMonitor monitor([&machine](clockid_t clock) { return machine.Read(clock); });
+  CServerLink link;
+  CMainFrame frame(link, std::make_unique<SystemFrameClock>(&monitor));
+  frame.Timer().stop();
+  int locks = 0;
+  frame.SetModalRunner([&locks](QDialog&) {
+    ++locks;
+    return kLockUnlocked;
+  });
+  QLineEdit edit;
+  edit.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+  const struct {
+    const char* name;
+    uint32_t awakeBefore, asleep, awakeAfter;
+    bool locks;
+  } cases[] = {
+      {"two hours asleep", 60000, 7200000, 0, true},
+      {"asleep exactly to the limit", 300000, 600000, 0, true},
+      {"one millisecond short", 300000, 599999, 0, false},
+      {"asleep, then awake past the limit", 60000, 600000, 240000, true},
+      {"awake only, short of the limit", 899999, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    locks = 0;
+    QTest::keyClick(&edit, Qt::Key_A);  // the operator's last key
+    ASSERT_EQ(machine.boot, monitor.LastInputTick());
+    machine.Awake(c.awakeBefore);
+    machine.Asleep(c.asleep);
+    machine.Awake(c.awakeAfter);
+    frame.OnTimer();  // the first tick after waking
+    EXPECT_EQ(c.locks ? 1 : 0, locks);
+    EXPECT_FALSE(frame.Locked());
+  }
+}
+
+// The real tick is read from the clock that runs through a suspend: in a
+// process whose clocks say the machine slept two hours since it booted (a
+// time namespace with that boot-time offset), the tick stands two hours
+// ahead of the monotonic clock.
+TEST(MainFrameIdle, TheRealTickCountsTheTimeTheMachineSlept) {
+  constexpr int64_t kSleptMs = 7200000;
+  constexpr int64_t kNoNamespace = -1;
+  int channel[2];
+  ASSERT_EQ(0, ::pipe(channel));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // System calls only from here on: the parent has threads.
+    ::close(channel[0]);
+    int64_t result = kNoNamespace;
+    static const char kOffsets[] = "boottime 7200 0\n";
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWTIME) == 0) {
+      const int offsets = ::open("/proc/self/timens_offsets", O_WRONLY | O_CLOEXEC);
+      if (offsets >= 0 &&
+          ::write(offsets, kOffsets, sizeof kOffsets - 1) == static_cast<ssize_t>(sizeof kOffsets - 1)) {
+        ::close(offsets);
+        // Only the children of this process live in the new namespace.
+        const pid_t inside = ::fork();
+        if (inside == 0) {
+          const uint32_t tick = MonotonicTickCount();
+          result = static_cast<int64_t>(tick - KernelClockTicks(CLOCK_MONOTONIC));
+          ssize_t written = ::write(channel[1], &result, sizeof result);
+          (void)written;
+          ::_exit(0);
+        }
+        int status = 0;
+        if (inside > 0) ::waitpid(inside, &status, 0);
+        ::_exit(0);
+      }
+    }
+    ssize_t written = ::write(channel[1], &result, sizeof result);
+    (void)written;
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  int64_t ahead = kNoNamespace;
+  const ssize_t got = ::read(channel[0], &ahead, sizeof ahead);
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_EQ(static_cast<ssize_t>(sizeof ahead), got);
+  if (ahead == kNoNamespace) GTEST_SKIP() << "this machine gives a test no time namespace";
+  EXPECT_GE(ahead, kSleptMs - 50);
+  EXPECT_LE(ahead, kSleptMs + 1);
 }
 
 }  // namespace

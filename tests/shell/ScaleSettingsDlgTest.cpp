@@ -225,6 +225,41 @@ TEST_F(ScaleSettingsDlgTest, AFrameLengthOfNoBytesIsRefused) {
   EXPECT_EQ(14, reader_.settings.frameLength);
 }
 
+// A stable USB name longer than the settings record holds (81 of 63 bytes)
+// is refused with a message naming the port: nothing is saved, the device
+// held before stays, and the port's text is selected for another entry.
+TEST_F(ScaleSettingsDlgTest, ADevicePathThatDoesNotFitIsRefused) {
+  ASSERT_NE(0, reader_.SaveSettings(Folder())) << "the file of the device held";
+  const std::string before = FileBytes();
+  const int baudBefore = reader_.settings.baudRate;
+  Make();
+  const QString longPath = QStringLiteral(
+      "/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_Controller_D-if00-port0");
+  ASSERT_EQ(81, longPath.size());
+  dialog_->PortBox()->setFocus();
+  dialog_->PortBox()->setEditText(longPath);
+  Retype(dialog_->BaudRateField(), QStringLiteral("4800"));
+  QTest::mouseClick(dialog_->OkButton(), Qt::LeftButton);
+  ASSERT_EQ(1u, boxes_.Count());
+  EXPECT_EQ(u"连接端口的设备路径最长 63 字节，设置未保存。", boxes_.LastText());
+  EXPECT_EQ(platform::kMbOk | platform::kMbIconWarning, boxes_.Messages()[0].flags);
+  EXPECT_EQ(line_.DevicePath(), reader_.settings.DevicePath());
+  EXPECT_EQ(baudBefore, reader_.settings.baudRate);
+  EXPECT_EQ(before, FileBytes());
+  EXPECT_EQ(dialog_->PortBox(), dialog_->focusWidget());
+  EXPECT_EQ(longPath, dialog_->PortBox()->lineEdit()->selectedText());
+
+  // A path of 63 bytes fits and is saved.
+  const std::string fits = "/dev/serial/by-id/" + std::string(45, 'x');
+  ASSERT_EQ(63u, fits.size());
+  dialog_->PortBox()->setEditText(QString::fromLatin1(fits.c_str()));
+  QTest::mouseClick(dialog_->OkButton(), Qt::LeftButton);
+  EXPECT_EQ(u"设置已经保存。", boxes_.LastText());
+  EXPECT_EQ(fits, reader_.settings.DevicePath());
+  EXPECT_EQ(4800, reader_.settings.baudRate);
+  EXPECT_NE(before, FileBytes());
+}
+
 TEST_F(ScaleSettingsDlgTest, AFileThatCannotBeWrittenKeepsTheNewValuesInMemory) {
   Make("/proc/no-such-folder/");
   Retype(dialog_->BaudRateField(), QStringLiteral("4800"));
