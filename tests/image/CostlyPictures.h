@@ -4,7 +4,8 @@
 // bitmap records each declare a huge run-length bitmap, and a progressive
 // JPEG whose one tiny scan is repeated thousands of times; and small files
 // that declare big pictures: a JPEG-2000 code stream of empty packets, BMP
-// files of a few pixels' data, PNM, PGX and Sun raster headers.  Shared by
+// files of a few pixels' data, PNM, PGX and Sun raster headers; and a whole
+// byte-encoded Sun raster, every 3 bytes of it 256 pixels.  Shared by
 // the codec tests, the fuzz cases and the benchmarks; every byte is written
 // here.
 
