@@ -64,19 +64,57 @@ bool CBmpCodec::ReadBitmapInfo(CImageStream* stream, BITMAPINFOHEADER* h) {
   }
   // Only the height's sign has a meaning (top-down rows); the width's has
   // none, and bit counts other than these are no bitmap we can lay out.
-  if (h->biWidth < 0) return false;
-  switch (h->biBitCount) {
-    case 1: case 4: case 8: case 16: case 24: case 32:
-      break;
-    default:
-      return false;
-  }
+  if (h->biWidth < 0 || !IsBitmapDepth(h->biBitCount)) return false;
   if (h->biSizeImage == 0) {
     uint64_t size = PackedSize(*h);
     h->biSizeImage = size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
   }
   if (h->biClrUsed == 0 && h->biBitCount <= 8) h->biClrUsed = 1u << h->biBitCount;
   return true;
+}
+
+bool CBmpCodec::IsBitmapDepth(uint32_t bitCount) {
+  switch (bitCount) {
+    case 1: case 4: case 8: case 16: case 24: case 32:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CBmpCodec::ReadPalette(CImageStream* stream, CRasterImage& image, uint32_t declared, uint32_t entrySize,
+                            bool keepReserved) {
+  const uint32_t room = image.GetNumColors();
+  const uint32_t kept = declared < room ? declared : room;
+  for (uint32_t i = 0; i < kept; ++i) {
+    uint8_t entry[4] = {0, 0, 0, 0};
+    if (stream->Read(entry, entrySize, 1) != 1) break;
+    image.SetPaletteColor(i, RGBQUAD{entry[0], entry[1], entry[2], keepReserved ? entry[3] : uint8_t{0}});
+  }
+  if (declared > kept) stream->Seek(static_cast<int64_t>(declared - kept) * entrySize, 1);
+}
+
+void CBmpCodec::ReadSixteenBitMasks(CImageStream* stream, uint32_t compression, uint32_t masks[3]) {
+  masks[0] = 0x7C00;
+  masks[1] = 0x03E0;
+  masks[2] = 0x001F;
+  uint8_t raw[12];
+  if (compression == 3 && stream->Read(raw, 12, 1) == 1) {
+    masks[0] = Le32(raw);
+    masks[1] = Le32(raw + 4);
+    masks[2] = Le32(raw + 8);
+  }
+}
+
+void CBmpCodec::ReadSixteenBitPixels(CImageStream* stream, CRasterImage& image, const uint32_t masks[3]) {
+  uint8_t* pixels = image.GetBits(0);
+  if (!pixels) return;
+  // The 16-bit rows take less room than the 24-bit rows they become, and
+  // are unpacked in place from the last pixel back.
+  const uint64_t declared = static_cast<uint64_t>((image.GetWidth() + 1) / 2) * 4 * image.GetHeight();
+  const uint32_t room = image.GetHeader().biSizeImage;
+  stream->Read(pixels, 1, static_cast<size_t>(declared < room ? declared : room));
+  image.UnpackBitfields(pixels, masks[0], masks[1], masks[2], 16);
 }
 
 bool CBmpCodec::DecodeStream(CImageStream* stream) {
@@ -119,34 +157,15 @@ bool CBmpCodec::DecodeStream(CImageStream* stream) {
     SetError("Cancelled");
     return false;
   }
-  if (bmp.biBitCount <= 8) {
-    // Entries beyond 2^bits are read past and dropped.
-    uint32_t declared = bmp.biClrUsed;
-    uint32_t room = GetNumColors();
-    uint32_t kept = declared < room ? declared : room;
-    uint32_t entrySize = bmp.biSize == 12 ? 3 : 4;
-    RGBQUAD* palette = GetPalette();
-    for (uint32_t i = 0; i < kept; ++i) {
-      uint8_t entry[4] = {0, 0, 0, 0};
-      if (stream->Read(entry, entrySize, 1) != 1) break;
-      palette[i] = RGBQUAD{entry[0], entry[1], entry[2], 0};
-    }
-    if (declared > kept) stream->Seek(static_cast<int64_t>(declared - kept) * entrySize, 1);
-  }
+  // Entries beyond 2^bits are read past and dropped.
+  if (bmp.biBitCount <= 8) ReadPalette(stream, *this, bmp.biClrUsed, bmp.biSize == 12 ? 3 : 4, false);
   if (info.escape) {
     SetError("Cancelled");
     return false;
   }
   // Bit-field masks follow the info header, before any seek to the pixels.
-  uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
-  if (bmp.biBitCount == 16 && bmp.biCompression == 3) {
-    uint8_t raw[12];
-    if (stream->Read(raw, 12, 1) == 1) {
-      masks[0] = Le32(raw);
-      masks[1] = Le32(raw + 4);
-      masks[2] = Le32(raw + 8);
-    }
-  }
+  uint32_t masks[3] = {};
+  if (bmp.biBitCount == 16) ReadSixteenBitMasks(stream, bmp.biCompression, masks);
   if (dataOffset) stream->Seek(start + dataOffset, 0);
   uint8_t* pixels = GetBits(0);
   const uint32_t bufferSize = header.biSizeImage;
@@ -170,11 +189,9 @@ bool CBmpCodec::DecodeStream(CImageStream* stream) {
         return false;
       }
       break;
-    case 16: {
-      readPixels(static_cast<uint64_t>((width + 1) / 2) * height * 4);
-      UnpackBitfields(pixels, masks[0], masks[1], masks[2], 16);
+    case 16:
+      ReadSixteenBitPixels(stream, *this, masks);
       break;
-    }
     case 24:
       if (bmp.biCompression != 0) {
         SetError("unknown compression");
@@ -298,7 +315,10 @@ void CBmpCodec::DecodeRle4(CImageStream* stream) {
         int dx = stream->GetC();
         int dy = stream->GetC();
         if (dx < 0 || dy < 0) return;
-        x += dx / 2;
+        // dx counts pixels: an odd step moves between the nibbles.
+        const int64_t pixel = 2 * x + (high ? 0 : 1) + dx;
+        x = pixel / 2;
+        high = (pixel & 1) == 0;
         row += dy;
         break;
       }

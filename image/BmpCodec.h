@@ -16,6 +16,25 @@ class CBmpCodec : public CRasterImage {
   // header); false when it cannot be used.
   static bool ReadBitmapInfo(CImageStream* stream, BITMAPINFOHEADER* info);
 
+  // The bit counts a bitmap's pixels may have: 1, 4, 8, 16, 24 and 32.
+  static bool IsBitmapDepth(uint32_t bitCount);
+
+  // Reads a colour table of `declared` entries (4 bytes each, or 3 after a
+  // core header: blue, green, red) into the image's palette; entries beyond
+  // the palette's room are read past.  The reserved bytes are cleared
+  // unless `keepReserved`.
+  static void ReadPalette(CImageStream* stream, CRasterImage& image, uint32_t declared, uint32_t entrySize,
+                          bool keepReserved);
+
+  // The masks of 16-bit pixels (red, green, blue): with compression 3 the
+  // three that follow the info header, else 5-5-5.
+  static void ReadSixteenBitMasks(CImageStream* stream, uint32_t compression, uint32_t masks[3]);
+
+  // 16-bit rows (each padded to 4 bytes, bottom first) read into the
+  // image's 24-bit bitmap of their width and height and unpacked with the
+  // masks; rows the stream does not hold stay as they were.
+  static void ReadSixteenBitPixels(CImageStream* stream, CRasterImage& image, const uint32_t masks[3]);
+
  private:
   void DecodeRle8(CImageStream* stream);
   void DecodeRle4(CImageStream* stream);

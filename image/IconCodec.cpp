@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "image/BmpCodec.h"
 #include "image/ByteOrder.h"
 #include "image/ImageStream.h"
 #include "image/PngCodec.h"
@@ -43,17 +44,28 @@ bool CIconCodec::DecodeStream(CImageStream* stream) {
   if (stream->Read(raw, 8, 1) != 1) return false;
   if (std::memcmp(raw, kPngSignature, sizeof kPngSignature) == 0) return DecodePngEntry(stream, at);
   if (stream->Read(raw + 8, 32, 1) != 1) return false;
+  // The entry's bitmap is laid out as a BMP file's: bit-field masks right
+  // after the info header, then the colour table, then the pixels.
   const uint16_t bitCount = Le16(raw + 14);
+  const uint32_t compression = Le32(raw + 16);
   const uint32_t imageSize = Le32(raw + 20);
-  if (!Create(width, height, bitCount, FormatIcon)) return false;
-
-  std::vector<RGBQUAD> palette(GetNumColors());
-  if (!palette.empty()) {
-    stream->Read(palette.data(), 4, palette.size());
-    SetPalette(palette.data(), static_cast<uint32_t>(palette.size()));
+  const uint32_t colorsUsed = Le32(raw + 32);
+  if (!CBmpCodec::IsBitmapDepth(bitCount)) {
+    SetError("Error reading BMP info");
+    return false;
   }
+  if (!Create(width, height, bitCount, FormatIcon)) return false;
+  uint32_t masks[3] = {};
+  if (bitCount == 16) CBmpCodec::ReadSixteenBitMasks(stream, compression, masks);
+  // As many entries as the colours-used field gives, 2^bits when it is 0
+  // (none for deeper bitmaps); those beyond the palette's room are read
+  // past.
+  const uint32_t declared = colorsUsed ? colorsUsed : bitCount <= 8 ? 1u << bitCount : 0;
+  CBmpCodec::ReadPalette(stream, *this, declared, 4, true);
   const size_t pixelCount = static_cast<size_t>(width) * height;
-  if (bitCount > 24) {
+  if (bitCount == 16) {
+    CBmpCodec::ReadSixteenBitPixels(stream, *this, masks);
+  } else if (bitCount > 24) {
     std::vector<uint8_t> colour(pixelCount * 4);
     stream->Read(colour.data(), 1, colour.size());
     if (!CreateAlpha()) return false;

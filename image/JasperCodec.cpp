@@ -193,7 +193,7 @@ bool CJasperCodec::DecodeOpenJpeg(CImageStream* stream, bool jp2, SampleImage& s
   }
   for (uint32_t i = 0; i < header->numcomps; ++i) {
     const opj_image_comp_t& c = header->comps[i];
-    if (!image::SamplesFitMemory(header->numcomps, c.w, c.h)) {
+    if (!image::SamplesFitMemory(header->numcomps, c.w, c.h, 4)) {
       SetError("RASTER_IMAGE_MAX_MEMORY exceeded");
       return false;
     }
@@ -231,32 +231,45 @@ bool CJasperCodec::DecodeStream(CImageStream* stream) {
   uint8_t head[12] = {};
   const size_t got = stream->Read(head, 1, sizeof head);
   stream->Seek(start, 0);
-  SampleImage samples;
+  refused_ = false;
   bool tooLarge = false;
   bool ok = false;
-  switch (image::SniffSampleFormat(head, got)) {
+  const SampleFormat format = image::SniffSampleFormat(head, got);
+  switch (format) {
     case SampleFormat::Jp2:
-    case SampleFormat::J2k:
-      if (!DecodeOpenJpeg(stream, image::SniffSampleFormat(head, got) == SampleFormat::Jp2, samples)) return false;
-      ok = true;
-      break;
+    case SampleFormat::J2k: {
+      SampleImage samples;
+      if (!DecodeOpenJpeg(stream, format == SampleFormat::Jp2, samples) || !Begin(samples.components)) return false;
+      const auto& components = samples.components;
+      std::vector<const int32_t*> rows(components.size());
+      for (uint32_t y = 0; y < GetHeight(); ++y) {
+        for (size_t i = 0; i < components.size(); ++i) {
+          const SampleComponent& c = components[i];
+          rows[i] = y < c.height ? c.Data() + static_cast<size_t>(y) * c.width : nullptr;
+        }
+        Row(y, rows.data());
+      }
+      return true;
+    }
     case SampleFormat::Pnm:
-      ok = image::ReadPnm(stream, samples, tooLarge);
+      ok = image::ReadPnm(stream, *this, tooLarge);
       break;
     case SampleFormat::Pgx:
-      ok = image::ReadPgx(stream, samples, tooLarge);
+      ok = image::ReadPgx(stream, *this, tooLarge);
       break;
     case SampleFormat::Ras:
-      ok = image::ReadRas(stream, samples, tooLarge);
+      ok = image::ReadRas(stream, *this, tooLarge);
       break;
     case SampleFormat::None:
       break;
   }
-  if (!ok) {
+  if (!ok && !refused_)
     SetError(tooLarge ? "RASTER_IMAGE_MAX_MEMORY exceeded" : "error: cannot load image data");
-    return false;
-  }
-  const auto& components = samples.components;
+  return ok;
+}
+
+bool CJasperCodec::Begin(const std::vector<SampleComponent>& components) {
+  refused_ = true;
   if (components.empty()) {
     SetError("error: cannot load image data");
     return false;
@@ -265,6 +278,8 @@ bool CJasperCodec::DecodeStream(CImageStream* stream) {
     SetError("error: too much components");
     return false;
   }
+  depths_.clear();
+  for (const SampleComponent& c : components) depths_.push_back(Depth{c.precision, c.isSigned});
   const SampleComponent& first = components[0];
   if (components.size() == 3 && components[1].width == first.width && components[2].width == first.width &&
       components[1].height == first.height && components[2].height == first.height &&
@@ -273,14 +288,8 @@ bool CJasperCodec::DecodeStream(CImageStream* stream) {
       SetError("Can't allocate memory");
       return false;
     }
-    const int32_t* planes[3] = {components[0].Data(), components[1].Data(), components[2].Data()};
-    for (uint32_t y = 0; y < first.height; ++y) {
-      uint8_t* row = GetBits(first.height - 1 - y);
-      const size_t at = static_cast<size_t>(y) * first.width;
-      for (uint32_t x = 0; x < first.width; ++x)
-        for (int i = 0; i < 3; ++i)
-          row[3 * x + 2 - i] = Sample8(planes[i][at + x], components[i].precision, components[i].isSigned);
-    }
+    frame_ = -1;
+    refused_ = false;
     return true;
   }
   // Each component a frame of its own.
@@ -294,25 +303,37 @@ bool CJasperCodec::DecodeStream(CImageStream* stream) {
   // size; samples of any other precision are brought to 0-255 as the colour
   // samples are (8 bits as they stand), into a grey palette of 256.
   const bool ownPalette = frame.precision == 1 || frame.precision == 4;
-  const uint32_t bits = ownPalette ? frame.precision : 8;
-  if (!Create(frame.width, frame.height, bits, requestedType_)) {
+  if (!Create(frame.width, frame.height, ownPalette ? frame.precision : 8, requestedType_)) {
     SetError("Can't allocate memory");
     return false;
   }
   SetGrayPalette();
-  const int32_t top = (1 << bits) - 1;
-  const int32_t* plane = frame.Data();
-  for (uint32_t y = 0; y < frame.height; ++y) {
-    const size_t at = static_cast<size_t>(y) * frame.width;
-    for (uint32_t x = 0; x < frame.width; ++x) {
-      const int32_t v = plane[at + x];
-      const int32_t shifted = frame.isSigned ? v + (1 << (frame.precision - 1)) : v;
-      const uint8_t index = ownPalette ? static_cast<uint8_t>(std::clamp(shifted, 0, top))
-                                       : Sample8(v, frame.precision, frame.isSigned);
-      SetPixelIndex(x, frame.height - 1 - y, index);
-    }
-  }
+  frame_ = info.frameIndex;
+  refused_ = false;
   return true;
+}
+
+void CJasperCodec::Row(uint32_t y, const int32_t* const* rows) {
+  const uint32_t width = GetWidth();
+  uint8_t* out = GetBits(GetHeight() - 1 - y);
+  if (frame_ < 0) {
+    for (uint32_t x = 0; x < width; ++x)
+      for (int i = 0; i < 3; ++i) out[3 * x + 2 - i] = Sample8(rows[i][x], depths_[i].precision, depths_[i].isSigned);
+    return;
+  }
+  const Depth& depth = depths_[static_cast<size_t>(frame_)];
+  const int32_t* samples = rows[frame_];
+  const uint32_t bits = GetBpp();
+  if (bits == 8) {
+    for (uint32_t x = 0; x < width; ++x) out[x] = Sample8(samples[x], depth.precision, depth.isSigned);
+    return;
+  }
+  // Indexes of 1 and 4 bits, kept within the palette.
+  const int32_t top = (1 << bits) - 1;
+  for (uint32_t x = 0; x < width; ++x) {
+    const int32_t shifted = depth.isSigned ? samples[x] + (1 << (depth.precision - 1)) : samples[x];
+    SetPixelIndex(x, GetHeight() - 1 - y, static_cast<uint8_t>(std::clamp(shifted, 0, top)));
+  }
 }
 
 bool CJasperCodec::EncodeOpenJpeg(CImageStream* stream, bool jp2, const SampleImage& samples) {

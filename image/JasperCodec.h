@@ -9,14 +9,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "image/RasterImage.h"
+#include "image/SampleFormats.h"
 
-namespace image {
-struct SampleImage;
-}
-
-class CJasperCodec : public CRasterImage {
+// The bitmap is made as the components arrive, a row at a time (the small
+// formats' readers hold one row; OpenJPEG's planes are walked row by row).
+class CJasperCodec : public CRasterImage, private image::SampleSink {
  public:
   explicit CJasperCodec(uint32_t type = FormatJp2) : CRasterImage(type), requestedType_(type) {}
 
@@ -34,5 +34,19 @@ class CJasperCodec : public CRasterImage {
   bool DecodeOpenJpeg(CImageStream* stream, bool jp2, image::SampleImage& samples);
   bool EncodeOpenJpeg(CImageStream* stream, bool jp2, const image::SampleImage& samples);
 
+  // Makes the bitmap the components call for: a colour picture of three
+  // of one size, else the frame `frameIndex`; false with the error text.
+  bool Begin(const std::vector<image::SampleComponent>& components) override;
+  // Stores row y (from the top) of the components in the bitmap.
+  void Row(uint32_t y, const int32_t* const* rows) override;
+
+  struct Depth {
+    uint32_t precision;
+    bool isSigned;
+  };
+
   uint32_t requestedType_;
+  std::vector<Depth> depths_;  // of the components, once begun
+  int32_t frame_ = -1;         // the component shown as a frame; -1 for colour
+  bool refused_ = false;       // Begin refused, with its own text
 };

@@ -47,32 +47,46 @@ uint32_t BitsFor(uint32_t maxValue) {
   return bits;
 }
 
-// Components of one size, their samples allocated; false (with `tooLarge`)
-// beyond the memory limit, and false when the rest of the stream is shorter
+// One row of every component, handed to the sink row by row.
+class SampleRow {
+ public:
+  SampleRow(uint32_t count, uint32_t width) : width_(width), samples_(static_cast<size_t>(count) * width), starts_(count) {
+    for (uint32_t i = 0; i < count; ++i) starts_[i] = samples_.data() + static_cast<size_t>(i) * width;
+  }
+  int32_t& At(uint32_t component, uint32_t x) { return samples_[static_cast<size_t>(component) * width_ + x]; }
+  void Deliver(SampleSink& sink, uint32_t y) const { sink.Row(y, starts_.data()); }
+
+ private:
+  uint32_t width_;
+  std::vector<int32_t> samples_;
+  std::vector<const int32_t*> starts_;
+};
+
+// Hands the sink `count` components of one size; false (with `tooLarge`)
+// beyond the memory limit, false when the rest of the stream is shorter
 // than the least number of bytes data of this size takes (`leastBytes`,
 // called once the sizes are known to be within the limit, so its products
-// cannot overflow): a short file never fills planes for data it does not
-// hold.
+// cannot overflow): a short file never makes a bitmap for data it does not
+// hold; and false when the sink refuses.
 template <typename LeastBytes>
-bool Allocate(SampleImage& image, CImageStream* stream, LeastBytes leastBytes, uint32_t count, uint32_t width,
-              uint32_t height, uint32_t precision, bool isSigned, bool& tooLarge) {
+bool Begin(SampleSink& sink, CImageStream* stream, LeastBytes leastBytes, uint32_t count, uint32_t width,
+           uint32_t height, uint32_t precision, bool isSigned, bool& tooLarge) {
   if (width == 0 || height == 0) return false;
-  if (!SamplesFitMemory(count, width, height)) {
+  if (!SamplesFitMemory(count, width, height, 1)) {
     tooLarge = true;
     return false;
   }
   const int64_t size = stream->Size();
   const int64_t at = stream->Tell();
   if (size >= 0 && at >= 0 && (size < at || static_cast<uint64_t>(size - at) < leastBytes())) return false;
-  image.components.assign(count, SampleComponent{});
-  for (auto& c : image.components) {
+  std::vector<SampleComponent> components(count);
+  for (auto& c : components) {
     c.width = width;
     c.height = height;
     c.precision = precision;
     c.isSigned = isSigned;
-    c.samples.assign(static_cast<size_t>(width) * height, 0);
   }
-  return true;
+  return sink.Begin(components);
 }
 
 }  // namespace
@@ -87,16 +101,16 @@ SampleFormat SniffSampleFormat(const uint8_t* head, size_t size) {
   return SampleFormat::None;
 }
 
-bool SamplesFitMemory(uint64_t components, uint64_t width, uint64_t height) {
+bool SamplesFitMemory(uint64_t components, uint64_t width, uint64_t height, uint64_t bytesPerSample) {
   if (components == 0 || width == 0 || height == 0) return true;
-  if (width > UINT32_MAX || height > UINT32_MAX || components > 64) return false;
-  const uint64_t perComponent = RASTER_IMAGE_MAX_MEMORY / 4 / components;
+  if (width > UINT32_MAX || height > UINT32_MAX || components > 64 || bytesPerSample == 0) return false;
+  const uint64_t perComponent = RASTER_IMAGE_MAX_MEMORY / bytesPerSample / components;
   return width <= perComponent && height <= perComponent / width;
 }
 
 // --- PNM ---
 
-bool ReadPnm(CImageStream* stream, SampleImage& image, bool& tooLarge) {
+bool ReadPnm(CImageStream* stream, SampleSink& sink, bool& tooLarge) {
   uint8_t magic[2];
   if (stream->Read(magic, 1, 2) != 2 || magic[0] != 'P' || magic[1] < '1' || magic[1] > '6') return false;
   const int kind = magic[1] - '0';
@@ -109,7 +123,9 @@ bool ReadPnm(CImageStream* stream, SampleImage& image, bool& tooLarge) {
     return false;
   if (!bitmap && !ReadNumber(stream, 65535, maxValue, true, &after)) return false;
   if (maxValue == 0 || !IsSpace(after)) return false;
-  const uint32_t precision = BitsFor(maxValue);
+  // Samples on a scale other than 2^n - 1 are brought to 8 bits.
+  const uint32_t bits = BitsFor(maxValue);
+  const bool rescale = maxValue != (1u << bits) - 1;
   // Binary rows hold their samples in whole bytes (P4 a bit a pixel, each
   // row padded to a byte); text needs a digit a sample and a space between
   // two.
@@ -119,18 +135,16 @@ bool ReadPnm(CImageStream* stream, SampleImage& image, bool& tooLarge) {
     if (ascii) return bitmap ? samples : 2 * samples - 1;
     return maxValue > 255 ? 2 * samples : samples;
   };
-  if (!Allocate(image, stream, least, count, width, height, precision, false, tooLarge)) return false;
-  // Samples on a scale other than 2^n - 1 are brought to 8 bits.
-  const bool rescale = maxValue != (1u << precision) - 1;
-  if (rescale)
-    for (auto& c : image.components) c.precision = 8;
+  if (!Begin(sink, stream, least, count, width, height, rescale ? 8 : bits, false, tooLarge)) return false;
+  SampleRow samples(count, width);
   if (bitmap && !ascii) {
     const size_t rowBytes = (width + 7) / 8;
     std::vector<uint8_t> row(rowBytes);
     for (uint32_t y = 0; y < height; ++y) {
       if (stream->Read(row.data(), 1, rowBytes) != rowBytes) return false;
       for (uint32_t x = 0; x < width; ++x)  // 1 is black
-        image.components[0].samples[static_cast<size_t>(y) * width + x] = (row[x / 8] & (0x80 >> (x & 7))) ? 0 : 1;
+        samples.At(0, x) = (row[x / 8] & (0x80 >> (x & 7))) ? 0 : 1;
+      samples.Deliver(sink, y);
     }
     return true;
   }
@@ -156,8 +170,9 @@ bool ReadPnm(CImageStream* stream, SampleImage& image, bool& tooLarge) {
         }
         if (v > maxValue) v = maxValue;
         if (rescale) v = (v * 255 + maxValue / 2) / maxValue;
-        image.components[i].samples[static_cast<size_t>(y) * width + x] = static_cast<int32_t>(v);
+        samples.At(i, x) = static_cast<int32_t>(v);
       }
+    samples.Deliver(sink, y);
   }
   return true;
 }
@@ -176,7 +191,7 @@ std::vector<uint8_t> WritePnm(const SampleImage& image) {
 
 // --- PGX ---
 
-bool ReadPgx(CImageStream* stream, SampleImage& image, bool& tooLarge) {
+bool ReadPgx(CImageStream* stream, SampleSink& sink, bool& tooLarge) {
   // "PG", the byte order "ML" (big-endian) or "LM", an optional sign (with
   // or without a space after it), the depth, the width and the height.
   char head[5] = {};
@@ -205,8 +220,8 @@ bool ReadPgx(CImageStream* stream, SampleImage& image, bool& tooLarge) {
   if (after == '\r' && stream->GetC() != '\n') stream->Seek(-1, 1);
   const uint32_t bytes = depth > 8 ? 2 : 1;
   auto least = [&] { return static_cast<uint64_t>(width) * height * bytes; };
-  if (!Allocate(image, stream, least, 1, width, height, depth, isSigned, tooLarge)) return false;
-  auto& component = image.components[0];
+  if (!Begin(sink, stream, least, 1, width, height, depth, isSigned, tooLarge)) return false;
+  SampleRow samples(1, width);
   std::vector<uint8_t> row(static_cast<size_t>(width) * bytes);
   for (uint32_t y = 0; y < height; ++y) {
     if (stream->Read(row.data(), 1, row.size()) != row.size()) return false;
@@ -216,8 +231,9 @@ bool ReadPgx(CImageStream* stream, SampleImage& image, bool& tooLarge) {
       v &= (1u << depth) - 1;
       int32_t sample = static_cast<int32_t>(v);
       if (isSigned && (v >> (depth - 1))) sample -= static_cast<int32_t>(1u << depth);
-      component.samples[static_cast<size_t>(y) * width + x] = sample;
+      samples.At(0, x) = sample;
     }
+    samples.Deliver(sink, y);
   }
   return true;
 }
@@ -237,35 +253,52 @@ namespace {
 enum : uint32_t { kRasOld = 0, kRasStandard = 1, kRasByteEncoded = 2, kRasRgb = 3 };
 enum : uint32_t { kRasNoMap = 0, kRasRgbMap = 1 };
 
-// The byte-encoded data: 0x80 0 is one 0x80, 0x80 n v is n + 1 times v.
-bool ReadRunBytes(CImageStream* stream, std::vector<uint8_t>& data) {
-  size_t filled = 0;
-  while (filled < data.size()) {
-    int c = stream->GetC();
-    if (c < 0) return false;
-    if (c != 0x80) {
-      data[filled++] = static_cast<uint8_t>(c);
-      continue;
+// The byte-encoded data, read a row at a time: 0x80 0 is one 0x80, 0x80 n v
+// is n + 1 times v, and a run may go on into the next row.
+class RunBytes {
+ public:
+  explicit RunBytes(CImageStream* stream) : stream_(stream) {}
+
+  // Fills the row; false when the data end first.
+  bool Fill(uint8_t* row, size_t size) {
+    size_t filled = 0;
+    while (filled < size) {
+      if (left_ > 0) {
+        const size_t count = left_ < size - filled ? left_ : size - filled;
+        std::memset(row + filled, value_, count);
+        filled += count;
+        left_ -= count;
+        continue;
+      }
+      const int c = stream_->GetC();
+      if (c < 0) return false;
+      if (c != 0x80) {
+        row[filled++] = static_cast<uint8_t>(c);
+        continue;
+      }
+      const int n = stream_->GetC();
+      if (n < 0) return false;
+      if (n == 0) {
+        row[filled++] = 0x80;
+        continue;
+      }
+      const int v = stream_->GetC();
+      if (v < 0) return false;
+      value_ = static_cast<uint8_t>(v);
+      left_ = static_cast<size_t>(n) + 1;
     }
-    int n = stream->GetC();
-    if (n < 0) return false;
-    if (n == 0) {
-      data[filled++] = 0x80;
-      continue;
-    }
-    int v = stream->GetC();
-    if (v < 0) return false;
-    size_t count = static_cast<size_t>(n) + 1;
-    if (count > data.size() - filled) count = data.size() - filled;
-    std::memset(&data[filled], v, count);
-    filled += count;
+    return true;
   }
-  return true;
-}
+
+ private:
+  CImageStream* stream_;
+  uint8_t value_ = 0;
+  size_t left_ = 0;  // of the run begun in an earlier row
+};
 
 }  // namespace
 
-bool ReadRas(CImageStream* stream, SampleImage& image, bool& tooLarge) {
+bool ReadRas(CImageStream* stream, SampleSink& sink, bool& tooLarge) {
   uint8_t head[32];
   if (stream->Read(head, 1, 32) != 32 || Be32(head) != 0x59A66A95) return false;
   const uint32_t width = Be32(head + 4), height = Be32(head + 8), depth = Be32(head + 12);
@@ -284,38 +317,35 @@ bool ReadRas(CImageStream* stream, SampleImage& image, bool& tooLarge) {
     const uint64_t total = rowBytes * height;
     return type == kRasByteEncoded ? (total + 255) / 256 * 3 : total;
   };
-  if (!Allocate(image, stream, least, count, width, height, depth == 1 && !mapped ? 1 : 8, false, tooLarge))
-    return false;
-  std::vector<uint8_t> data(static_cast<size_t>(rowBytes * height));
-  if (type == kRasByteEncoded) {
-    if (!ReadRunBytes(stream, data)) return false;
-  } else if (stream->Read(data.data(), 1, data.size()) != data.size()) {
-    return false;
-  }
+  if (!Begin(sink, stream, least, count, width, height, depth == 1 && !mapped ? 1 : 8, false, tooLarge)) return false;
+  SampleRow samples(count, width);
+  std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
+  RunBytes runs(stream);
   const uint32_t bytes = depth / 8;
+  const bool rgb = type == kRasRgb;
   for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t* row = &data[static_cast<size_t>(y * rowBytes)];
+    if (type == kRasByteEncoded ? !runs.Fill(row.data(), row.size())
+                                : stream->Read(row.data(), 1, row.size()) != row.size())
+      return false;
     for (uint32_t x = 0; x < width; ++x) {
-      const size_t at = static_cast<size_t>(y) * width + x;
       if (depth <= 8) {
         // 1 bit: a set bit is black.
-        uint32_t index = depth == 8 ? row[x] : (row[x / 8] >> (7 - (x & 7))) & 1;
+        const uint32_t index = depth == 8 ? row[x] : (row[x / 8] >> (7 - (x & 7))) & 1;
         if (!mapped) {
-          image.components[0].samples[at] = static_cast<int32_t>(depth == 1 ? index ^ 1 : index);
+          samples.At(0, x) = static_cast<int32_t>(depth == 1 ? index ^ 1 : index);
           continue;
         }
-        for (uint32_t i = 0; i < 3; ++i)
-          image.components[i].samples[at] = index < mapEntries ? map[i * mapEntries + index] : 0;
+        for (uint32_t i = 0; i < 3; ++i) samples.At(i, x) = index < mapEntries ? map[i * mapEntries + index] : 0;
         continue;
       }
       // 24 bits blue, green, red (red first in the RGB type); 32 bits with a
       // pad byte in front.
-      const uint8_t* p = row + static_cast<size_t>(x) * bytes + (depth == 32 ? 1 : 0);
-      const bool rgb = type == kRasRgb;
-      image.components[0].samples[at] = rgb ? p[0] : p[2];
-      image.components[1].samples[at] = p[1];
-      image.components[2].samples[at] = rgb ? p[2] : p[0];
+      const uint8_t* p = &row[static_cast<size_t>(x) * bytes + (depth == 32 ? 1 : 0)];
+      samples.At(0, x) = rgb ? p[0] : p[2];
+      samples.At(1, x) = p[1];
+      samples.At(2, x) = rgb ? p[2] : p[0];
     }
+    samples.Deliver(sink, y);
   }
   return true;
 }

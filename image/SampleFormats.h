@@ -1,8 +1,8 @@
 #pragma once
-// The small formats of the JPEG-2000 family codec, read into and written
-// from planes of samples: PNM (P1 to P6), PGX and Sun raster.  The format is
-// known by its signature.  No error text here: a reader returns false, and
-// the codec reports it.
+// The small formats of the JPEG-2000 family codec: PNM (P1 to P6), PGX and
+// Sun raster, read a row of samples at a time into a sink and written from
+// planes of samples.  The format is known by its signature.  No error text
+// here: a reader returns false, and the codec reports it.
 
 #include <cstdint>
 #include <memory>
@@ -39,15 +39,29 @@ enum class SampleFormat { None, Jp2, J2k, Pgx, Pnm, Ras };
 // The format the first bytes announce.
 SampleFormat SniffSampleFormat(const uint8_t* head, size_t size);
 
-// Whether planes of these sizes stay within the image library's memory
-// limit (4 bytes a sample), checked before anything is allocated.
-bool SamplesFitMemory(uint64_t components, uint64_t width, uint64_t height);
+// Whether `components` planes of these sizes, `bytesPerSample` bytes a
+// sample, stay within the image library's memory limit; checked before
+// anything is allocated.
+bool SamplesFitMemory(uint64_t components, uint64_t width, uint64_t height, uint64_t bytesPerSample);
 
-// Each reader starts at the stream's position.  `tooLarge` is set when the
-// header declares more than the memory limit allows.
-bool ReadPnm(CImageStream* stream, SampleImage& image, bool& tooLarge);
-bool ReadPgx(CImageStream* stream, SampleImage& image, bool& tooLarge);
-bool ReadRas(CImageStream* stream, SampleImage& image, bool& tooLarge);
+// Takes a picture from a reader a row at a time, from the top.
+class SampleSink {
+ public:
+  virtual ~SampleSink() = default;
+  // The components' sizes and depths (no samples), once the header is read
+  // and the stream is long enough for data of that size; false stops the
+  // read.
+  virtual bool Begin(const std::vector<SampleComponent>& components) = 0;
+  // Row y of every component: rows[i] holds component i's samples.
+  virtual void Row(uint32_t y, const int32_t* const* rows) = 0;
+};
+
+// Each reader starts at the stream's position and holds one row of samples
+// at a time.  `tooLarge` is set when the header declares a picture beyond
+// the memory limit (a byte a sample).
+bool ReadPnm(CImageStream* stream, SampleSink& sink, bool& tooLarge);
+bool ReadPgx(CImageStream* stream, SampleSink& sink, bool& tooLarge);
+bool ReadRas(CImageStream* stream, SampleSink& sink, bool& tooLarge);
 
 // One grey or three colour components of 8 bits, of equal sizes.
 std::vector<uint8_t> WritePnm(const SampleImage& image);

@@ -386,6 +386,19 @@ std::vector<std::string> PngIconTgaSeeds() {
   bitmap.insert(bitmap.end(), {9, 8, 7, 0, 0, 0, 0, 0});
   for (const auto& icon : {imagetest::IconOf({{3, 2, 32, rgba}}), imagetest::IconOf({{9, 2, 32, built[0]}, {1, 1, 24, bitmap}})})
     seeds.emplace_back(icon.begin(), icon.end());
+  // A 16-bit icon entry with 5-6-5 masks, and an 8-bit one whose colour
+  // table holds the 16 entries its colours-used field declares.
+  std::string masks565;
+  for (uint32_t m : {0xF800u, 0x07E0u, 0x001Fu}) Put32(masks565, m);
+  const std::string sixteen = Bmp(3, 4, 16, 3, masks565, std::string(16, '\x5C') + std::string(8, '\x40')).substr(14);
+  std::string shortTable =
+      Bmp(4, 4, 8, 0, std::string(64, '\x31'), std::string("\1\2\3\4\5\6\7\x0F", 8) + std::string(8, '\x20')).substr(14);
+  shortTable[32] = 16;
+  for (const auto& [bits, entry] : {std::pair{16, sixteen}, std::pair{8, shortTable}}) {
+    const auto icon = imagetest::IconOf({{static_cast<uint8_t>(bits == 16 ? 3 : 4), 2, static_cast<uint16_t>(bits),
+                                          std::vector<uint8_t>(entry.begin(), entry.end())}});
+    seeds.emplace_back(icon.begin(), icon.end());
+  }
   return seeds;
 }
 
@@ -410,7 +423,7 @@ void DecodePngIconTga(std::string_view bytes, uint32_t pick) {
 
 TEST_F(ImageFuzzTest, PngIconAndTgaTruncations) {
   const auto seeds = PngIconTgaSeeds();
-  ASSERT_EQ(seeds.size(), 23u);
+  ASSERT_EQ(seeds.size(), 25u);
   for (const auto& seed : seeds) {
     ASSERT_GT(seed.size(), 18u);
     for (size_t length = 0; length <= seed.size(); ++length)
@@ -554,6 +567,12 @@ std::vector<std::string> LastFormatSeeds() {
     seeds.push_back(Encoded(*image, FormatJpc));
   }
   seeds.push_back(Encoded(grey, FormatPgx));
+  // Byte-encoded Sun rasters whose runs go on across rows, grey and
+  // colour-mapped.
+  for (bool mapped : {false, true}) {
+    const std::vector<uint8_t> ras = imagetest::EncodedRas(10, 40, mapped);
+    seeds.emplace_back(ras.begin(), ras.end());
+  }
   seeds.push_back("P3 2 2 255 1 2 3 4 5 6 7 8 9 10 11 12\n");
   seeds.push_back("P1 3 2 1 0 1 0 1 0\n");
   // Metafiles with objects, shapes, text and a bitmap.
@@ -618,7 +637,7 @@ void DecodeLastFormats(std::string_view bytes, uint32_t pick) {
 
 TEST_F(ImageFuzzTest, PcxWbmpJpeg2000AndMetafileTruncations) {
   const auto seeds = LastFormatSeeds();
-  ASSERT_EQ(seeds.size(), 21u);
+  ASSERT_EQ(seeds.size(), 23u);
   for (const auto& seed : seeds) {
     ASSERT_GT(seed.size(), 11u);
     // Every length of the small files; the code streams at every 7th.

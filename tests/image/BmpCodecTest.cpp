@@ -196,6 +196,37 @@ TEST(BmpCodecTest, RunLengthFourRunsAlternateFromTheHighNibbleWhereverTheyStart)
     }
 }
 
+TEST(BmpCodecTest, RunLengthDeltasMoveByPixelsAndRows) {
+  // A delta's two bytes count pixels to the right and rows up, in both
+  // run-length forms: an odd step in a 4-bit bitmap lands on a low nibble.
+  struct Case {
+    const char* name;
+    Bytes file;
+    int expected[3][10];  // bottom row first
+  } cases[] = {
+      // 10 x 3, 4 bits, palette entry i grey i x 17.  Row 0: run 1 2, delta
+      // 3 right (to pixel 5), run 3 4 3 4 3; row 1: delta 1 right, literal
+      // 5 6 7, delta 3 right and 1 up (to pixel 7 of row 2), run 8 9 8.
+      {"RLE4",
+       Rle4Bmp(10, 3, {2, 0x12, 0, 2, 3, 0, 5, 0x34, 0, 0, 0, 2, 1, 0, 0, 3, 0x56, 0x70, 0, 2, 3, 1, 3, 0x89, 0, 1}),
+       {{1, 2, 0, 0, 0, 3, 4, 3, 4, 3}, {0, 5, 6, 7, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 8, 9, 8}}},
+      // 10 x 3, 8 bits, the same moves: row 0: run 5 5, delta 3 right, run
+      // 6; row 1: delta 1 right, literal 7 8 9 and its pad byte, delta 3
+      // right and 1 up, run 4 4 4.
+      {"RLE8",
+       BmpFile(InfoHeader(10, 3, 8, 1), Bytes(1024, 0),
+               {2, 5, 0, 2, 3, 0, 1, 6, 0, 0, 0, 2, 1, 0, 0, 3, 7, 8, 9, 0, 0, 2, 3, 1, 3, 4, 0, 1}),
+       {{5, 5, 0, 0, 0, 6, 0, 0, 0, 0}, {0, 7, 8, 9, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 4, 4, 4}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRasterImage image(0u);
+    ASSERT_TRUE(DecodeBytes(image, c.file, FormatBmp)) << image.GetLastError();
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 10; ++x) EXPECT_EQ(static_cast<int>(image.GetPixelIndex(x, y)), c.expected[y][x]) << x << "," << y;
+  }
+}
+
 TEST(BmpCodecTest, UnknownBitCountsAndRunLengthOnOtherDepthsAreRefused) {
   struct Case {
     uint16_t bits;

@@ -4,10 +4,12 @@
 // bitmap records each declare a huge run-length bitmap, and a progressive
 // JPEG whose one tiny scan is repeated thousands of times; and small files
 // that declare big pictures: a JPEG-2000 code stream of empty packets, BMP
-// files of a few pixels' data, PNM, PGX and Sun raster headers.  Shared by
+// files of a few pixels' data, PNM, PGX and Sun raster headers; and a whole
+// byte-encoded Sun raster, every 3 bytes of it 256 pixels.  Shared by
 // the codec tests, the fuzz cases and the benchmarks; every byte is written
 // here.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -260,6 +262,38 @@ inline std::vector<uint8_t> ShortRas(uint32_t width, uint32_t height, uint32_t d
   std::vector<uint8_t> b;
   for (uint32_t v : {0x59A66A95u, width, height, depth, 0u, type, 0u, 0u}) costly::Be32(b, v);
   costly::PatternBytes(b, dataBytes);
+  return b;
+}
+
+// A whole byte-encoded Sun raster of `width` x `height` (width even, so
+// rows need no pad byte) in 8 bits: row y holds the value (y / 32) mod 256
+// throughout, written as runs of up to 256 that go on across rows (3 bytes
+// for every 256 pixels).  With `mapped`, a colour map of 256 entries gives
+// value v the colour (v, 255 - v, v / 2); without, the values are greys.
+inline std::vector<uint8_t> EncodedRas(uint32_t width, uint32_t height, bool mapped) {
+  std::vector<uint8_t> b;
+  for (uint32_t v : {0x59A66A95u, width, height, 8u, width * height, 2u, mapped ? 1u : 0u, mapped ? 768u : 0u})
+    costly::Be32(b, v);
+  if (mapped) {
+    for (uint32_t i = 0; i < 256; ++i) b.push_back(static_cast<uint8_t>(i));
+    for (uint32_t i = 0; i < 256; ++i) b.push_back(static_cast<uint8_t>(255 - i));
+    for (uint32_t i = 0; i < 256; ++i) b.push_back(static_cast<uint8_t>(i / 2));
+  }
+  const uint64_t band = 32ull * width;  // the pixels of one value
+  for (uint32_t y = 0; y < height; y += 32) {
+    const uint8_t value = static_cast<uint8_t>(y / 32);
+    uint64_t left = std::min<uint64_t>(band, static_cast<uint64_t>(height - y) * width);
+    while (left > 0) {
+      const uint32_t run = static_cast<uint32_t>(std::min<uint64_t>(left, 256));
+      if (run < 3 && value != 0x80)
+        b.insert(b.end(), run, value);
+      else if (value == 0x80 && run == 1)
+        b.insert(b.end(), {0x80, 0});
+      else
+        b.insert(b.end(), {0x80, static_cast<uint8_t>(run - 1), value});
+      left -= run;
+    }
+  }
   return b;
 }
 

@@ -144,4 +144,30 @@ TEST(DecodeMemoryTest, SmallFilesOfBigPicturesCostTheirBitmapAtMost) {
   }
 }
 
+TEST(DecodeMemoryTest, WholeByteEncodedSunRastersCostTheirBitmapAtMost) {
+  // Byte-encoded data take 3 bytes for every 256 pixels: the files are
+  // whole, so they decode, and their samples go into the bitmap as they
+  // are read (no planes of samples beside it).
+  struct Case {
+    const char* name;
+    Bytes file;
+    int x, yFromTop;
+    std::string outcome;
+    uint64_t bitmapBytes;
+  } cases[] = {
+      {"grey, 8,000 x 8,000", imagetest::EncodedRas(8000, 8000, false), 7999, 7999,
+       "8000 x 8000, 8 bits, (7999, 7999) = 249 249 249", 8000ull * 8000},
+      {"colour-mapped, 4,600 x 4,600", imagetest::EncodedRas(4600, 4600, true), 4599, 4599,
+       "4600 x 4600, 24 bits, (4599, 4599) = 143 112 71", 13800ull * 4600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_LT(c.file.size(), 760000u);
+    const ChildDecode decode = DecodeInChild(c.file, FormatRas, c.x, c.yFromTop);
+    ASSERT_TRUE(decode.measured) << "the child ended without a report, or could not set its peak back";
+    EXPECT_EQ(decode.outcome, c.outcome);
+    EXPECT_LT(decode.growthBytes, c.bitmapBytes + kMarginBytes) << decode.growthBytes / 1000000 << " MB";
+  }
+}
+
 }  // namespace

@@ -28,15 +28,16 @@ Bytes Entry(uint8_t width, uint8_t height, uint16_t bits, uint32_t size, uint32_
 // A one-image icon file: header, entry, info header (height doubled),
 // palette, colour rows and mask rows, bottom first.
 Bytes IconFile(uint8_t width, uint8_t height, uint16_t bits, const Bytes& palette, const Bytes& pixels,
-               const Bytes& mask, int64_t sizeField = -1) {
+               const Bytes& mask, int64_t sizeField = -1, uint32_t colorsUsed = 0, uint32_t compression = 0) {
   Bytes b;
   Put16(b, 0);
   Put16(b, 1);
   Put16(b, 1);
   uint32_t size = static_cast<uint32_t>(40 + palette.size() + pixels.size() + mask.size());
   Append(b, Entry(width, height, bits, size, 22));
-  Append(b, InfoHeader(width, height * 2, bits, 0,
-                       sizeField < 0 ? static_cast<uint32_t>(pixels.size()) : static_cast<uint32_t>(sizeField)));
+  Append(b, InfoHeader(width, height * 2, bits, compression,
+                       sizeField < 0 ? static_cast<uint32_t>(pixels.size()) : static_cast<uint32_t>(sizeField),
+                       colorsUsed));
   Append(b, palette);
   Append(b, pixels);
   Append(b, mask);
@@ -66,7 +67,9 @@ TEST(IconCodecTest, ColourPixelsReadOnlyWhatTheBitmapHolds) {
   CRasterImage image(0u);
   ASSERT_TRUE(image.Decode(&stream, FormatIcon)) << image.GetLastError();
   EXPECT_EQ(image.GetHeader().biSizeImage, 8u);
-  EXPECT_EQ(stream.largest, 64u);  // the palette; the colour rows are 8 bytes
+  // The info header's last 32 bytes; the palette is read an entry at a
+  // time, the colour rows are 8 bytes.
+  EXPECT_EQ(stream.largest, 32u);
   EXPECT_EQ(image.GetPixelIndex(3, 1), 3);
   // A size field of 0 stands for the rows as laid out; the mask follows them.
   file = IconFile(4, 1, 4, Palette16(), {0x12, 0x34, 0, 0}, {0x10, 0, 0, 0}, 0);
@@ -147,6 +150,101 @@ TEST(IconCodecTest, MaskedPixelsOfAPaletteIconTakeTheLowestUnusedIndex) {
   ASSERT_TRUE(full.HasAlpha());
   EXPECT_EQ(full.GetAlpha(0, 0), 0);
   EXPECT_EQ(full.GetAlpha(1, 0), 255);
+}
+
+TEST(IconCodecTest, ThePaletteHoldsAsManyEntriesAsTheColoursUsedField) {
+  // A 4 x 2 eight-bit icon of indexes 1 2 3 4 (bottom) and 5 6 7 8, the
+  // top row's last pixel masked; Palette16 gives index i the colour
+  // (i x 16, 255 - i, i).  The pixels and the mask follow the entries the
+  // field declares: 16 of them, or 300 of which 256 are kept (the rest are
+  // read past).  A 24-bit entry's declared colours are read past as well.
+  const Bytes indexes = {1, 2, 3, 4, 5, 6, 7, 8};
+  const Bytes mask = {0, 0, 0, 0, 0x10, 0, 0, 0};
+  Bytes long300 = Palette16();
+  long300.resize(256 * 4, 0);
+  long300.resize(300 * 4, 0xEE);
+  struct Case {
+    const char* name;
+    Bytes file;
+  } cases[] = {
+      {"16 of 256", IconFile(4, 2, 8, Palette16(), indexes, mask, -1, 16)},
+      {"300 of 256", IconFile(4, 2, 8, long300, indexes, mask, -1, 300)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRasterImage image(0u);
+    ASSERT_TRUE(DecodeBytes(image, c.file, FormatIcon)) << image.GetLastError();
+    ASSERT_EQ(image.GetBpp(), 8u);
+    // Index 0 is the lowest no pixel uses: the masked pixel takes it.
+    EXPECT_EQ(image.GetTransparentIndex(), 0);
+    EXPECT_FALSE(image.HasAlpha());
+    const int expected[2][4] = {{1, 2, 3, 4}, {5, 6, 7, 0}};
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 4; ++x) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        const int i = expected[y][x];
+        EXPECT_EQ(static_cast<int>(image.GetPixelIndex(x, y)), i);
+        ExpectColour(image.GetPixelColor(x, y, false), i * 16, 255 - i, i);
+      }
+    ExpectColour(image.GetPaletteColor(16), 0, 0, 0);
+    ExpectColour(image.GetPaletteColor(255), 0, 0, 0);
+  }
+  CRasterImage colour(0u);
+  Bytes twoColours(8, 0xEE);
+  ASSERT_TRUE(DecodeBytes(colour, IconFile(2, 1, 24, twoColours, {1, 2, 3, 4, 5, 6, 0, 0}, {0, 0, 0, 0}, -1, 2),
+                          FormatIcon))
+      << colour.GetLastError();
+  ExpectColour(colour.GetPixelColor(0, 0, false), 3, 2, 1);
+  ExpectColour(colour.GetPixelColor(1, 0, false), 6, 5, 4);
+}
+
+TEST(IconCodecTest, SixteenBitEntriesDecodeAsSixteenBitBitmaps) {
+  // 3 x 2, rows of 4-byte multiples, the top row's middle pixel masked.
+  // Without masks the pixels are 5-5-5, each 5-bit value v giving v x 8;
+  // compression 3 puts the red, green and blue masks (here 5-6-5, green
+  // v x 4) right after the info header.
+  auto rows = [](std::initializer_list<uint16_t> bottom, std::initializer_list<uint16_t> top) {
+    Bytes b;
+    for (const auto& row : {bottom, top}) {
+      for (uint16_t v : row) Put16(b, v);
+      Put16(b, 0);
+    }
+    return b;
+  };
+  const Bytes mask = {0, 0, 0, 0, 0x40, 0, 0, 0};
+  Bytes masks565;
+  for (uint32_t m : {0xF800u, 0x07E0u, 0x001Fu}) Put32(masks565, m);
+  struct Case {
+    const char* name;
+    Bytes file;
+    int expected[2][3][3];  // bottom row first; red, green, blue
+  } cases[] = {
+      {"5-5-5", IconFile(3, 2, 16, {}, rows({0x7C00, 0x03E0, 0x001F}, {0x7FFF, 0x1234, 0x0421}), mask),
+       {{{248, 0, 0}, {0, 248, 0}, {0, 0, 248}}, {{248, 248, 248}, {32, 136, 160}, {8, 8, 8}}}},
+      {"5-6-5", IconFile(3, 2, 16, masks565, rows({0xF800, 0x07E0, 0x001F}, {0xFFFF, 0x1234, 0x0841}), mask, -1, 0, 3),
+       {{{248, 0, 0}, {0, 252, 0}, {0, 0, 248}}, {{248, 252, 248}, {16, 68, 160}, {8, 8, 8}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRasterImage image(0u);
+    ASSERT_TRUE(DecodeBytes(image, c.file, FormatIcon)) << image.GetLastError();
+    ASSERT_EQ(image.GetBpp(), 24u);
+    ASSERT_TRUE(image.HasAlpha());
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        const int* rgb = c.expected[y][x];
+        ExpectColour(image.GetPixelColor(x, y, false), rgb[0], rgb[1], rgb[2]);
+        EXPECT_EQ(image.GetAlpha(x, y), x == 1 && y == 1 ? 0 : 255);
+      }
+  }
+  // Bit counts no bitmap has are refused, not read as noise.
+  for (uint16_t bits : {0, 2, 12}) {
+    CRasterImage image(0u);
+    EXPECT_FALSE(DecodeBytes(image, IconFile(3, 2, bits, {}, Bytes(16, 0x5A), mask), FormatIcon)) << bits;
+    EXPECT_STREQ(image.GetLastError(), "Error reading BMP info") << bits;
+    EXPECT_FALSE(image.IsValid()) << bits;
+  }
 }
 
 TEST(IconCodecTest, ThirtyTwoBitsKeepTheirAlphaWithMaskedPixelsZero) {
