@@ -195,7 +195,8 @@ void CSendScanPage::AddAllRows(const std::string& sql, std::string first, int li
   // past it goes.
   while (grid->RowCount() > limit) grid->DeleteRow(grid->RowCount() - 1);
   UpdateCountLabel();
-  if (outcome.failed || outcome.cut)
+  batchList_ = pagedlist::ListState::Of(outcome, grid->RowCount());
+  if (!batchList_.whole)
     platform::ShowMessageBox(AppLanguage().TextWithNumber(kListIncompleteText, grid->RowCount()));
 }
 
@@ -304,6 +305,7 @@ void CSendScanPage::CancelBatch() {
     platform::ShowMessageBox(Text(200036));
     return;
   }
+  if (!pagedlist::MayWriteFrom(batchList_, AppLanguage())) return;
   const int rows = grid->RowCount();
   std::u16string question = Text(200037);
   ReplaceAllW(question, u"%2", Int(rows));

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "server/PagedList.h"
 #include "ui/ViewPage.h"
 
 class CBrantleClientApp;
@@ -62,6 +63,9 @@ class CSendScanPage : public CViewPage {
   CSendScanDlg* form_ = nullptr;
   int cancelRight_ = 0;
   int32_t currentBatch_ = 0;
+  // The batch list as read: its cancel sends the list's row count, so it
+  // waits until the list is whole.
+  pagedlist::ListState batchList_;
   std::vector<int32_t> cancelIds_;
   std::u16string lastQueryFailure_;  // why the last query failed; empty when it did not
 };

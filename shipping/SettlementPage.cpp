@@ -181,6 +181,7 @@ bool CSettlementPage::RunStatement(const ClientDetail& customer,
   if (!pagedlist::MoreRows(reply)) {
     if (grid != nullptr) grid->DeleteAllRows();
     takeCustomer();
+    statementList = {};
     FillRows(JsonListBody(reply, "List"));
     UpdateCountLabel();
     return true;
@@ -206,7 +207,8 @@ bool CSettlementPage::RunStatement(const ClientDetail& customer,
   takeCustomer();
   FillGrid(read);
   UpdateCountLabel();
-  if (outcome.failed || outcome.cut) {
+  statementList = pagedlist::ListState::Of(outcome, static_cast<int>(read.size()));
+  if (!statementList.whole) {
     platform::ShowMessageBox(AppLanguage().TextWithNumber(kListIncompleteText, static_cast<int>(read.size())),
                              {}, platform::kMbOk | platform::kMbIconWarning);
   }
@@ -271,6 +273,7 @@ bool CSettlementPage::LoadDeposit(int32_t customerId) {
 
 void CSettlementPage::ExportStatement() {
   if (grid == nullptr || grid->RowCount() == 0 || !columns) return;
+  if (!pagedlist::MayWriteFrom(statementList, AppLanguage())) return;
   CBrantleClientApp* app = host != nullptr ? host->Application() : nullptr;
   const std::string kind = GbkFromWide(u"客户结算");
   CTemplateModel* model = statementTemplate ? statementTemplate()

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "refdata/ClientListCache.h"
+#include "server/PagedList.h"
 #include "shipping/SettlementStatement.h"
 #include "ui/QuickSearchList.h"
 #include "ui/ViewPage.h"
@@ -85,6 +86,9 @@ class CSettlementPage : public CViewPage {
   ClientDetail statementClient;
   std::u16string period;
   std::u16string statementSql;
+  // The statement list as read: its workbook (rows and totals) waits until
+  // the list is whole.
+  pagedlist::ListState statementList;
   // The balances of the customer last read by LoadDeposit: both 0 and
   // `depositRead` false when that read failed or found no customer.
   double deposit = 0;
