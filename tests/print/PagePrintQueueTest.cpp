@@ -195,7 +195,7 @@ TEST_F(PagePrintQueue, AKeptWorkbookThatWasNotStoredIsNotCountedAsWritten) {
   EXPECT_FALSE(fs::exists(invoice));
 
   // A waybill kept in a folder, opened elsewhere when its first picture is
-  // placed: not done, and nothing linked to it follows.
+  // placed: not done.
   const fs::path kept = out_ / "kept";
   const fs::path waybill = kept / "BR12000001.xls";
   world_->context.pictured = [&](std::u16string_view, int, int, double, double) {
