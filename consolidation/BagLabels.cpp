@@ -168,7 +168,8 @@ int FillBagLabel(const PrintContext& context, const BagLabelSources& s,
       result = 0;
     }
   }
-  job.SaveAndClose();
+  // A kept label is the whole job: one that was not written is not done.
+  if (!job.SaveAndClose()) result = 0;
   return result;
 }
 

@@ -237,7 +237,7 @@ void CInputRecordPage::OnPrintLabel() {
 void CInputRecordPage::OnPrintWaybill() {
   if (!BeginPrint()) return;
   std::vector<int32_t> ids;
-  if (CollectSelectedIds(ids) && ids.size() == 1) PrintDoors()->PrintWaybill(ids.front(), 0, 0, 1, u"");
+  if (CollectSelectedIds(ids) && ids.size() == 1) PrintDoors()->PrintOneWaybill(ids.front());
   printBusy = 0;
 }
 

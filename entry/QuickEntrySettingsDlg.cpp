@@ -14,6 +14,7 @@
 
 #include "common/LanguageTable.h"
 #include "platform/MessageBox.h"
+#include "print/PrintContext.h"
 #include "print/PrintDoors.h"
 
 namespace {
@@ -170,7 +171,12 @@ void CQuickEntrySettingsDlg::OnLabelCheck() {
 }
 
 void PrintAfterEntrySave(CPrintDoors& doors, const QuickEntrySettingsValues& choices, int32_t id) {
-  if (choices.carrierWaybillPrint) doors.PrintWaybill(id, 0, 0, 1, u"");
-  if (choices.ownWaybillPrint) doors.PrintWaybill(id, 0, 1, 1, u"");
-  if (choices.invoiceCopies > 0) doors.PrintProformaInvoice(id, 0, choices.invoiceCopies, 0);
+  // A record that cannot be loaded is told once: the prints after it would
+  // fail the same way.
+  auto missing = [&doors](int printed) {
+    return printed == 0 && doors.LastPrintFailure() == kRecordMissing;
+  };
+  if (choices.carrierWaybillPrint && missing(doors.PrintOneWaybill(id))) return;
+  if (choices.ownWaybillPrint && missing(doors.PrintOneWaybill(id, 1))) return;
+  if (choices.invoiceCopies > 0) doors.PrintOneInvoice(id, choices.invoiceCopies);
 }

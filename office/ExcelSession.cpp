@@ -406,6 +406,12 @@ bool CExcelSession::IsOpen() const { return impl_->sheet.is() && !saved_; }
 
 void CExcelSession::Fail(std::u16string text) { errorText_ = std::move(text); }
 
+void CExcelSession::LoseWrites() {
+  impl_->pending.clear();
+  FailFromSuite(kTextWriteFailed);
+  lostWrites_ = errorText_;
+}
+
 // Opening or creating the workbook raised an error: the suite is gone
 // (20035), or the workbook cannot be had (20039).
 int CExcelSession::FailOpening() {
@@ -649,8 +655,7 @@ void CExcelSession::SetCell(int row, int column, const CellValue& value) {
     }
     if (impl_->pending.size() >= kMaxPendingWrites) impl_->Flush();
   } catch (...) {
-    impl_->pending.clear();
-    FailFromSuite(kTextWriteFailed);
+    LoseWrites();
   }
 }
 
@@ -667,8 +672,7 @@ void CExcelSession::SetCellText(int row, int column, std::u16string_view text) {
     impl_->pending[{row, column}] = std::move(w);
     if (impl_->pending.size() >= kMaxPendingWrites) impl_->Flush();
   } catch (...) {
-    impl_->pending.clear();
-    FailFromSuite(kTextWriteFailed);
+    LoseWrites();
   }
 }
 
@@ -953,24 +957,29 @@ int CExcelSession::SaveAndClose() {
                  ("." + output.filename().string() + ".part" + std::to_string(getpid()));
   std::error_code ec;
   int result = 0;
-  try {
-    impl_->Flush();
-    const char* filter = IsXlsxName(output) ? kFilterXlsx : kFilterXls;
-    Reference<css::frame::XStorable>(impl_->document, UNO_QUERY_THROW)
-        ->storeToURL(UrlOf(partial),
-                     Props({Prop("FilterName", Any(rtl::OUString::createFromAscii(filter))),
-                            Prop("Overwrite", Any(true))}));
-    if (ExistsOrLink(LockFileOf(output)) || std::filesystem::is_directory(output, ec)) {
-      Fail(LangText(kTextCannotReplace));
-    } else {
-      std::filesystem::rename(partial, output, ec);
-      if (ec)
+  if (!lostWrites_.empty()) {
+    // A workbook that lost cell writes would be stored without them.
+    Fail(lostWrites_);
+  } else {
+    try {
+      impl_->Flush();
+      const char* filter = IsXlsxName(output) ? kFilterXlsx : kFilterXls;
+      Reference<css::frame::XStorable>(impl_->document, UNO_QUERY_THROW)
+          ->storeToURL(UrlOf(partial),
+                       Props({Prop("FilterName", Any(rtl::OUString::createFromAscii(filter))),
+                              Prop("Overwrite", Any(true))}));
+      if (ExistsOrLink(LockFileOf(output)) || std::filesystem::is_directory(output, ec)) {
         Fail(LangText(kTextCannotReplace));
-      else
-        result = 1;
+      } else {
+        std::filesystem::rename(partial, output, ec);
+        if (ec)
+          Fail(LangText(kTextCannotReplace));
+        else
+          result = 1;
+      }
+    } catch (...) {
+      FailFromSuite(kTextCannotReplace);
     }
-  } catch (...) {
-    FailFromSuite(kTextCannotReplace);
   }
   if (!result) std::filesystem::remove(partial, ec);
   try {

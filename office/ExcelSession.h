@@ -123,7 +123,9 @@ class CExcelSession {
 
   // Saves the workbook as the output file (.xlsx: Excel 2007 XML, anything
   // else: Excel 97) and closes it.  1, or 0 with the reason in LastError()
-  // (no file is left under the output name then).
+  // (no file is left under the output name then).  A workbook that lost
+  // cell writes (a write the suite refused) is not saved: 0 with the
+  // reason of that write.
   int SaveAndClose();
 
   // Closes the workbook without saving what SaveAndClose did not save and
@@ -145,12 +147,16 @@ class CExcelSession {
   void FailFromSuite(int textId);
   // A workbook could not be created or opened: the message, and nothing kept.
   int FailOpening();
+  // A cell write raised: the writes waiting with it are gone, so the
+  // workbook can no longer be saved as filled.
+  void LoseWrites();
 
   std::unique_ptr<Impl> impl_;
   std::u16string sheetName_;
   std::u16string outputFile_;
   std::u16string templateFile_;
   std::u16string errorText_;
+  std::u16string lostWrites_;  // why cell writes were lost, or empty
   std::u16string previewFile_;
   const void* templateData_ = nullptr;
   size_t templateLength_ = 0;

@@ -490,7 +490,7 @@ void SetOfficeProfileFolder(std::string folder) {
 std::string OfficeProfileFolder() {
   std::lock_guard lock(settingsMutex);
   if (!profileSetting.empty()) return profileSetting;
-  return (std::filesystem::path(ProgramFolder()) / "OfficeProfile").string();
+  return (std::filesystem::path(ProgramFolder()) / kOfficeProfileFolder).string();
 }
 
 void StartOfficeSuiteInBackground(std::function<void(bool answers)> started) {

@@ -21,8 +21,13 @@ namespace office {
 void SetOfficeProgram(std::string path);
 std::string OfficeProgram();
 
-// The user-profile folder of the suite (default: "OfficeProfile" in the
-// program folder).  Takes effect at the next start.
+// The user-profile folder of the suite.  The client sets
+// kOfficeProfileFolder in its program folder at start-up; until then (tools,
+// tests) it is "OfficeProfile" beside the executable.  A suite started on a
+// profile that a running suite uses hands itself over to that one, so two
+// clients with two profiles never share a suite.  Takes effect at the next
+// start.
+inline constexpr const char* kOfficeProfileFolder = "OfficeProfile";
 void SetOfficeProfileFolder(std::string folder);
 std::string OfficeProfileFolder();
 

@@ -44,6 +44,7 @@ std::u16string Description(const PrintContext& context, std::string_view gbk, in
 int RenderProformaInvoice(const PrintContext& context, const CInvoiceCellMap& map,
                           int32_t recordId, int keepInFile, int copies, int forcedCopies) {
   std::lock_guard guard(*context.lock);
+  context.failure = kNoTemplate;
   if (!map.IsLoaded() || map.Template() == nullptr) {
     context.Message(context.Text(kNoInvoiceTemplateText, u"没有选择可用的形式发票模版。"));
     return 0;
@@ -51,6 +52,7 @@ int RenderProformaInvoice(const PrintContext& context, const CInvoiceCellMap& ma
   InputWaybillRecord input{};
   PieceList pieces;
   GoodsList goods;
+  context.failure = kRecordMissing;
   if (context.Load(recordId, input, pieces, goods) == 0) return 0;
   const WaybillRecord& r = input.waybill;
   CTemplateModel* model = map.Template();
@@ -59,7 +61,9 @@ int RenderProformaInvoice(const PrintContext& context, const CInvoiceCellMap& ma
   std::u16string workbook = NameOf(std::filesystem::path(InvoiceFolder(context)) /
                                    ("INVOICE_" + SafeNumber(F(r.cNum)) + ".xls"));
   CSheetJob job(context, workbook, keep);
+  context.failure = kNoWorkbook;
   if (!job.Create(u"Invoice", model->Workbook())) return 0;
+  context.failure = kPrintDone;
   std::u16string queue = context.selectPrinter ? context.selectPrinter(3, model->Name()) : u"";
   CExcelSession& session = job.Session();
 
@@ -308,9 +312,14 @@ int RenderProformaInvoice(const PrintContext& context, const CInvoiceCellMap& ma
     int count = forcedCopies > 0 ? forcedCopies : CopiesToPrint(copies);
     if (context.keepAllIn.empty() && !job.Print(queue, pages, count)) {
       job.PrintFailed(kInvoiceNotPrintedText, Utf16FromGbk(r.cNum));
+      context.failure = kNotPrinted;
       return 0;
     }
   }
-  job.SaveAndClose();
+  // A kept invoice is the whole job: one that was not written is not done.
+  if (!job.SaveAndClose()) {
+    context.failure = kNotStored;
+    return 0;
+  }
   return 1;
 }

@@ -374,13 +374,20 @@ int RenderLabelSheet(const PrintContext& context, std::vector<int32_t>& ids, int
     ids = startIds;
     pieceCursor = startCursor;
   }
-  job.SaveAndClose();
+  // A kept sheet is the whole job: one that was not written is not done.
+  const bool stored = job.SaveAndClose();
   if (!unloadable.empty()) {
     std::u16string list;
     for (int32_t id : unloadable) list += (list.empty() ? u"" : u", ") + Printf16("%d", id);
     std::u16string text = context.Text(22101);
     ReplaceAllW(text, u"%1", list);
     context.Message(text);
+  }
+  if (!stored) {
+    ids = startIds;
+    pieceCursor = startCursor;
+    context.failure = kNotStored;
+    return 0;
   }
   // A sheet whose records could none be loaded has printed nothing, yet
   // the run goes on with the ids after them: only those records were lost.

@@ -40,6 +40,7 @@ enum PrintFailure {
   kNoTemplate = 2,
   kNoWorkbook = 3,
   kNotPrinted = 4,  // the queue took no copy
+  kNotStored = 5,   // the kept workbook was not written
 };
 
 // The one lock of the print state that the window and the print workers

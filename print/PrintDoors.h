@@ -38,10 +38,29 @@ class CPrintDoors {
   // (inner 0): its record id, or 0.
   virtual int32_t FindLocalRecord(std::string_view numberGbk, int inner) = 0;
   virtual void PlayResultSound(int index) = 0;
-  // Why the last PrintWaybill of the calling thread printed nothing
-  // (PrintFailure of print/PrintContext.h; 0 when it printed).
+  // Why the last PrintWaybill, PrintLabels or PrintProformaInvoice of the
+  // calling thread printed nothing (PrintFailure of print/PrintContext.h;
+  // 0 when it printed).
   virtual int LastPrintFailure() { return 0; }
+  // Tells the operator, on the window thread.
+  virtual void Tell(std::u16string_view text);
+  // One record's waybill (one copy) or proforma invoice, as a form, a
+  // dialog or a page prints a single one: the job, and when the record
+  // could not be loaded (deleted at the server, the server not reached)
+  // the operator is told as a run of several tells it (NotPrintedText), the
+  // job's other failures having told their own reason.  1 when printed.
+  int PrintOneWaybill(int32_t recordId, int ownTemplate = 0);
+  int PrintOneInvoice(int32_t recordId, int copies);
   // The invoice copies, label copies and waybill copies the print
   // confirmation starts with.
   virtual int DefaultCopies(int kind) { return kind == 0 ? 2 : 1; }
+
+ private:
+  int SaidUnlessPrinted(int printed, int32_t recordId);
 };
+
+// "These waybills were not printed: %1", the records named one after
+// another.
+std::u16string NotPrintedText(const std::vector<std::u16string>& names);
+// A record id as a print message names it.
+std::u16string RecordIdText(int32_t recordId);

@@ -38,6 +38,8 @@ int PrintWaybillJob(const PrintContext& context, const CInvoiceCellMap& map, int
   CTemplateModel* model = RenderWaybill(context, recordId, ownTemplate, copies, folder);
   if (model == nullptr) return 0;
   LinkedPrinting(context, map, model, {recordId}, invoiceKeep, true, 1, 1);
+  // The linked documents tell their own failures; the job printed.
+  context.failure = kPrintDone;
   return 1;
 }
 
@@ -46,6 +48,7 @@ int PrintLabelsJob(const PrintContext& context, const CInvoiceCellMap& map,
                    int labelsPerSheet, int& pieceCounter, int& labelCount, int copies,
                    int serialMode) {
   if (!layout.HasTemplate()) {
+    context.failure = kNoTemplate;
     context.Message(context.Text(kNoLabelTemplateText, u"没有选择可用的标签模版。"));
     return 0;
   }
@@ -56,7 +59,10 @@ int PrintLabelsJob(const PrintContext& context, const CInvoiceCellMap& map,
   if (result == 0) return 0;
   // A sheet of records that could not be loaded links nothing.
   if (labelsPerSheet != 1 || context.failure == kRecordMissing) return result;
+  const int sheetFailure = context.failure;
   LinkedPrinting(context, map, layout.Template(), keptIds, invoiceKeep, keptPiece <= 1, keptPiece,
                  keptCount);
+  // The linked documents tell their own failures; the sheet's stands.
+  context.failure = sheetFailure;
   return 1;
 }

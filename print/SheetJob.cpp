@@ -155,8 +155,11 @@ void CSheetJob::PrintFailed(int32_t documentText, std::u16string_view numbers) {
 }
 
 bool CSheetJob::SaveAndClose() {
-  if (!session_) return false;
-  bool ok = session_->SaveAndClose() != 0;
+  if (!session_) return !keepWorkbook_;
+  const bool written = session_->SaveAndClose() != 0;
+  const std::u16string error = session_->LastError();
   session_.reset();
-  return ok;
+  if (written || !keepWorkbook_) return true;
+  context_.Message(error);
+  return false;
 }

@@ -49,7 +49,11 @@ class CSheetJob {
   // the first one the queue did not take: no queue given, a queue that
   // refuses jobs (or is stopped), or the office suite's failure.
   bool Print(const std::u16string& queue, int pages, int copies);
-  // Saves and closes; true when the workbook was written.
+  // Saves and closes.  A kept workbook is the job's whole result: when it
+  // was not written (the folder refused it, the file was opened elsewhere
+  // meanwhile, a cell write failed) the operator is told the session's
+  // error text and false comes back.  A printed workbook is removed after
+  // its print, so its store decides nothing and true comes back.
   bool SaveAndClose();
   // Tells the operator which document did not print and why: the language
   // text `documentText` with %1 the waybill numbers and %2 the reason of

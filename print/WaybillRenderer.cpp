@@ -480,6 +480,11 @@ CTemplateModel* RenderWaybill(const PrintContext& context, int32_t recordId, int
       return nullptr;
     }
   }
-  job.SaveAndClose();
+  // A kept waybill is the whole job: one that was not written is not done,
+  // and nothing linked to it follows.
+  if (!job.SaveAndClose()) {
+    context.failure = kNotStored;
+    return nullptr;
+  }
   return model;
 }

@@ -25,7 +25,7 @@ std::shared_ptr<std::recursive_mutex> PrintLock() {
   return lock;
 }
 
-// The failure of the last waybill job of each thread.
+// The failure of the last print job of each thread.
 int& LastFailure() {
   thread_local int failure = 0;
   return failure;
@@ -80,6 +80,7 @@ class CAppPrintDoors : public CPrintDoors {
   }
   void PlayResultSound(int index) override { app_.PlayResultSound(index); }
   int LastPrintFailure() override { return LastFailure(); }
+  void Tell(std::u16string_view text) override { ShowPrintMessage(text); }
 
  private:
   CBrantleClientApp& app_;
@@ -172,8 +173,11 @@ int CBrantleClientApp::PrintLabels(std::vector<int32_t>& ids, int invoiceKeep, i
   std::lock_guard lock(*PrintLock());
   if (!invoiceCellMap_.IsLoaded()) ReloadPrintLayouts(kInvoiceSlot);
   if (!labelLayout_.HasTemplate()) ReloadPrintLayouts(kLabelSlot);
-  return PrintLabelsJob(MakePrintContext(), invoiceCellMap_, labelLayout_, ids, invoiceKeep,
-                        labelsPerSheet, pieceCounter, labelCount, copies, serialMode);
+  PrintContext context = MakePrintContext();
+  int result = PrintLabelsJob(context, invoiceCellMap_, labelLayout_, ids, invoiceKeep,
+                              labelsPerSheet, pieceCounter, labelCount, copies, serialMode);
+  LastFailure() = context.failure;
+  return result;
 }
 
 int CBrantleClientApp::PrintProformaInvoice(int32_t id, int keepInFile, int copies,
@@ -181,6 +185,9 @@ int CBrantleClientApp::PrintProformaInvoice(int32_t id, int keepInFile, int copi
   // The map and layout are shared with a worker's jobs.
   std::lock_guard lock(*PrintLock());
   if (!invoiceCellMap_.IsLoaded()) ReloadPrintLayouts(kInvoiceSlot);
-  return RenderProformaInvoice(MakePrintContext(), invoiceCellMap_, id, keepInFile, copies,
-                               forcedCopies);
+  PrintContext context = MakePrintContext();
+  int result =
+      RenderProformaInvoice(context, invoiceCellMap_, id, keepInFile, copies, forcedCopies);
+  LastFailure() = result ? kPrintDone : context.failure;
+  return result;
 }

@@ -123,6 +123,9 @@ bool CStartUpSequence::FindProgramFolder() {
     return End(2);
   }
   app_.SetProgramFolder(folder);
+  // Each client has its own office suite: clients of one build started in
+  // two program folders never hand their documents to each other's suite.
+  office::SetOfficeProfileFolder(app_.ProgramFolder() + office::kOfficeProfileFolder);
   // The settings defaults load the Japan postcode book from the program
   // folder; here it is known.
   app_.LoadJapanPostcodeBook();

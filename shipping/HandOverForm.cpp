@@ -24,6 +24,7 @@
 #include "platform/QtText.h"
 #include "platform/QtWaitForWork.h"
 #include "refdata/Dictionaries.h"
+#include "print/PrintDoors.h"
 #include "shell/BrantleClientApp.h"
 #include "shipping/HandOverDialogs.h"
 #include "ui/LinkLabel.h"
@@ -65,8 +66,10 @@ CSendScanDlg::CSendScanDlg(CBrantleClientApp* app, QWidget* parent) : QWidget(pa
   Build();
   ReadSettings();
   if (app_ != nullptr) {
-    printWaybill = [app](int32_t id) { return app->PrintWaybill(id, 0, 0, 1, u""); };
-    printInvoice = [app](int32_t id, int copies) { return app->PrintProformaInvoice(id, 0, copies, 0); };
+    printWaybill = [app](int32_t id) { return app->PrintDoors().PrintOneWaybill(id); };
+    printInvoice = [app](int32_t id, int copies) {
+      return app->PrintDoors().PrintOneInvoice(id, copies);
+    };
   }
   ToggleNumberMode();  // a new form numbers by internal number
 }

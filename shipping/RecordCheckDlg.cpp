@@ -25,6 +25,7 @@
 #include "platform/QtMessages.h"
 #include "platform/QtWaitForWork.h"
 #include "server/ServerLink.h"
+#include "print/PrintDoors.h"
 #include "shell/BrantleClientApp.h"
 #include "ui/ColorButton.h"
 #include "ui/FileFilter.h"
@@ -110,12 +111,16 @@ RecordCheckServices CRecordCheckDlg::Services() {
     return platform::WaitForWork([&] { return link->FindWaybillId(0, n, transfer); });
   };
   s.printWaybill = [host](int32_t id) {
-    if (CBrantleClientApp* app = AppOf(host))
-      platform::WaitForWork([&] { return app->PrintWaybill(id, 0, 0, 1, u""); });
+    if (CBrantleClientApp* app = AppOf(host)) {
+      CPrintDoors& doors = app->PrintDoors();
+      platform::WaitForWork([&] { return doors.PrintOneWaybill(id); });
+    }
   };
   s.printInvoice = [host](int32_t id, int copies) {
-    if (CBrantleClientApp* app = AppOf(host))
-      platform::WaitForWork([&] { return app->PrintProformaInvoice(id, 0, copies, 0); });
+    if (CBrantleClientApp* app = AppOf(host)) {
+      CPrintDoors& doors = app->PrintDoors();
+      platform::WaitForWork([&] { return doors.PrintOneInvoice(id, copies); });
+    }
   };
   s.show = [this](int32_t id) { Notify(id); };
   s.message = [](int id) { Show(AppLanguage().Text(id)); };

@@ -12,6 +12,7 @@
 #include "common/TextCodec.h"
 #include "platform/QtKeyStrokes.h"
 #include "print/LabelLayout.h"
+#include "print/PrintContext.h"
 #include "print/PrintDoors.h"
 #include "print/PrintText.h"
 
@@ -108,13 +109,25 @@ void CQuickScanPrintDlg::Print() {
     scanEdit_->setFocus();
     return;
   }
-  lastScanOk = 1;
-  if (waybillTicked) doors_->PrintWaybill(id, 0, 0, 1, u"");
-  if (invoiceAvailable && invoiceCopies >= 1) doors_->PrintProformaInvoice(id, 0, invoiceCopies, 0);
+  // A scan whose documents did not all print is not a good scan: the box
+  // stays red with the number selected (each job has told why).
+  bool printed = true;
+  if (waybillTicked) printed = doors_->PrintOneWaybill(id) != 0;
+  if (invoiceAvailable && invoiceCopies >= 1)
+    printed = doors_->PrintOneInvoice(id, invoiceCopies) != 0 && printed;
   if (labelAvailable && labelTicked) {
     std::vector<int32_t> ids{id};
     int piece = -1, count = 1;
-    doors_->PrintLabels(ids, 0, 1, piece, count, 1, -1);
+    // The label job tells of a record it could not load and goes on.
+    printed = doors_->PrintLabels(ids, 0, 1, piece, count, 1, -1) != 0 &&
+              doors_->LastPrintFailure() != kRecordMissing && printed;
+  }
+  lastScanOk = printed ? 1 : 0;
+  if (!printed) {
+    PaintScanBox();
+    scanEdit_->selectAll();
+    scanEdit_->setFocus();
+    return;
   }
   scanEdit_->clear();
   scanEdit_->setFocus();

@@ -29,10 +29,10 @@ std::u16string Number(long long value) {
   return std::u16string(digits.begin(), digits.end());
 }
 
-std::u16string IdList(const std::vector<int32_t>& ids) {
-  std::u16string list;
-  for (int32_t id : ids) list += (list.empty() ? u"" : u", ") + Number(id);
-  return list;
+std::vector<std::u16string> IdNames(const std::vector<int32_t>& ids) {
+  std::vector<std::u16string> names;
+  for (int32_t id : ids) names.push_back(RecordIdText(id));
+  return names;
 }
 
 bool AskYesNo(const std::u16string& text) {
@@ -108,6 +108,21 @@ void CViewPage::OnPrintInvoice(int toFile) {
   CTemplateModel* model = doors.CurrentTemplate(0);
   std::u16string templateName = model != nullptr ? model->Name() : u"";
   std::u16string count = Number(static_cast<long long>(ids.size()));
+  // Each invoice 200 ms apart; those whose record could not be loaded are
+  // told in one message.  The number printed (or written).
+  auto printEach = [&](int keep, int copies) {
+    int done = 0;
+    std::vector<int32_t> missing;
+    for (size_t i = 0; i < ids.size(); ++i) {
+      if (i > 0) PausePrint(200);
+      if (doors.PrintProformaInvoice(ids[i], keep, copies, 0))
+        ++done;
+      else if (doors.LastPrintFailure() == kRecordMissing)
+        missing.push_back(ids[i]);
+    }
+    if (!missing.empty()) platform::ShowMessageBox(NotPrintedText(IdNames(missing)));
+    return done;
+  };
   if (toFile) {
     if (ids.size() > 1) {
       std::u16string text = AppLanguage().Text(120053);
@@ -115,11 +130,7 @@ void CViewPage::OnPrintInvoice(int toFile) {
       ReplaceAllW(text, u"%2", templateName);
       if (!AskYesNo(text)) return;
     }
-    int written = 0;
-    for (size_t i = 0; i < ids.size(); ++i) {
-      if (i > 0) PausePrint(200);
-      written += doors.PrintProformaInvoice(ids[i], 1, 1, 0) ? 1 : 0;
-    }
+    const int written = printEach(1, 1);
     // Names the folder the files were really written to.
     std::u16string text = AppLanguage().Text(120055);
     ReplaceAllW(text, u"%1", Number(written));
@@ -137,10 +148,7 @@ void CViewPage::OnPrintInvoice(int toFile) {
   }
   int copies = 1;
   if (!ConfirmPrint(0, message, copies)) return;
-  for (size_t i = 0; i < ids.size(); ++i) {
-    if (i > 0) PausePrint(200);
-    doors.PrintProformaInvoice(ids[i], 0, copies, 0);
-  }
+  printEach(0, copies);
 }
 
 void CViewPage::OnPrintWaybill() {
@@ -151,7 +159,7 @@ void CViewPage::OnPrintWaybill() {
     return;
   }
   if (printBlock.ids.size() == 1) {
-    doors.PrintWaybill(printBlock.ids.front(), 0, 0, 1, u"");
+    doors.PrintOneWaybill(printBlock.ids.front());
     printBusy = 0;
     return;
   }
@@ -194,7 +202,7 @@ void CViewPage::OnPrintWaybill() {
       std::this_thread::sleep_for(std::chrono::milliseconds(printPause ? 0 : 200));
     }
     if (!notPrinted.empty()) {
-      std::u16string text = AppLanguage().TextWithString(22100, IdList(notPrinted));
+      std::u16string text = NotPrintedText(IdNames(notPrinted));
       QMetaObject::invokeMethod(target, [text] { platform::ShowMessageBox(text); },
                                 Qt::QueuedConnection);
     }
@@ -230,9 +238,9 @@ void CViewPage::PrintLabelSheets(CPrintDoors& doors, int perSheet, bool pieceFie
   std::vector<int32_t> left = RunLabelBatches(doors, printBlock.ids, perSheet, pieceField, copies,
                                               [this](int ms) { PausePrint(ms); });
   if (!left.empty()) {
-    std::u16string names;
-    for (int32_t id : left) names += (names.empty() ? u"" : u", ") + PrintRecordName(id);
-    platform::ShowMessageBox(AppLanguage().TextWithString(22100, names));
+    std::vector<std::u16string> names;
+    for (int32_t id : left) names.push_back(PrintRecordName(id));
+    platform::ShowMessageBox(NotPrintedText(names));
   }
 }
 

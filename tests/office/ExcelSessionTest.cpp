@@ -473,4 +473,28 @@ TEST(OfficeSuiteTest, DetectAndFileFilter) {
   EXPECT_EQ(office::OfficeSuiteProcessId(), pid);
 }
 
+// A batched cell write the suite refuses, while the suite stays alive, takes
+// the writes that waited with it along: the workbook is then not stored as
+// if it were filled, and the store says the write's reason.
+TEST(ExcelSessionWrites, AWriteTheSuiteRefusedFailsTheStore) {
+  fs::path folder = TestFolder();
+  fs::path out = folder / "lost.xls";
+  CExcelSession s;
+  ASSERT_EQ(s.CreateWorkbook(u"S", out.u16string(), {}, false), 1);
+  s.SetCellText(1, 1, u"kept");
+  s.SetCellText(1, 100000, u"beyond the last column");
+  // A date is written at once, after the writes that wait.
+  s.SetCell(2, 1, CellValue(CellDate{2024, 1, 5}));
+  const std::u16string reason = s.LastError();
+  std::u16string head = Text(20944);
+  head = head.substr(0, head.find(u"%1"));
+  ASSERT_FALSE(head.empty());
+  EXPECT_EQ(reason.substr(0, head.size()), head);
+  EXPECT_TRUE(office::DetectOfficeSuite());  // the suite is alive
+  EXPECT_EQ(s.SaveAndClose(), 0);
+  EXPECT_EQ(s.LastError(), reason);
+  EXPECT_FALSE(fs::exists(out));
+  for (auto& name : FolderNames(folder)) EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+}
+
 }  // namespace

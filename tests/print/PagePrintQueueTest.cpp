@@ -7,6 +7,9 @@
 // CAP_SYS_ADMIN, as the other print tests.
 
 #include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
 
 #include <memory>
 #include <string>
@@ -15,12 +18,14 @@
 #include <gtest/gtest.h>
 
 #include "common/LanguageTable.h"
+#include "common/WideText.h"
 #include "platform/MessageBox.h"
 #include "tests/PrivateCups.h"
 #include "tests/WaitUntil.h"
 #include "tests/print/DoorsHost.h"
 #include "tests/print/RendererCase.h"
 #include "tests/refdata/RepositoryLanguage.h"
+#include "ui/QuickScanPrintDlg.h"
 #include "ui/ViewHost.h"
 #include "ui/ViewPage.h"
 
@@ -160,6 +165,95 @@ TEST_F(PagePrintQueue, ChineseOperatorAndAQueueThatPrints) {
   EXPECT_EQ(confirmed_.back(), u"仅选中一票。");
   EXPECT_TRUE(testsupport::WaitUntil([&] { return pdfs() >= before + 3; }, testsupport::kWaitLimit))
       << CupsEnvironment::Cups().ErrorLog();
+}
+
+// A kept document whose store fails after its workbook was made (the file
+// opened in a suite meanwhile: its lock file appears while the job runs,
+// from one of its hooks) is not written: the operator hears the session's
+// reason and no count says written.
+TEST_F(PagePrintQueue, AKeptWorkbookThatWasNotStoredIsNotCountedAsWritten) {
+  ASSERT_TRUE(refdatatest::LoadRepositoryLanguage(AppLanguage(), "01"));
+  const std::string notStored = Utf8(AppLanguage().Text(20037));
+  auto openElsewhere = [](const fs::path& file) {
+    WriteFile(file.parent_path() / (".~lock." + file.filename().string() + "#"), "clerk,desk,,;");
+  };
+
+  // Invoices to files, into the day folder, counted by the page: opened
+  // elsewhere when the job asks for its printer.
+  const fs::path invoice = out_ / "INVOICE_BR12000001.xls";
+  world_->context.selectPrinter = [&](int, std::u16string_view) {
+    openElsewhere(invoice);
+    return queue_;
+  };
+  page_.OnPrintInvoice(1);
+  EXPECT_EQ(JobMessages(), std::vector<std::string>{notStored});
+  std::u16string counted = AppLanguage().Text(120055);
+  ReplaceAllW(counted, u"%1", u"0");
+  ReplaceAllW(counted, u"%2", doors_->InvoiceFolder());
+  EXPECT_EQ(boxes_.LastText(), counted);
+  EXPECT_EQ(page_.printBusy, 0);
+  EXPECT_FALSE(fs::exists(invoice));
+
+  // A waybill kept in a folder, opened elsewhere when its first picture is
+  // placed: not done.
+  const fs::path kept = out_ / "kept";
+  const fs::path waybill = kept / "BR12000001.xls";
+  world_->context.pictured = [&](std::u16string_view, int, int, double, double) {
+    openElsewhere(waybill);
+  };
+  EXPECT_EQ(doors_->PrintWaybill(101, 0, 0, 1, CaseWorld::NameOfPath(kept)), 0);
+  EXPECT_EQ(doors_->LastPrintFailure(), kNotStored);
+  EXPECT_EQ(JobMessages(), std::vector<std::string>{notStored});
+  EXPECT_FALSE(fs::exists(waybill));
+}
+
+// Doors that find the scanned number among the local records.
+class ScanDoors : public JobDoors {
+ public:
+  using JobDoors::JobDoors;
+  int32_t FindLocalRecord(std::string_view, int) override { return 101; }
+};
+
+// A waybill deleted at the server: its single print (from a page, the
+// doors' single invoice, the quick scan dialog) tells the operator it was
+// not printed, in the words of a run of several, and the scan box does not
+// turn green.
+TEST_F(PagePrintQueue, ASinglePrintOfAWaybillDeletedAtTheServerIsSaid) {
+  ASSERT_TRUE(refdatatest::LoadRepositoryLanguage(AppLanguage(), "00"));
+  world_->replies.erase(101);
+  queue_ = u"BrantleOpen";
+  const std::u16string said = u"以下运单没有打印：101";
+
+  page_.OnPrintWaybill();
+  EXPECT_EQ(boxes_.Count(), 1u);
+  EXPECT_EQ(boxes_.LastText(), said);
+  EXPECT_EQ(page_.printBusy, 0);
+  EXPECT_EQ(doors_->PrintOneInvoice(101, 1), 0);
+  EXPECT_EQ(boxes_.Count(), 2u);
+  EXPECT_EQ(boxes_.LastText(), said);
+  // The several-invoice print lists it as well.
+  page_.OnPrintInvoice(0);
+  EXPECT_EQ(boxes_.Count(), 3u);
+  EXPECT_EQ(boxes_.LastText(), said);
+
+  ScanDoors scanDoors(*world_, layout_, map_);
+  CQuickScanPrintDlg dlg(&scanDoors);
+  dlg.show();
+  dlg.activateWindow();
+  dlg.ScanEdit()->setFocus();
+  QTest::keyClicks(dlg.ScanEdit(), "BR12000001");
+  QTest::keyClick(dlg.ScanEdit(), Qt::Key_Return);
+  // The waybill and the invoice say it; the label job names the record it
+  // could not read.
+  EXPECT_EQ(boxes_.Count(), 5u);
+  EXPECT_EQ(boxes_.LastText(), said);
+  EXPECT_EQ(JobMessages(), std::vector<std::string>{"以下运单读取失败，没有打印标签：101"});
+  EXPECT_EQ(dlg.lastScanOk, 0);
+  EXPECT_EQ(dlg.ScanEdit()->text(), QStringLiteral("BR12000001"));
+  EXPECT_EQ(dlg.ScanEdit()->selectedText(), QStringLiteral("BR12000001"));
+  QDir().mkpath(BRANTLE_BINARY_DIR "/screenshots");
+  EXPECT_TRUE(dlg.grab().save(
+      QStringLiteral(BRANTLE_BINARY_DIR "/screenshots/quick_scan_print_record_missing.png")));
 }
 
 }  // namespace

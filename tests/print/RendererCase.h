@@ -226,6 +226,7 @@ class JobDoors : public CPrintDoors {
   std::u16string InvoiceFolder() override { return {}; }
   int32_t FindLocalRecord(std::string_view, int) override { return 0; }
   void PlayResultSound(int) override {}
+  int LastPrintFailure() override { return world_.context.failure; }
 
  private:
   CaseWorld& world_;

@@ -25,6 +25,7 @@
 
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
+#include "office/OfficeSuite.h"
 #include "platform/MessageBox.h"
 #include "platform/QtWaitForWork.h"
 #include "refdata/AirlineTable.h"
@@ -523,6 +524,41 @@ TEST_F(StartUpTest, ProgramFolderFromOptionEnvironmentOrExecutable) {
   EXPECT_EQ("", CStartUpSequence::ProgramFolderFrom({"x"}, nullptr, ""));
   // Letter case is kept: on this system it names another folder.
   EXPECT_EQ("/Opt/B/", CStartUpSequence::ProgramFolderFrom({"x"}, nullptr, "/Opt/B/x"));
+}
+
+// Each client's office suite is its own: the profile folder handed to the
+// suite lies in the program folder the client was started with, so two
+// clients of one build in two program folders never share a suite.
+TEST_F(StartUpTest, TheOfficeSuiteProfileLiesInTheProgramFolder) {
+  ASSERT_EQ(0, RunThrough(2));
+  // A suite program that writes down what it was handed and ends.
+  const fs::path handed = folder_ / "handed.txt";
+  const fs::path program = folder_ / "recording-soffice";
+  {
+    std::ofstream script(program);
+    script << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '" << handed.string()
+           << "'; done\nexit 1\n";
+  }
+  fs::permissions(program, fs::perms::owner_all);
+  office::SetOfficeProgram(program.string());
+  EXPECT_FALSE(office::DetectOfficeSuite());
+  office::SetOfficeProgram({});
+  std::vector<std::string> profiles;
+  std::ifstream in(handed);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("-env:UserInstallation=", 0) == 0) profiles.push_back(line);
+  EXPECT_EQ(profiles, std::vector<std::string>{"-env:UserInstallation=file://" +
+                                               (folder_ / "OfficeProfile").string()});
+
+  // A second client of the build, in another program folder, has its own.
+  const fs::path first = folder_;
+  NewProgramFolder();
+  ASSERT_NE(first, folder_);
+  CBrantleClientApp second;
+  TestSequence sequence(second, Arguments(), system_);
+  EXPECT_TRUE(sequence.RunThrough(2));
+  EXPECT_EQ(office::OfficeProfileFolder(), (folder_ / "OfficeProfile").string());
+  office::SetOfficeProfileFolder({});
 }
 
 TEST(SingleInstance, DigestIgnoresLetterCaseAndMarkerFollowsIt) {
