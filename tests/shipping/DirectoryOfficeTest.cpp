@@ -38,6 +38,15 @@ class ScreenHost : public CViewHost {
   QSize ScreenSize() const override { return QSize(1280, 720); }
 };
 
+// Page 4 over the directory, hosted as the view hosts it.
+void OpenPage(CDirectoryPage& page, CViewHost& host, CDirectoryIndex& index) {
+  page.index = 4;
+  page.host = &host;
+  page.SetDirectory(&index);
+  page.CreatePageWindow(nullptr, QSize(1280, 720));
+  page.OnPageCreated();
+}
+
 TEST(DirectoryWorkbooks, TemplateThenImportThroughThePage) {
   ASSERT_TRUE(refdatatest::LoadRepositoryLanguage(AppLanguage(), "00"));
   platform::RecordingMessageBoxService boxes;
@@ -81,11 +90,7 @@ TEST(DirectoryWorkbooks, TemplateThenImportThroughThePage) {
   ASSERT_EQ(0, index.Load(folder / "rsdata.dat"));
   ScreenHost host;
   CDirectoryPage page;
-  page.index = 4;
-  page.host = &host;
-  page.SetDirectory(&index);
-  page.CreatePageWindow(nullptr, QSize(1280, 720));
-  page.OnPageCreated();
+  OpenPage(page, host, index);
   page.chooseImportFile = [&](const QString& filter) {
     EXPECT_EQ(filter, QStringLiteral("Excel file (*.xls)"));
     return filled.u16string();
@@ -121,11 +126,7 @@ TEST(DirectoryWorkbooks, TheTemplateWithoutADesktopGoesWhereTheImportPagesPutThe
   CDirectoryIndex index(table);
   ASSERT_EQ(0, index.Load(folder / "rsdata.dat"));
   CDirectoryPage page;
-  page.index = 4;
-  page.host = &host;
-  page.SetDirectory(&index);
-  page.CreatePageWindow(nullptr, QSize(1280, 720));
-  page.OnPageCreated();
+  OpenPage(page, host, index);
   page.show();
   QPushButton* exportButton = nullptr;
   for (QPushButton* b : page.Form()->findChildren<QPushButton*>())
