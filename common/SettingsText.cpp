@@ -86,10 +86,13 @@ std::string Cut(std::string_view text, size_t n) {
   return s;
 }
 
+// Two lines are one only when every value agrees: a merge then only adds
+// the quantities, and the lines' amount stays the sheet's.
 bool SameGoods(const GoodsRecord& a, const GoodsRecord& b) {
   return a.cgoods == b.cgoods && a.cgoodsa == b.cgoodsa && a.cgcodea == b.cgcodea &&
          a.cgcodeb == b.cgcodeb && a.cgcodec == b.cgcodec && a.cunit == b.cunit &&
-         a.note == b.note && a.fgweight == b.fgweight;
+         a.note == b.note && a.fgweight == b.fgweight && a.fprice == b.fprice &&
+         a.fgcustom == b.fgcustom && a.fgcrate == b.fgcrate;
 }
 
 }  // namespace
@@ -470,11 +473,10 @@ bool SplitGoodsColumns(GoodsColumns columns, std::vector<GoodsRecord>& out) {
       GoodsRecord& keep = records[j];
       const GoodsRecord& dup = records[k];
       if (!SameGoods(keep, dup)) continue;
-      long long sum = static_cast<long long>(keep.iquantity) + dup.iquantity;
-      keep.iquantity = static_cast<int32_t>(sum > INT32_MAX ? INT32_MAX : sum);
-      if (keep.fprice <= 0 && dup.fprice > 0.001) keep.fprice = dup.fprice;
-      if (keep.fgcustom <= 0 && dup.fgcustom > 0.001) keep.fgcustom = dup.fgcustom;
-      if (keep.fgcrate <= 0 && dup.fgcrate > 0.001) keep.fgcrate = dup.fgcrate;
+      // A sum the quantity cannot hold keeps the lines apart.
+      const long long sum = static_cast<long long>(keep.iquantity) + dup.iquantity;
+      if (sum > INT32_MAX) continue;
+      keep.iquantity = static_cast<int32_t>(sum);
       records.erase(records.begin() + static_cast<std::ptrdiff_t>(k));
       break;
     }

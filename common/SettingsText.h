@@ -137,6 +137,6 @@ struct GoodsColumns {
 };
 
 // Splits multi-valued goods columns ("a,b" with quantities "2,3" ...) into
-// records appended to `out`; records equal in every text and in weight are
-// merged.  False (nothing appended) when the columns do not fit together.
+// records appended to `out`; records equal in every text and every number
+// but the quantity are merged (their quantities added).  False (nothing appended) when the columns do not fit together.
 bool SplitGoodsColumns(GoodsColumns columns, std::vector<GoodsRecord>& out);

@@ -7,6 +7,7 @@
 #include "common/FieldCheck.h"
 #include "common/Json.h"
 #include "common/LanguageTable.h"
+#include "common/TemplateFolder.h"
 #include "common/TextCodec.h"
 #include "common/WideText.h"
 #include "office/ExcelSession.h"
@@ -103,6 +104,17 @@ Sent SendRow(const ImportLink& link, const std::string& sql, bool transfer, int 
   return Sent::kStored;
 }
 
+// A row with a text too long for its field is refused before it is sent:
+// true after its failure line was added.
+bool RefusedTooLong(ImportReport& report, bool transfer, int sheetRow,
+                    std::u16string_view number, std::span<const RowText> texts) {
+  const std::u16string_view caption = TooLongCaption(texts);
+  if (caption.empty()) return false;
+  ++report.refused;
+  report.failures += FailureLine(transfer, sheetRow, number, TooLongReason(caption));
+  return true;
+}
+
 // Row 1, columns 1 .. n, as they stand.
 std::vector<std::u16string> HeaderCells(CExcelSession& session, int n) {
   std::vector<std::u16string> cells;
@@ -167,6 +179,12 @@ std::string SqlText(std::u16string_view text, size_t bytes) {
   return QuoteSqlNarrow(FieldTextFromWide(text, bytes));
 }
 
+std::u16string_view TooLongCaption(std::span<const RowText> texts) {
+  for (const RowText& t : texts)
+    if (t.text != nullptr && FieldTextTooLong(*t.text, t.bytes)) return t.caption;
+  return {};
+}
+
 std::string TrackCallSql(const TrackRow& row, std::string_view user, int version, int position,
                          int numberKind) {
   std::string sql = "{?=CALL brantle.dbo.cp_check_detail";
@@ -213,18 +231,28 @@ std::u16string TransferLogText(int stored, int kindChanges) {
 }
 
 std::u16string FailureLine(bool transfer, int sheetRow, std::u16string_view number, int32_t code) {
-  const CLanguageTable& language = AppLanguage();
   int32_t reason = kOtherRefusal;
   if (code == -1) reason = transfer ? kTransferRefusedMinus1 : kTrackRefusedMinus1;
   if (code == -2) reason = kNoSuchWaybill;
   if (code == -4) reason = transfer ? kTransferRefusedMinus4 : kTrackRefusedMinus4;
+  return FailureLine(transfer, sheetRow, number, AppLanguage().Text(reason));
+}
+
+std::u16string FailureLine(bool transfer, int sheetRow, std::u16string_view number,
+                           std::u16string_view reason) {
   std::u16string line =
-      language.TextWithNumber(transfer ? kTransferFailureLine : kTrackFailureLine, sheetRow);
+      AppLanguage().TextWithNumber(transfer ? kTransferFailureLine : kTrackFailureLine, sheetRow);
   line += number;
   line += u", ";
-  line += language.Text(reason);
+  line += reason;
   line += u"\r\n";
   return line;
+}
+
+std::u16string TooLongReason(std::u16string_view caption) {
+  std::u16string reason = AppLanguage().Text(kCellTooLong);
+  ReplaceAllW(reason, u"%1", caption);
+  return reason;
 }
 
 ImportReport RunTrackRows(CImportTable& table, const std::vector<int>& columns,
@@ -243,6 +271,14 @@ ImportReport RunTrackRows(CImportTable& table, const std::vector<int>& columns,
       continue;
     }
     row.dateTime = CutDateTime(row.dateTime);
+    // A text its field cannot hold is never sent in part or as nothing:
+    // the row is refused whole.
+    const std::span<const HeaderColumn> headers = TrackHeaders();
+    const RowText fields[] = {{&row.number, 255, headers[0].name},
+                             {&row.dateTime, 255, headers[1].name},
+                             {&row.place, 255, headers[2].name},
+                             {&row.eventText, 255, headers[3].name}};
+    if (RefusedTooLong(report, false, sheetRow, row.number, fields)) continue;
     StoredRow stored;
     const Sent sent = SendRow(link,
                               TrackCallSql(row, link.user, settings.version, settings.position,
@@ -282,6 +318,15 @@ ImportReport RunTransferRows(CImportTable& table, const std::vector<int>& column
     }
     const bool withEvent = !row.dateTime.empty() && !row.eventText.empty();
     if (withEvent) row.dateTime = CutDateTime(row.dateTime);
+    const std::span<const HeaderColumn> headers = TransferHeaders();
+    const RowText fields[] = {{&row.number, 255, headers[0].name},
+                             {&row.transfer, 255, headers[1].name},
+                             {&row.dateTime, 255, headers[2].name},
+                             {&row.place, 255, headers[3].name},
+                             {&row.eventText, 255, headers[4].name},
+                             {&row.reference, 30, headers[5].name},
+                             {kindMapped ? &row.kind : nullptr, 15, headers[6].name}};
+    if (RefusedTooLong(report, true, sheetRow, row.number, fields)) continue;
     StoredRow stored;
     const Sent sent = SendRow(link,
                               TransferCallSql(row, withEvent, link.user, settings.version,
@@ -360,14 +405,7 @@ ImportReport RunTransferWorkbook(CExcelSession& session, std::u16string_view pat
 }
 
 std::u16string TemplatePath(std::u16string_view desktop, std::u16string_view programFolder) {
-  std::u16string folder(desktop);
-  if (folder.empty()) {
-    folder = programFolder;
-    if (!folder.empty() && folder.back() != u'/') folder += u'/';
-    folder += u"DATA_TEMP";
-  }
-  if (!folder.empty() && folder.back() == u'/') folder.pop_back();
-  return folder + u"/Fmt_Import_No.xls";
+  return TemplateFolder(desktop, programFolder) + u"/Fmt_Import_No.xls";
 }
 
 bool WriteHeaderTemplate(CExcelSession& session, std::u16string_view path,

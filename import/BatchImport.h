@@ -6,9 +6,10 @@
 // server.
 //
 // A run ends with an ImportReport: the rows the server stored (as the page
-// lists them), one failure line for every row the server refused, the rows
-// skipped because a required text was empty, and, when a reply failed, the
-// server's error text.  A failed reply stops the run at that row; what was
+// lists them), one failure line for every row the server refused or that
+// was not sent because a cell was too long for its field, the rows skipped
+// because a required text was empty, and, when a reply failed, the server's
+// error text.  A failed reply stops the run at that row; what was
 // stored and refused before it stays in the report, so the page lists,
 // logs and reports it before showing the error.
 
@@ -53,6 +54,9 @@ inline constexpr int32_t kImportSummary = 712001;
 inline constexpr int32_t kTemplateWritten = 20040;
 // A service kind change the server did not take: %1 row, %2 number, %3 kind.
 inline constexpr int32_t kKindChangeFailed = 712003;
+// The reason of a row refused before it was sent: %1 the header of a cell
+// too long for its field.
+inline constexpr int32_t kCellTooLong = 712004;
 
 // ---- Sheets ----
 
@@ -93,6 +97,17 @@ std::u16string CutDateTime(std::u16string text);
 // "?B?" form is never doubled, since that form holds none).
 std::string SqlText(std::u16string_view text, size_t bytes);
 
+// One text of a row with the bytes its field holds and its column's header.
+struct RowText {
+  const std::u16string* text;  // null: not checked
+  size_t bytes;
+  std::u16string_view caption;
+};
+// The header of the first text that fits its field in neither narrow form
+// (the "?B?" form included), so that it would be sent empty; empty when
+// every text fits.
+std::u16string_view TooLongCaption(std::span<const RowText> texts);
+
 struct TrackRow {
   std::u16string number, dateTime, place, eventText;
 };
@@ -116,6 +131,11 @@ std::u16string TransferLogText(int stored, int kindChanges);
 // One failure line: the line text with %1 the sheet row, the number, ", ",
 // the reason (-1 and -4 the page's texts, -2 21002, other 21003) and CR LF.
 std::u16string FailureLine(bool transfer, int sheetRow, std::u16string_view number, int32_t code);
+// The same line with the reason given.
+std::u16string FailureLine(bool transfer, int sheetRow, std::u16string_view number,
+                           std::u16string_view reason);
+// The reason of a row with a text too long for its field: 712004.
+std::u16string TooLongReason(std::u16string_view caption);
 
 // ---- Runs ----
 
@@ -184,10 +204,11 @@ ImportReport RunTrackWorkbook(CExcelSession& session, std::u16string_view path,
 ImportReport RunTransferWorkbook(CExcelSession& session, std::u16string_view path,
                                  const TransferSettings& settings, const ImportLink& link);
 
-// The empty header template: "Fmt_Import_No.xls" in the folder (the
-// desktop, else DATA_TEMP of the program folder), sheet "Import_No", the
-// header names in row 1 and each column's width.  The path written, or
-// empty with the Excel link's error in `error`.
+// The empty header template: "Fmt_Import_No.xls" in the template folder
+// (TemplateFolder: the desktop when it exists, else DATA_TEMP of the
+// program folder), sheet "Import_No", the header names in row 1 and each
+// column's width.  The path written, or empty with the Excel link's error
+// in `error`.
 std::u16string TemplatePath(std::u16string_view desktop, std::u16string_view programFolder);
 bool WriteHeaderTemplate(CExcelSession& session, std::u16string_view path,
                          std::span<const HeaderColumn> headers, std::u16string& error);

@@ -2,8 +2,6 @@
 
 #include <QFileDialog>
 
-#include <filesystem>
-
 #include "common/LanguageTable.h"
 #include "common/WideText.h"
 #include "import/ImportPanel.h"
@@ -161,12 +159,8 @@ void CBatchImportPage::ImportFromExcel() {
 
 void CBatchImportPage::WriteHeaderTemplate() {
   if (services_ == nullptr) return;
-  std::u16string desktop = services_->DesktopPath();
-  std::error_code ec;
-  if (!desktop.empty() && !std::filesystem::is_directory(std::filesystem::path(desktop), ec)) desktop.clear();
-  const std::u16string folder = services_->ProgramFolder();
-  const std::u16string path = batchimport::TemplatePath(desktop, folder);
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  const std::u16string path =
+      batchimport::TemplatePath(services_->DesktopPath(), services_->ProgramFolder());
   std::u16string error;
   const bool written = platform::WaitForWork([&] {
     CExcelSession session;

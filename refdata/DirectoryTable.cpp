@@ -158,10 +158,11 @@ int CDirectoryIndex::IndexOfId(int32_t id) const {
   return -1;
 }
 
-void CDirectoryIndex::RemoveById(int32_t id) {
+bool CDirectoryIndex::RemoveById(int32_t id) {
   const int position = IndexOfId(id);
-  if (position >= 0) table_.RemoveAt(position);
+  const bool removed = position < 0 || table_.RemoveAt(position) != 0;
   RebuildIndexes();
+  return removed;
 }
 
 int CDirectoryIndex::PrefixSearch(const std::vector<int>& index, Key key,

@@ -46,8 +46,10 @@ class CDirectoryIndex {
 
   // Binary search by id (ids ascending); the position, or -1.
   int IndexOfId(int32_t id) const;
-  // Removes the record with the id, when there is one, and rebuilds.
-  void RemoveById(int32_t id);
+  // Removes the record with the id, when there is one, and rebuilds.  False
+  // when the store did not take the removal (not open, or the write
+  // failed; a failed remap leaves it closed).
+  bool RemoveById(int32_t id);
 
   // Type-ahead search: an empty text changes nothing.  A text beginning
   // with a digit or a..z and at most 11 bytes long searches codes, any other

@@ -124,12 +124,19 @@ int CMappedRecordFile::Open() {
                     kTextCountMismatch, count);
   }
 
-  const uint64_t mapSize =
+  uint64_t mapSize =
       (static_cast<uint64_t>(count) + kSpareRecords) * size + kHeaderSize;
   if (mapSize > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) ||
       mapSize > std::numeric_limits<size_t>::max())
     return Fail("File(%s) mapping failed.");
-  if (fileSize < mapSize && !GrowFile(fd_, mapSize)) return Fail("File(%s) mapping failed.");
+  if (fileSize < mapSize && !GrowFile(fd_, mapSize)) {
+    // No room can be made (a full disk).  A file that holds all its records
+    // is mapped as it stands: they can still be read and changed in place,
+    // and an append that needs room tries to make it again.
+    if (fileSize < kHeaderSize + static_cast<uint64_t>(count) * size || fileSize == 0)
+      return Fail("File(%s) mapping failed.");
+    mapSize = fileSize;
+  }
 
   void* view = ::mmap(nullptr, static_cast<size_t>(mapSize), PROT_READ | PROT_WRITE,
                       MAP_SHARED, fd_, 0);
@@ -276,8 +283,8 @@ void* CMappedRecordFile::FindById(int32_t id) {
   return index < 0 ? nullptr : RecordPtr(index);
 }
 
-void CMappedRecordFile::RemoveById(int32_t id) {
-  if (!view_) return;
+int CMappedRecordFile::RemoveById(int32_t id) {
+  if (!view_) return 0;
   const int index = IndexOfId(id);
-  if (index >= 0) RemoveAt(index);
+  return index < 0 ? 1 : RemoveAt(index);
 }

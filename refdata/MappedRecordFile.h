@@ -8,7 +8,8 @@
 //   256  record i at 256 + i * recordSize, for i = 0 .. count - 1
 // The file is longer than its records: on every (re)open it is extended to
 // (count + 500) * recordSize + 256 bytes, so 500 more records fit into the
-// mapping, and it never shrinks.  Every record begins with its int32 id; ids
+// mapping, and it never shrinks.  When it cannot be extended (a full disk),
+// a file that holds all its records is mapped as it stands.  Every record begins with its int32 id; ids
 // given by Append only grow, so records that were only appended and removed
 // stay in ascending id order.
 //
@@ -81,8 +82,10 @@ class CMappedRecordFile {
 
   // Binary search by id over records in ascending id order; null when absent.
   void* FindById(int32_t id);
-  // The same search; removes the record found.  Nothing otherwise.
-  void RemoveById(int32_t id);
+  // The same search; removes the record found (RemoveAt).  1 when it was
+  // removed or there was none; 0 when the store is not open or the removal
+  // was not written.
+  int RemoveById(int32_t id);
 
   int32_t RecordSize() const { return recordSize_; }
   const std::filesystem::path& Path() const { return path_; }

@@ -1,11 +1,13 @@
 #include "shipping/DirectoryForm.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "common/FieldCheck.h"
 #include "common/GbkText.h"
 #include "common/LanguageTable.h"
+#include "common/TemplateFolder.h"
 #include "common/TextCodec.h"
 #include "common/WideText.h"
 #include "office/ExcelSession.h"
@@ -58,6 +60,21 @@ bool PutOrTell(CDirectoryTable& table, int position, const DirectoryRecord& reco
   if (table.PutAt(position, &record) > 0) return true;
   if (DirectoryRecord* now = table.Record(position)) *now = before;
   return TellStoreWriteFailed(table);
+}
+
+// Removes the entry.  A removal the store did not take is told (text
+// 21400), and the store is opened again from its file: a failed remap has
+// closed it, a failed flush may have left the mapping unlike the file.  The
+// store then holds what the file holds, and the page lists that.
+bool RemoveOrTell(CDirectoryIndex& index, int32_t id) {
+  errno = 0;
+  if (index.RemoveById(id)) return true;
+  CDirectoryTable& table = index.Table();
+  TellStoreWriteFailed(table);
+  errno = 0;
+  if (table.Open() == 0) TellStoreWriteFailed(table);
+  index.RebuildIndexes();
+  return false;
 }
 
 // Where each text goes in the record.
@@ -196,7 +213,7 @@ bool CDirectoryEditor::Save(int32_t editedId, DirectoryTexts& texts, DirectoryRe
   return true;
 }
 
-void CDirectoryEditor::Remove(int32_t id) { index_.RemoveById(id); }
+bool CDirectoryEditor::Remove(int32_t id) { return RemoveOrTell(index_, id); }
 
 // ---- the import ----
 
@@ -219,9 +236,10 @@ DirectoryImportResult ImportDirectorySheet(
     DirectoryTexts t;
     for (int f = 0; f < kDirFieldCount; ++f) {
       if (column[f] == 0) continue;
+      // A long cell stays as it is: its field's check refuses the row by
+      // name, rather than the entry being stored without it.
       t[f] = sheet.Cell(row, column[f]);
       TrimW(t[f]);
-      if (t[f].size() > 254) t[f].clear();
     }
     if (t[kDirName].empty()) {
       if (row > 10) break;
@@ -313,12 +331,7 @@ std::u16string DirectoryImportSummary(const DirectoryImportResult& result) {
 // ---- the template ----
 
 std::u16string DirectoryTemplatePath(std::u16string_view desktop, std::string_view programFolder) {
-  if (!desktop.empty()) {
-    std::u16string path(desktop);
-    if (path.back() != u'/') path += u'/';
-    return path + u"名录格式.xls";
-  }
-  return WideFromGbk(programFolder) + u"DATA_TEMP/名录格式.xls";
+  return TemplateFolder(desktop, WideFromNarrow(programFolder, 65001)) + u"/名录格式.xls";
 }
 
 bool ExportDirectoryTemplate(std::u16string_view path, std::u16string& error) {

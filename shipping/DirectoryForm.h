@@ -48,8 +48,10 @@ class CDirectoryEditor {
   // check refused the texts, the entry being edited is gone or the write
   // failed (told, the store as it was).
   bool Save(int32_t editedId, DirectoryTexts& texts, DirectoryRecord& saved);
-  // Removes the entry with the id (no question asked here).
-  void Remove(int32_t id);
+  // Removes the entry with the id (no question asked here).  False when
+  // the store did not take the removal: told (21400), and the store opened
+  // again from its file, holding what the file holds.
+  bool Remove(int32_t id);
 
  private:
   CDirectoryIndex& index_;
@@ -85,8 +87,9 @@ std::u16string DirectoryImportSummary(const DirectoryImportResult& result);
 // Writes the empty import template (first eleven captions, widths set):
 // true, else false with the office suite's error text.
 bool ExportDirectoryTemplate(std::u16string_view path, std::u16string& error);
-// The template's path: the desktop plus "/名录格式.xls", or the program
-// folder's "DATA_TEMP/名录格式.xls" without a desktop.
+// The template's path: "名录格式.xls" in the template folder (TemplateFolder:
+// the desktop when it exists, else the program folder's DATA_TEMP); the
+// program folder as the application holds it (UTF-8).
 std::u16string DirectoryTemplatePath(std::u16string_view desktop, std::string_view programFolder);
 
 // "%02X%02X-%02X%02X-%02X%02X" of the first adapter, CR LF, the machine mark.

@@ -161,9 +161,13 @@ void CDirectoryPage::DeleteSelected() {
   if (platform::ShowMessageBox(question, T(22608, u"删除记录确认提示"),
                                platform::kMbYesNo | platform::kMbIconQuestion) != platform::kIdYes)
     return;
-  CDirectoryIndex* index = Directory();
-  if (index != nullptr)
-    for (int32_t id : ids) index->RemoveById(id);
+  // A removal the store did not take is told and ends the deletion; the
+  // list then shows what the store holds.
+  if (CDirectoryIndex* index = Directory()) {
+    CDirectoryEditor editor(*index);
+    for (int32_t id : ids)
+      if (!editor.Remove(id)) break;
+  }
   FillList();
   if (form_ != nullptr) form_->ClearForm();
 }

@@ -15,6 +15,7 @@
 #include "common/WideText.h"
 #include "platform/MessageBox.h"
 #include "platform/QtKeyStrokes.h"
+#include "platform/QtWaitForWork.h"
 #include "platform/QtText.h"
 #include "platform/QtMessages.h"
 #include "ui/ColorButton.h"
@@ -149,7 +150,10 @@ void CDirectoryRecordDlg::DeleteCurrent() {
   if (platform::ShowMessageBox(T(20011, u"确定要删除这条记录吗？"), T(20002, u"系统提示"),
                                platform::kMbYesNo | platform::kMbIconQuestion) != platform::kIdYes)
     return;
-  CDirectoryEditor(*index_).Remove(editedId_);
+  // A removal the store did not take (told) leaves the form on the entry
+  // while the store still holds it.
+  if (!CDirectoryEditor(*index_).Remove(editedId_) && index_->Table().FindById(editedId_) != nullptr)
+    return;
   DirectoryRecord gone{};
   gone.id = editedId_;
   if (page_ != nullptr) platform::PostPrivateMessage(page_, WM_PAGE_NOTIFY, 0, gone);
@@ -170,7 +174,7 @@ void CDirectoryRecordDlg::PasteAll() {
 void CDirectoryRecordDlg::ExportTemplate() {
   const std::u16string path = templatePath ? templatePath() : DirectoryTemplatePath(u"", programFolder);
   std::u16string error;
-  if (!ExportDirectoryTemplate(path, error)) {
+  if (!platform::WaitForWork([&] { return ExportDirectoryTemplate(path, error); })) {
     platform::ShowMessageBox(error, T(20003, u"提示"), platform::kMbOk | platform::kMbIconError);
     return;
   }

@@ -24,7 +24,8 @@ class CDirectoryRecordDlg : public QWidget {
 
   // The entries and the window told about saves and deletes.
   void Attach(CDirectoryIndex* index, QObject* page);
-  // Where the template goes: the desktop, else the program folder.
+  // Where the template goes (DirectoryTemplatePath: the desktop when it
+  // exists, else the program folder's DATA_TEMP).
   std::function<std::u16string()> templatePath;
   std::string programFolder;
 

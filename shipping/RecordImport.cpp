@@ -111,6 +111,7 @@ constexpr int kTextGoodsRefused = 22503;    // %1 row, %2 number, %3 the server'
 constexpr int kTextTransportStop = 22504;   // %1 row, %2 number, %3 the transport code
 constexpr int kTextGoodsLost = 630000;      // %1 row, %2 number, %3 the reason
 constexpr int kTextFeeStop = 22505;         // %1 row, %2 number, %3 the result
+constexpr int kTextTooLong = 22520;         // %1 row, %2 number, %3 the field caption
 
 }  // namespace
 
@@ -425,10 +426,13 @@ RecordImportReport RunFieldUpdate(const FieldUpdateChoice& choice, CImportTable&
       continue;
     }
 
-    // Values of the mapped fields.
+    // Values of the mapped fields.  A receiver text that fits its field in
+    // neither narrow form would go out empty: the row is refused instead
+    // (tooLong names the field).
     std::array<FieldUpdateValue, kFieldUpdateFieldCount> values{};
     std::array<std::u16string, 3> lines;
     std::array<std::string, kFieldUpdateFieldCount> goodsTexts{};
+    int tooLong = 0;
     for (int i = 1; i < kFieldUpdateFieldCount; ++i) {
       if (col(i) <= 0) continue;
       const FieldUpdateField& f = fields[static_cast<size_t>(i)];
@@ -442,8 +446,10 @@ RecordImportReport RunFieldUpdate(const FieldUpdateChoice& choice, CImportTable&
         std::u16string cell = table.CellWide(col(i), 1022);
         TrimW(cell);
         if (!cell.empty()) {
-          v.text = FieldTextFromWide(cell, f.bytes);
+          bool over = false;
+          v.text = FieldTextFromWide(cell, f.bytes, &over);
           v.unicodeSafe = true;
+          if (over && tooLong == 0) tooLong = i;
         }
       } else if (f.kind == FieldKind::Line) {
         std::u16string cell = table.CellWide(col(i), 254);
@@ -469,9 +475,16 @@ RecordImportReport RunFieldUpdate(const FieldUpdateChoice& choice, CImportTable&
         std::u16string address = lines[0];
         if (!lines[1].empty()) address += u"\r\n" + lines[1];
         if (!lines[2].empty()) address += u"\r\n" + lines[2];
-        values[25].text = FieldTextFromWide(address, 254);
+        bool over = false;
+        values[25].text = FieldTextFromWide(address, 254, &over);
         values[25].unicodeSafe = true;
+        if (over && tooLong == 0) tooLong = 25;
       }
+    }
+    if (tooLong) {
+      Refuse(report, RowMessage(kTextTooLong, row, number,
+                                Wide(fields[static_cast<size_t>(tooLong)].header)));
+      continue;
     }
 
     // The SET list.

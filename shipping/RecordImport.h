@@ -183,7 +183,10 @@ struct RecordImportContext {
 inline constexpr int kShortRowLimit = 51;
 
 // The field update over the rows of the table.  Nothing happens (empty
-// report) when the key column or every field column is missing.
+// report) when the key column or every field column is missing.  A receiver
+// text (or the address joined from its lines) that its field cannot hold in
+// either narrow form refuses its row, named by the field's caption; nothing
+// of that row is written.
 RecordImportReport RunFieldUpdate(const FieldUpdateChoice& choice, CImportTable& table,
                                   const RecordImportContext& context);
 

@@ -279,12 +279,19 @@ TEST(SplitGoodsColumns, SeveralRecordsDistributedAndMerged) {
   EXPECT_EQ(out[0].fprice, 0);
   EXPECT_EQ(out[1].fprice, 0);
 
-  // Equal records merge; a zero price takes the merged record's price.
+  // Equal records merge; a price that differs (0 and 20 too) keeps them apart.
   out.clear();
-  ASSERT_TRUE(SplitGoodsColumns(GoodsColumns{"Shoes,Shoes", "2,3", "0,20"}, out));
+  ASSERT_TRUE(SplitGoodsColumns(GoodsColumns{"Shoes,Shoes", "2,3", "20,20"}, out));
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].iquantity, 5);
   EXPECT_DOUBLE_EQ(out[0].fprice, 20);
+  out.clear();
+  ASSERT_TRUE(SplitGoodsColumns(GoodsColumns{"Shoes,Shoes", "2,3", "0,20"}, out));
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].iquantity, 2);
+  EXPECT_DOUBLE_EQ(out[0].fprice, 0);
+  EXPECT_EQ(out[1].iquantity, 3);
+  EXPECT_DOUBLE_EQ(out[1].fprice, 20);
 
   // Different weights keep them apart.
   out.clear();
@@ -303,11 +310,59 @@ TEST(SplitGoodsColumns, SeveralRecordsDistributedAndMerged) {
   ASSERT_EQ(out.size(), 2u);
   EXPECT_NE(Find(out, "B"), nullptr);
 
-  // Merged quantities do not overflow.
+  // A sum beyond the quantity's range keeps the lines apart: no item lost.
   out.clear();
   ASSERT_TRUE(SplitGoodsColumns(GoodsColumns{"A,A", "2147483647,5", ""}, out));
-  ASSERT_EQ(out.size(), 1u);
+  ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0].iquantity, INT32_MAX);
+  EXPECT_EQ(out[1].iquantity, 5);
+}
+
+// Lines of one name merge only when every value of theirs agrees (a merge
+// adds the quantities and keeps the values); what the lines come to is what
+// the sheet's columns come to.
+TEST(SplitGoodsColumns, LinesMergeOnlyWhenEveryValueAgrees) {
+  struct Line {
+    std::string name;
+    int quantity;
+    double price, customs, rate;
+  };
+  struct Case {
+    const char* why;
+    GoodsColumns cols;
+    std::vector<Line> lines;
+    double amount;  // quantity x price over the lines
+  };
+  auto with = [](GoodsColumns c, const char* customs, const char* rates) {
+    if (customs) c.customsValues = customs;
+    if (rates) c.customsRates = rates;
+    return c;
+  };
+  const Case cases[] = {
+      {"prices differ", with({"SHIRT,SHIRT,HAT", "2,3,1", "10,20,5"}, "20,60,5", nullptr),
+       {{"SHIRT", 2, 10, 20, 0}, {"SHIRT", 3, 20, 60, 0}, {"HAT", 1, 5, 5, 0}}, 85.0},
+      {"customs values differ", with({"SHIRT,SHIRT", "2,3", "10,10"}, "20,30", nullptr),
+       {{"SHIRT", 2, 10, 20, 0}, {"SHIRT", 3, 10, 30, 0}}, 50.0},
+      {"customs rates differ", with({"SHIRT,SHIRT", "2,3", "10,10"}, nullptr, "0.05,0.10"),
+       {{"SHIRT", 2, 10, 0, 0.05}, {"SHIRT", 3, 10, 0, 0.10}}, 50.0},
+      {"all alike", with({"SHIRT,HAT,SHIRT", "2,1,3", "10,5,10"}, "7,8,7", "0.05,0.1,0.05"),
+       {{"SHIRT", 5, 10, 7, 0.05}, {"HAT", 1, 5, 8, 0.1}}, 55.0},
+  };
+  for (const Case& c : cases) {
+    std::vector<GoodsRecord> out;
+    ASSERT_TRUE(SplitGoodsColumns(c.cols, out)) << c.why;
+    ASSERT_EQ(c.lines.size(), out.size()) << c.why;
+    double amount = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+      EXPECT_EQ(c.lines[i].name, out[i].cgoods) << c.why << " line " << i;
+      EXPECT_EQ(c.lines[i].quantity, out[i].iquantity) << c.why << " line " << i;
+      EXPECT_DOUBLE_EQ(c.lines[i].price, out[i].fprice) << c.why << " line " << i;
+      EXPECT_DOUBLE_EQ(c.lines[i].customs, out[i].fgcustom) << c.why << " line " << i;
+      EXPECT_DOUBLE_EQ(c.lines[i].rate, out[i].fgcrate) << c.why << " line " << i;
+      amount += out[i].iquantity * out[i].fprice;
+    }
+    EXPECT_DOUBLE_EQ(c.amount, amount) << c.why;
+  }
 }
 
 TEST(SplitGoodsColumns, OneRecord) {

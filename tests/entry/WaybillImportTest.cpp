@@ -472,6 +472,32 @@ TEST_F(WaybillImportRows, NumbersGoodsPaymentAndExtras) {
   EXPECT_NE(std::string::npos, calls[0].find(",'','SZ',0,0,")) << "the station, quoted";
 }
 
+// Lines of one name with other prices stay apart: the waybill's unit price
+// and the goods rows come to the sheet's 85.00, not the first line's price
+// times the summed quantity.
+TEST_F(WaybillImportRows, GoodsLinesOfOneNameKeepTheirPrices) {
+  setup_.mapping.columns[31] = 11;  // K: customs values
+  const ImportReport r = Run({
+      {u"BR7700001", u"美国", u"DHL", u"2", u"SHIRT,SHIRT,HAT", u"2,3,1", u"10,20,5", u"", u"", u"",
+       u"20,60,5"},
+  });
+  EXPECT_EQ(1, r.saved);
+  ASSERT_EQ(1u, saved_.size());
+  const WaybillRecord& w = saved_[0].waybill;
+  EXPECT_EQ(6, w.iQuantity);
+  EXPECT_EQ(1416, w.iPrice);  // 85.00 / 6 in hundredths
+  EXPECT_EQ("2,3,1", FixedText(w.cTransNote));
+  const auto goods = link_.StartingWith("INSERT INTO brantle.dbo.client_rec_goods");
+  ASSERT_EQ(1u, goods.size());
+  EXPECT_EQ(
+      "INSERT INTO brantle.dbo.client_rec_goods(wpos,irid,cgoods,cunit,iquantity,fprice,"
+      "cgoodsa,cgcodea,cgcodeb,cgcodec,fgcustom,fgcrate,fgweight) "
+      "select 0,900,'SHIRT','',2,10.00,'','','','',20.00,0.0000,0.000 "
+      "union all select 1,900,'SHIRT','',3,20.00,'','','','',60.00,0.0000,0.000 "
+      "union all select 2,900,'HAT','',1,5.00,'','','','',5.00,0.0000,0.000 ",
+      goods[0]);
+}
+
 TEST_F(WaybillImportRows, RefusalsAndTheTrailingCount) {
   link_.numbers = {};  // the server gives no numbers
   std::vector<std::vector<std::u16string>> rows = {

@@ -6,7 +6,10 @@
 
 #include <QString>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -272,10 +275,72 @@ TEST_F(Rules, AnUnknownKindLeavesTheWaybillAndAFailedKindChangeIsListed) {
   EXPECT_EQ(u"Row 2 C1: the service kind IMP75B was not written.\r\n", f.failures);
 }
 
+// A cell its field cannot hold, as GBK or in the "?B?" form, would go out
+// as '': its row is listed as failed with the column's header and nothing
+// of it is sent.  A text that just fits goes out whole.
+TEST_F(Rules, ACellTooLongForItsFieldRefusesItsRowAndNothingOfItIsSent) {
+  const std::u16string event128(128, u'运');  // 256 bytes
+  const std::u16string event127(127, u'运');  // 254 bytes: fits
+  const std::u16string place128(128, u'深');
+  RecordingLink rec;
+  rec.answers = {{"A1", {0, 11}}, {"A2", {0, 12}}, {"A3", {0, 13}}};
+  CMemoryImportTable table(Rows{{u"A1", u"", u"", event128},
+                                {u"A2", u"", u"", event127},
+                                {u"A3", u"", place128, u"x"}},
+                           false);
+  TrackSettings s{u"2026-12-11 10:30", u"", u"", 0, 0, 0};
+  const ImportReport r = RunTrackRows(table, {1, 2, 3, 4}, s, rec.Link());
+  EXPECT_EQ(2, r.refused);
+  EXPECT_EQ(W("Row 2: A1, the 详细信息 cell is too long for its field; the row was not sent\r\n"
+              "Row 4: A3, the 服务地点 cell is too long for its field; the row was not sent\r\n"),
+            r.failures);
+  ASSERT_EQ(1u, r.stored.size());
+  EXPECT_EQ(u"A2", r.stored[0].number);
+  EXPECT_EQ(event127, r.stored[0].eventText);
+  ASSERT_EQ(1u, rec.sent.size());
+  EXPECT_NE(std::string::npos, rec.sent[0].find("'" + GbkFromWide(event127) + "','admin'"));
+
+  // Page 6: the reference is held in 30 bytes, the service kind in 15.
+  const std::u16string ref32 = u"ORDER-0123456789-0123456789-ABCD";
+  const std::u16string ref30 = ref32.substr(0, 30);
+  RecordingLink transfer;
+  transfer.answers = {{"B1", {0, 21}}, {"B2", {0, 22}}, {"B3", {0, 23}}, {"B4", {0, 24}}};
+  CMemoryImportTable sheet(Rows{{u"B1", u"T1", u"", u"", u"", ref32, u""},
+                                {u"B2", u"T2", u"", u"", u"", ref30, u""},
+                                {u"B3", u"T3", u"", u"", u"", u"", u"ABCDEFGHIJKLMNOP"},
+                                {u"B4", u"T4", u"", u"", event128, u"", u""}},
+                           false);
+  TransferSettings t{u"2026-12-11 10:30", u"", u"", 0, 0, false};
+  const ImportReport f = RunTransferRows(sheet, {1, 2, 3, 4, 5, 6, 7}, t, transfer.Link());
+  EXPECT_EQ(3, f.refused);
+  EXPECT_EQ(W("Row 2: B1, the 参考号 cell is too long for its field; the row was not sent\r\n"
+              "Row 4: B3, the 快递类别 cell is too long for its field; the row was not sent\r\n"
+              "Row 5: B4, the 详细信息 cell is too long for its field; the row was not sent\r\n"),
+            f.failures);
+  ASSERT_EQ(1u, f.stored.size());
+  EXPECT_EQ(ref30, f.stored[0].reference);
+  ASSERT_EQ(1u, transfer.sent.size());
+  EXPECT_NE(std::string::npos, transfer.sent[0].find("_add_excel_no_r(?,1,'B2','T2'"));
+  EXPECT_NE(std::string::npos, transfer.sent[0].find(",0,0,'ORDER-0123456789-0123456789-AB')}"));
+}
+
+// The desktop when it is a folder that exists; else (none known, or a
+// desktop folder the machine does not have) DATA_TEMP of the program
+// folder, made when missing.
 TEST_F(Rules, TheTemplateGoesToTheDesktopElseToDataTemp) {
-  EXPECT_EQ(u"/home/op/Desktop/Fmt_Import_No.xls", TemplatePath(u"/home/op/Desktop", u"/opt/brantle/"));
-  EXPECT_EQ(u"/opt/brantle/DATA_TEMP/Fmt_Import_No.xls", TemplatePath(u"", u"/opt/brantle/"));
-  EXPECT_EQ(u"/opt/brantle/DATA_TEMP/Fmt_Import_No.xls", TemplatePath(u"", u"/opt/brantle"));
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("brantle_template_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "Desktop");
+  const std::u16string program = (root / "prog").u16string();
+  const std::u16string inTemp = (root / "prog" / "DATA_TEMP" / "Fmt_Import_No.xls").u16string();
+  EXPECT_EQ((root / "Desktop" / "Fmt_Import_No.xls").u16string(),
+            TemplatePath((root / "Desktop").u16string() + u"/", program + u"/"));
+  EXPECT_EQ(inTemp, TemplatePath(u"", program + u"/"));
+  EXPECT_EQ(inTemp, TemplatePath(u"", program));
+  EXPECT_EQ(inTemp, TemplatePath((root / "NoDesktop").u16string(), program));
+  EXPECT_TRUE(fs::is_directory(root / "prog" / "DATA_TEMP"));
+  fs::remove_all(root);
 }
 
 TEST_F(Rules, TheSummaryCountsStoredRefusedAndSkippedRows) {

@@ -22,6 +22,7 @@
 #include "platform/MessageBox.h"
 #include "refdata/MappedRecordFile.h"
 #include "refdata/RecordStores.h"
+#include "tests/FileSizeLimit.h"
 #include "tests/TempFolder.h"
 
 namespace {
@@ -420,33 +421,7 @@ TEST_F(RecordStoreTest, StoresFixTheirRecordSizes) {
   EXPECT_TRUE(FlushRecordFiles(inputs, goods, pieces, directory));
 }
 
-// While alive, no file of this process may grow beyond `bytes`: a write or
-// an allocation past it fails with EFBIG (SIGXFSZ is ignored meanwhile), as
-// on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGXFSZ, &ignore, &savedAction_);
-    struct rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ok_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    ::sigaction(SIGXFSZ, &savedAction_, nullptr);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  struct rlimit saved_ {};
-  struct sigaction savedAction_ {};
-  bool ok_ = false;
-};
+using testsupport::FileSizeLimit;
 
 // A change whose remap cannot grow the file is reported as failed, and the
 // store is closed with the reason; what was written before is on disk.
@@ -481,6 +456,11 @@ TEST_F(RecordStoreTest, ChangeWhoseRemapFailsReportsTheFailure) {
       FileSizeLimit limit(fs::file_size(path));
       ASSERT_TRUE(limit.ok());
       EXPECT_EQ(c.change(store), 0);
+      // Opened again while still no room can be made: the file is mapped as
+      // it stands, with every record it holds.
+      CPieceWeightTable reopened;
+      EXPECT_EQ(reopened.Open(path), c.countAfter);
+      if (c.countAfter > 0) EXPECT_NE(reopened.GetAt(c.countAfter - 1), nullptr);
     }
     EXPECT_FALSE(store.IsOpen());
     EXPECT_EQ(store.GetCount(), 0);

@@ -24,6 +24,7 @@
 #include "shipping/DirectoryPage.h"
 #include "shipping/DirectoryRecordDlg.h"
 #include "tests/FileChooserListing.h"
+#include "tests/FileSizeLimit.h"
 #include "tests/QtTestSupport.h"
 #include "ui/ViewHost.h"
 #include "tests/TempFolder.h"
@@ -186,6 +187,25 @@ TEST_F(DirectoryTest, ImportReadsByHeadingsAndReportsRefusedRows) {
   MapSheet missing;
   missing.Row(1, {u"姓名", u"电话"});
   EXPECT_FALSE(ImportDirectorySheet(index_, missing, nullptr).headingsFound);
+}
+
+// A cell longer than its field is refused by the field's check, named in
+// the report: never stored as an empty field, and a long name never reads
+// as the empty name that ends the import.
+TEST_F(DirectoryTest, ALongCellRefusesItsRowByName) {
+  MapSheet sheet;
+  sheet.Row(1, {u"姓名", u"电话", u"地址", u"备注"});
+  sheet.Row(2, {u"甲", u"301", u"Road 1", std::u16string(255, u'm')});
+  // Rows 3 to 10 empty; an empty name after row 10 would end the import.
+  sheet.Row(11, {std::u16string(255, u'n'), u"311", u"Road 11", u""});
+  sheet.Row(12, {u"乙", u"312", u"Road 12", u"ok"});
+  const DirectoryImportResult r = ImportDirectorySheet(index_, sheet, nullptr);
+  EXPECT_EQ(1, r.written);
+  EXPECT_EQ(2, r.refused);
+  EXPECT_EQ(u"第    2 行,[备注]超过 254 字符。\r\n第   11 行,[姓名]超过 30 字符。\r\n", r.report);
+  EXPECT_EQ(nullptr, index_.FindByName(GbkFromWide(u"甲")));
+  ASSERT_NE(nullptr, index_.FindByName(GbkFromWide(u"乙")));
+  EXPECT_STREQ("ok", index_.FindByName(GbkFromWide(u"乙"))->memo);
 }
 
 // Codes are lower-cased letter by letter: a double-byte character stays
@@ -384,6 +404,63 @@ TEST_F(DirectoryPageTest, OperatorAddsEditsAndDeletesEntries) {
   page_->OnDelete();
   EXPECT_EQ(0, page_->grid->RowCount());
   EXPECT_EQ(0, table_.GetCount());
+}
+
+// A deletion whose store cannot be mapped again (the disk full when the
+// store must make room) is told with text 21400; the store is opened again
+// from its file, so the page lists what the file holds instead of an empty
+// directory.  Both delete commands: the selected rows and the form's entry.
+TEST_F(DirectoryPageTest, ADeletionTheStoreCannotTakeIsToldAndTheEntriesStayListed) {
+  const std::u16string failed = AppLanguage().Text(21400);
+  const std::u16string failedHead = failed.substr(0, failed.find(u'%'));
+  for (const bool fromForm : {false, true}) {
+    SCOPED_TRACE(fromForm ? "the form's entry" : "the selected rows");
+    table_.Close();
+    std::filesystem::remove(folder_ / "rsdata.dat");
+    ASSERT_EQ(0, index_.Load(folder_ / "rsdata.dat"));
+    for (int k = 0; k < 495; ++k) {
+      const std::u16string n = WideFromGbk(std::to_string(k));
+      ASSERT_GT(Save(-1, Texts(u"", u"Name " + n, u"3" + n, u"Street " + n)), 0);
+    }
+    // The next change is the one that maps the store again, with room for
+    // 500 more entries the file cannot take.
+    while (table_.ChangeCounter() < CMappedRecordFile::kRemapChanges - 1) ASSERT_EQ(1, table_.Touch());
+    Build("00");
+    ASSERT_EQ(495, page_->grid->RowCount());
+    const int32_t first = page_->grid->GetRowId(0);
+    boxes_.Clear();
+    boxes_.QueueAnswer(platform::kIdYes);
+    {
+      testsupport::FileSizeLimit full(std::filesystem::file_size(folder_ / "rsdata.dat"));
+      ASSERT_TRUE(full.ok());
+      if (fromForm) {
+        page_->OnRowDoubleClick(0);
+        ASSERT_EQ(first, page_->Form()->EditedId());
+      } else {
+        page_->ShowListMode(1);
+        page_->grid->SetRowSelected(0, true, false);
+      }
+      page_->OnDelete();
+    }
+    ASSERT_EQ(2u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());  // the question, the failure
+    EXPECT_EQ(0u, boxes_.LastText().rfind(failedHead, 0)) << Utf8FromWide(boxes_.LastText());
+    EXPECT_NE(std::u16string::npos, boxes_.LastText().find(u"rsdata.dat"));
+    // The removal reached the file before the room could not be made: the
+    // other 494 entries are in the store and in the list.
+    ASSERT_TRUE(table_.IsOpen());
+    EXPECT_EQ(494, table_.GetCount());
+    EXPECT_EQ(nullptr, table_.FindById(first));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return page_->grid->RowCount() == 494; }));
+    EXPECT_EQ(u"Name 1", page_->grid->CellText(0, 2));
+    EXPECT_EQ(u"Name 494", page_->grid->CellText(493, 2));
+    EXPECT_NE(nullptr, index_.FindByName("Name 494"));
+    // With room on the disk again the store takes changes as before.
+    boxes_.Clear();
+    EXPECT_GT(Save(-1, Texts(u"", u"After", u"9999", u"Street after")), 0);
+    EXPECT_EQ(0u, boxes_.Count());
+    EXPECT_EQ(495, table_.GetCount());
+    page_.reset();
+  }
 }
 
 TEST_F(DirectoryPageTest, CopyAllAndPasteAllKeepTheCodeOut) {

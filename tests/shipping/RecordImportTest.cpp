@@ -270,6 +270,38 @@ TEST_F(RecordImportTest, AddressLinesJoinOnlyWhenTheAddressIsEmpty) {
   EXPECT_EQ("UPDATE brantle.dbo.client_rec SET caddr='Main St' WHERE irid=2", link_.sent[1]);
 }
 
+// A receiver text its field cannot hold, in GBK or in the "?B?" form,
+// refuses its row with the field's caption, with and without the overwrite
+// option: nothing of that row is sent, never an empty text in its place.
+TEST_F(RecordImportTest, AReceiverTextTooLongForItsFieldRefusesItsRow) {
+  const std::u16string name40(40, u'张');       // 80 bytes: over creceiver's 62 either way
+  const std::u16string line100(100, u'路');     // two lines: over caddr's 254 either way
+  for (const bool overwrite : {false, true}) {
+    SCOPED_TRACE(overwrite ? "overwrite" : "keep");
+    link_.sent.clear();
+    link_.ids = {{"BR10000001", 1}, {"BR10000002", 2}, {"BR10000003", 3}};
+    CMemoryImportTable table({{u"BR10000001", name40, u"L1", u""},
+                              {u"BR10000002", W("李四"), line100, line100},
+                              {u"BR10000003", W("王五"), u"L1", u""}},
+                             false);
+    FieldUpdateChoice choice = Choice({W("运单号"), W("收件人"), W("收件地址1"), W("收件地址2")});
+    choice.overwrite = overwrite;
+    const RecordImportReport r = RunFieldUpdate(choice, table, context_);
+    EXPECT_EQ(1, r.updated);
+    EXPECT_EQ(2, r.errors);
+    EXPECT_EQ(std::vector<int32_t>{3}, r.changedIds);
+    EXPECT_EQ(W("\r\nRow 2 BR10000001: the 收件人 cell is too long for its field; the row was not "
+                "updated.\r\nRow 3 BR10000002: the 收件地址 cell is too long for its field; the row "
+                "was not updated."),
+              r.log);
+    ASSERT_EQ(2u, link_.sent.size());
+    EXPECT_EQ("UPDATE brantle.dbo.client_rec SET creceiver='" + G("王五") +
+                  "',caddr='L1' WHERE irid=3",
+              link_.sent[0]);
+    EXPECT_EQ(0u, link_.sent[1].rfind("{CALL brantle.dbo.cp_sys_log_add(", 0));
+  }
+}
+
 TEST_F(RecordImportTest, SeveralGoodsItemsReplaceTheGoodsLinesByADeleteThenAnInsert) {
   link_.ids = {{"BR10000001", 1}, {"BR10000002", 2}};
   CMemoryImportTable table({{u"BR10000001", u"Cap,T'shirt", u"1,2", u"3.5,4"},
