@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <set>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
@@ -1226,6 +1227,8 @@ std::string Service::Sql(const Request& req, bool readOnly) {
 
   std::string utf8;
   if (!Utf8FromGbk(raw, utf8)) return Fail(rc::kUnsupportedSql, "SQL text is not GBK");
+  if (!options_.failQueryFor.empty() && std::regex_search(utf8, std::regex(options_.failQueryFor)))
+    return Fail(rc::kSqlFailed, "refused for the test (--fail-query-for)");
   std::optional<Statement> prepared;
   Database::ClientSqlScope policy(*db_);
   // A text of a form seen before runs as that form's statement with its

@@ -66,6 +66,11 @@ struct ServiceOptions {
   // Testing aid: a query whose text holds this (not empty) is answered with
   // its row count but without its list.
   std::string listlessFor;
+  // Testing aid: a query whose text this regular expression (not empty)
+  // finds fails as a statement the server could not run, so a later page
+  // of a list can be made to fail (its text carries the condition that
+  // asks on from a record id).
+  std::string failQueryFor;
   // Unix time for sessions and login stamps; empty: the system clock.
   std::function<int64_t()> clock;
 };

@@ -51,7 +51,7 @@ static void Usage() {
   std::cerr << "usage: brantle-server [--port N] [--db FILE] [--lang DIR] [--endpoint PATH]\n"
                "                      [--session-seconds N] [--clock-skew N] [--page-rows N]\n"
                "                      [--record-cut-bytes N]\n"
-               "                      [--list-less-for TEXT]\n"
+               "                      [--list-less-for TEXT] [--fail-query-for REGEX]\n"
                "                      [--reply-delay-ms N] [--reply-delay-for NAME[,NAME...]]\n"
                "                      [--proc-pause-ms N --proc-pause-for NAME[,NAME...]\n"
                "                       [--proc-pause-at write|commit]]\n";
@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
     else if (a == "--record-cut-bytes")
       options.recordCutBytes = std::strtoul(value().c_str(), nullptr, 10);
     else if (a == "--list-less-for") options.listlessFor = value();
+    else if (a == "--fail-query-for") options.failQueryFor = value();
     else if (a == "--reply-delay-ms")
       replyDelay.delay = std::chrono::milliseconds(std::atoi(value().c_str()));
     else if (a == "--reply-delay-for") {

@@ -68,30 +68,30 @@ std::string Cells(const std::u16string& file) {
 
 }  // namespace
 
-class SettlementWorkbookOffice : public testsupport::StandInLinkSuite<SettlementWorkbookOffice> {
- public:
-  static constexpr const char* kRootName = "brantle-statement-workbook";
-
+// Page 5 with its statement template on a stand-in of the suite's own
+// (Suite gives its options).
+template <typename Suite>
+class StatementWorkbookFixture : public testsupport::StandInLinkSuite<Suite> {
  protected:
   void SetUp() override {
     shelltest::LoadProgramLanguage("00");
-    ASSERT_NO_FATAL_FAILURE(OpenLink("00", "PC-WB"));
-    ASSERT_GT(link_.Login(u"admin", u"admin123", 0), 0);
+    ASSERT_NO_FATAL_FAILURE(this->OpenLink("00", "PC-WB"));
+    ASSERT_GT(this->link_.Login(u"admin", u"admin123", 0), 0);
     catalog_.Build(AppLanguage());
-    host_.link = &link_;
+    host_.link = &this->link_;
     customer_.id = 1;
     customer_.unitName = GbkFromWide(u"深圳华南贸易有限公司");
     customer_.account = "C001";
     customer_.taxNumber = "91440300MA5XXXXX1";
     customer_.phone = "0755-88880001";
-    ASSERT_EQ(model_.Fetch(link_, folder_.string() + "/"), 1);
+    ASSERT_EQ(model_.Fetch(this->link_, this->folder_.string() + "/"), 1);
 
     page_.host = &host_;
     page_.index = 5;
     page_.catalog = &catalog_;
     page_.clientDetail = [this](int32_t) { return &customer_; };
     page_.statementTemplate = [this] { return &model_; };
-    page_.workbookFolder = (folder_ / "DATA_TEMP").string() + "/";
+    page_.workbookFolder = (this->folder_ / "DATA_TEMP").string() + "/";
     page_.now = [] { return int64_t{1767960000}; };  // 2026-01-09
     page_.openFile = [this](const std::u16string& file) {
       opened_.push_back(file);
@@ -113,7 +113,7 @@ class SettlementWorkbookOffice : public testsupport::StandInLinkSuite<Settlement
 
   void Exec(const std::string& sql) {
     sqlite3* db = nullptr;
-    ASSERT_EQ(SQLITE_OK, sqlite3_open(server_->Database().c_str(), &db));
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(this->server_->Database().c_str(), &db));
     sqlite3_busy_timeout(db, 5000);
     EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr)) << sqlite3_errmsg(db);
     sqlite3_close(db);
@@ -126,6 +126,11 @@ class SettlementWorkbookOffice : public testsupport::StandInLinkSuite<Settlement
   CSettlementPage page_;
   std::vector<std::u16string> opened_;
   bool openable_ = true;
+};
+
+class SettlementWorkbookOffice : public StatementWorkbookFixture<SettlementWorkbookOffice> {
+ public:
+  static constexpr const char* kRootName = "brantle-statement-workbook";
 };
 
 TEST_F(SettlementWorkbookOffice, TheStatementWorkbookHoldsEveryColumn) {
@@ -194,4 +199,32 @@ TEST_F(SettlementWorkbookOffice, AStatementWhoseBalanceCannotBeReadShowsNone) {
   ASSERT_GE(boxes_.Count(), 2u);
   EXPECT_EQ(boxes_.Messages()[0].text, opened_[1]);
   EXPECT_EQ(boxes_.LastText(), AppLanguage().Text(kStatementWithoutBalanceText));
+}
+
+// A stand-in that sends at most five rows a reply and refuses every later
+// page of a list (its text asks on from a record id).
+class SettlementWorkbookCutOffice : public StatementWorkbookFixture<SettlementWorkbookCutOffice> {
+ public:
+  static constexpr const char* kRootName = "brantle-statement-workbook-cut";
+  static std::vector<std::string> StandInOptions() {
+    return {"--page-rows", "5", "--fail-query-for", " AND a\\.irid>[1-9]"};
+  }
+};
+
+// A statement whose later pages failed is shown as far as it came and said
+// to stop short; its workbook, whose rows and totals would be those of part
+// of the statement, is refused with the same text and nothing is written.
+TEST_F(SettlementWorkbookCutOffice, AStatementThatStopsShortWritesNoWorkbook) {
+  ASSERT_TRUE(RunMarch(customer_));
+  ASSERT_EQ(boxes_.Count(), 1u);
+  const std::u16string cut = AppLanguage().TextWithNumber(kListIncompleteText, 5);
+  EXPECT_EQ(boxes_.LastText(), cut);
+  EXPECT_EQ(page_.grid->RowCount(), 6) << "five rows and the totals row";
+  boxes_.Clear();
+  page_.OnPrintInvoice(0);
+  ASSERT_EQ(boxes_.Count(), 1u) << Utf8FromWide(boxes_.Messages()[0].text);
+  EXPECT_EQ(boxes_.LastText(), cut);
+  EXPECT_TRUE(opened_.empty());
+  std::error_code ec;
+  EXPECT_TRUE(!fs::exists(page_.workbookFolder, ec) || fs::is_empty(page_.workbookFolder, ec));
 }
