@@ -184,6 +184,7 @@ void CBagSealDlg::ClearForm() {
   audit_ = {};
   totals_ = {};
   itemsWhole_ = false;
+  itemsCut_ = false;
   ShowStatus(400000, kGreen, 0);
   head_.weightLine->setText("-- ??? --");
   head_.itemsHeader->setText(ToQString(With(370021, u"0")));
@@ -254,6 +255,7 @@ int CBagSealDlg::LoadBag(int32_t bagId) {
     for (const bagging::BagItemRow& row : load.rows) bagging::AppendBagItemRow(*head_.grid, row);
     totals_ = load.totals;
     itemsWhole_ = load.outcome.complete;
+    itemsCut_ = !itemsWhole_;
     ShowTotals();
     // A list that did not come whole is said, never shown as the bag's.
     if (!itemsWhole_) Show(bagging::IncompleteListText(load.rows.size()));
@@ -354,6 +356,12 @@ int CBagSealDlg::PrintLabels() {
   if (!BoxNamesLoadedBag()) return 0;
   bagging::BagHeaderFields measures;
   if (!bagform::ReadMeasures(head_, measures)) return 0;
+  // The label's piece count is the item list's: none from a list that
+  // stopped short.
+  if (itemsCut_) {
+    Show(bagging::IncompleteListText(static_cast<size_t>(head_.grid->RowCount())));
+    return 0;
+  }
   return printLabels ? printLabels(LabelSources(), secondLabel_->isChecked()) : 0;
 }
 

@@ -138,6 +138,9 @@ class CBagSealDlg : public QWidget {
   bagging::BagTotals totals_;
   // The items came whole: their sums may become the bag's weight.
   bool itemsWhole_ = false;
+  // The item list was read and stopped short (not so with the skip-items
+  // box on, where no list is read and the labels count none).
+  bool itemsCut_ = false;
   std::string lastSql_;
   int requests_ = 0;
   int lastSent_ = 0;  // the link's result of the last query

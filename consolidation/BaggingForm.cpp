@@ -798,6 +798,12 @@ void CBaggingDlg::OpenPicker() {
 
 int CBaggingDlg::PrintBagLabels() {
   if (bagId_ < 1 || head_.number->text().trimmed().isEmpty()) return 0;
+  // The label's piece count is the item list's: none from a list that
+  // stopped short.
+  if (!itemsWhole_) {
+    Show(bagging::IncompleteListText(static_cast<size_t>(head_.grid->RowCount())));
+    return 0;
+  }
   bagging::BagHeaderFields measures;
   if (!bagform::ReadMeasures(head_, measures)) return 0;
   return printLabels ? printLabels(*this) : 0;

@@ -789,6 +789,15 @@ TEST_F(BagSealPage, WeightCaptionTakesOnlyAWholeItemList) {
     EXPECT_EQ(form_->WeightEdit()->text(), "2.500");
     QTest::mouseClick(form_->WeightCaption(), Qt::LeftButton);
     EXPECT_EQ(form_->WeightEdit()->text(), "2.500");
+    // The labels count the list's pieces: none printed from a list cut
+    // short; with no list read (skip-items) they print as they are.
+    int printed = 0;
+    form_->printLabels = [&printed](const BagLabelSources&, bool) { return ++printed; };
+    boxes_.Clear();
+    EXPECT_EQ(form_->PrintLabels(), c.skipItems ? 1 : 0);
+    EXPECT_EQ(printed, c.skipItems ? 1 : 0);
+    EXPECT_EQ(boxes_.LastText(), c.skipItems ? u"" : bagging::IncompleteListText(0));
+    form_->printLabels = nullptr;
     Ctrl(form_->WeightEdit(), Qt::Key_S);
     EXPECT_EQ(State(38001), 1);
     EXPECT_DOUBLE_EQ(Number("SELECT fweight*1000 FROM client_rec_xbag WHERE ixid=38001"), 2500);

@@ -628,6 +628,13 @@ TEST_F(BaggingPage, WeightCaptionTakesOnlyAWholeItemList) {
   QTest::mouseClick(form_->WeightCaption(), Qt::LeftButton);
   EXPECT_EQ("14.000", form_->WeightEdit()->text().toStdString());
   SaveScreenshot("bagging_weight_caption_cut_en");
+  // Nor do its labels, whose piece count is the list's.
+  int printed = 0;
+  form_->printLabels = [&printed](CBaggingDlg&) { return ++printed; };
+  boxes_.Clear();
+  EXPECT_EQ(0, form_->PrintBagLabels());
+  EXPECT_EQ(0, printed);
+  EXPECT_EQ(bagging::IncompleteListText(2), boxes_.LastText());
   ASSERT_EQ(1, form_->SaveBag()) << Utf8(boxes_.LastText());
   EXPECT_EQ(14000, NumberOf("SELECT CAST(round(fweight*1000) AS INTEGER) FROM brantle.dbo.client_rec_xbag "
                             "WHERE ixid=70001"));
@@ -640,6 +647,8 @@ TEST_F(BaggingPage, WeightCaptionTakesOnlyAWholeItemList) {
   EXPECT_TRUE(form_->ItemsWhole());
   QTest::mouseClick(form_->WeightCaption(), Qt::LeftButton);
   EXPECT_EQ("7.500", form_->WeightEdit()->text().toStdString());
+  EXPECT_EQ(1, form_->PrintBagLabels());
+  EXPECT_EQ(1, printed);
 }
 
 // A number list (↓.№) whose waybills the server sends one to a reply: every
