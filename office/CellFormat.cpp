@@ -70,13 +70,6 @@ int ExcelColumnNumber(std::string_view text) {
   return number;
 }
 
-bool NeedsTextApostrophe(std::u16string_view text) {
-  if (text.empty()) return false;
-  char16_t c = text[0];
-  return c == u'\'' || c == u'*' || c == u'+' || c == u'-' || c == u'/' || c == u'=' ||
-         (c >= u'0' && c <= u'9');
-}
-
 namespace {
 
 // Digits in any script the sheet's number reading may take, and the Chinese

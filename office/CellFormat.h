@@ -17,11 +17,6 @@ std::string ExcelCellAddress(int row, int column);
 // (names) or any other text.
 int ExcelColumnNumber(std::string_view text);
 
-// True when a text written as a cell text needs the apostrophe in front so
-// that the sheet keeps it as text: it begins with an apostrophe, an asterisk,
-// a plus or minus sign, a slash, a digit or an equals sign.
-bool NeedsTextApostrophe(std::u16string_view text);
-
 // True when the sheet keeps the text, typed into a cell, as exactly this
 // text: nothing in it can be read as a number, date, time, percentage,
 // truth value, error value or formula.  A text passes when it is empty, or

@@ -13,14 +13,6 @@
 #include "common/HtmlText.h"
 #include "common/TextCodec.h"
 
-std::u16string DigitText(std::string_view gbk) {
-  size_t nul = gbk.find('\0');
-  if (nul != std::string_view::npos) gbk = gbk.substr(0, nul);
-  if (gbk.empty()) return {};
-  if (IsNumberText(gbk)) return u"'" + WideFromGbk(gbk);
-  return WideFromGbk(gbk);
-}
-
 std::u16string Decoded(std::string_view gbk) {
   size_t nul = gbk.find('\0');
   if (nul != std::string_view::npos) gbk = gbk.substr(0, nul);

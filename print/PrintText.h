@@ -13,10 +13,6 @@
 
 #include "common/Utf16FromGbk.h"
 
-// "'" + text for a non-empty text of digits, '+', '-' and '.' (so the sheet
-// keeps it as text), the text itself otherwise; both as UTF-16.
-std::u16string DigitText(std::string_view gbk);
-
 template <size_t N>
 std::string_view F(const char (&field)[N]) {
   return std::string_view(field, strnlen(field, N));

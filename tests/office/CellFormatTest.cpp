@@ -34,13 +34,6 @@ TEST(CellAddressTest, AddressAndColumnNumberAgree) {
   }
 }
 
-TEST(CellTextRuleTest, ApostropheBeforeTextsReadAsNumbersOrFormulas) {
-  for (const char16_t* text : {u"=SUM(A1)", u"'quoted", u"*", u"+86", u"-1", u"/x", u"0012", u"9"})
-    EXPECT_TRUE(NeedsTextApostrophe(text)) << std::string(text, text + 1);
-  for (const char16_t* text : {u"abc", u"", u" 12", u"中文", u"(5)", u"TRUE"})
-    EXPECT_FALSE(NeedsTextApostrophe(text));
-}
-
 TEST(CellTextRuleTest, ColumnWidthInCharacters) {
   EXPECT_EQ(ColumnWidthCharacters(60), 8);
   EXPECT_EQ(ColumnWidthCharacters(64), 8);

@@ -103,13 +103,6 @@ TEST(AddressLinesTest, PrintValuesSplitTheDecodedAddress) {
   }
 }
 
-TEST(DigitTextTest, OnlyNumberTextsGetTheApostrophe) {
-  EXPECT_EQ(DigitText("13800138000"), u"'13800138000");
-  EXPECT_EQ(DigitText("+1-555.0"), u"'+1-555.0");
-  EXPECT_EQ(DigitText("555 0100"), u"555 0100");
-  EXPECT_EQ(DigitText(""), u"");
-}
-
 TEST(InvoiceCellMapTest, ParsesCellLines) {
   CInvoiceCellMap map;
   map.ParseLine(Gbk("收件人姓名=B7"));
