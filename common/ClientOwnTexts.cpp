@@ -42,6 +42,8 @@ constexpr ClientOwnText kTexts[] = {
      u"The office suite failed to place the picture. %1"},
     {20947, u"办公软件打印时出错。%1",
      u"The office suite failed to print. %1"},
+    {20948, u"办公软件的配置文件夹%1无法建立。",
+     u"The office suite's profile folder %1 cannot be made."},
     {20960, u"文件%1不是本程序的记录文件，没有打开。",
      u"The file %1 is not a record file of this program; it was not opened."},
     {20961, u"文件%1已损坏：文件头中的记录数%2与文件长度不符，没有打开。请保留该文件并联系管理员。",

@@ -56,11 +56,11 @@
 #include <com/sun/star/util/XNumberFormats.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 #include <com/sun/star/view/XPrintable.hpp>
-#include <osl/file.hxx>
 #include <rtl/ustring.hxx>
 
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
+#include "office/FileUrl.h"
 #include "office/OfficeUno.h"
 #include "platform/MessageBox.h"
 
@@ -111,15 +111,10 @@ std::filesystem::path PathOf(std::u16string_view file) {
   return std::filesystem::path(std::u16string(file));
 }
 
+// Every path reaches the suite through the one conversion its profile
+// folder takes too.
 rtl::OUString UrlOf(const std::filesystem::path& path) {
-  std::error_code ec;
-  auto absolute = std::filesystem::absolute(path, ec);
-  auto utf8 = (ec ? path : absolute).u8string();
-  rtl::OUString system(reinterpret_cast<const char*>(utf8.data()),
-                       static_cast<sal_Int32>(utf8.size()), RTL_TEXTENCODING_UTF8);
-  rtl::OUString url;
-  osl::FileBase::getFileURLFromSystemPath(system, url);
-  return url;
+  return rtl::OUString::createFromAscii(FileUrl(path).c_str());
 }
 
 css::beans::PropertyValue Prop(const char* name, const Any& value) {
@@ -178,6 +173,17 @@ std::u16string LangTextWith(int id, std::u16string_view value) {
   std::u16string text = AppLanguage().TextWithString(id, value);
   if (value.empty()) {
     while (!text.empty() && text.back() == u' ') text.pop_back();
+  }
+  return text;
+}
+
+// Text 20035, and on a line of its own why the suite did not start (its
+// profile folder, its program, its own end) when that is known.
+std::u16string NotStartedText(const std::string& why) {
+  std::u16string text = LangText(kTextSuiteNotAvailable);
+  if (!why.empty()) {
+    const rtl::OUString reason = rtl::OStringToOUString(why.c_str(), RTL_TEXTENCODING_UTF8);
+    text += u"\r\n" + U16(reason);
   }
   return text;
 }
@@ -507,10 +513,10 @@ int CExcelSession::Create(std::u16string_view sheetName, std::u16string_view out
   impl_->suite = office::detail::AcquireSuite(&why);
   if (!impl_->suite.desktop.is()) {
     if (fromData) {
-      platform::ShowMessageBox(LangText(kTextSuiteNotAvailable), u"",
+      platform::ShowMessageBox(NotStartedText(why), u"",
                                platform::kMbOk | platform::kMbIconError);
     } else {
-      Fail(LangText(kTextSuiteNotAvailable));
+      Fail(NotStartedText(why));
     }
     impl_->Release();
     return 0;
@@ -574,9 +580,10 @@ int CExcelSession::OpenForReading(std::u16string_view file) {
     Fail(LangText(kTextWorkbookMissing));
     return 0;
   }
-  impl_->suite = office::detail::AcquireSuite();
+  std::string why;
+  impl_->suite = office::detail::AcquireSuite(&why);
   if (!impl_->suite.desktop.is()) {
-    Fail(LangText(kTextSuiteNotAvailable));
+    Fail(NotStartedText(why));
     impl_->Release();
     return 0;
   }

@@ -7,7 +7,9 @@
 // Rows and columns count from 1.  File names are UTF-16 texts.  Every failure
 // of the suite is caught here: calls with a result give 0, the others leave
 // the reason in LastError(); nothing is thrown to the caller.  The reasons
-// are language texts: 20035-20039 (see below), 20940 no workbook is open,
+// are language texts: 20035-20039 (see below; 20035 is followed, on a line
+// of its own, by why the suite did not start when that is known: 20948 for
+// a profile folder that cannot be made), 20940 no workbook is open,
 // 20941 picture file missing, 20942 not a picture, 20943 printer not found,
 // and errors the suite raised while writing (20944), reading (20945),
 // placing a picture (20946) or printing (20947), with the suite's own

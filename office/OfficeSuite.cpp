@@ -33,6 +33,9 @@
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/ustring.hxx>
 
+#include "common/LanguageTable.h"
+#include "common/TextCodec.h"
+#include "office/FileUrl.h"
 #include "office/OfficeUno.h"
 
 namespace office {
@@ -56,6 +59,8 @@ constexpr auto kTerminateWait = std::chrono::seconds(10);
 // soffice.bin ends with this code after it has set up a new profile and
 // wants to be started again (the launcher script normally does that).
 constexpr int kRestartExitCode = 81;
+// "The office suite's profile folder %1 cannot be made."
+constexpr int kProfileFolderText = 20948;
 
 std::string ProgramFolder() {
   std::error_code ec;
@@ -255,22 +260,34 @@ void ShutdownAtExit() {
   EndProcess(s, std::chrono::milliseconds(2000));
 }
 
-// Starts soffice.bin on a new pipe; returns its pid or -1.
+// Starts soffice.bin on a new pipe; returns its pid or -1.  The suite runs
+// on the profile folder and on no other: the folder is made when missing
+// (the folder itself only, never the folders above it) and reaches the suite
+// as a file URL that names exactly that path, whatever its names hold.
 pid_t Launch(Suite& s, const std::string& pipeName, std::string* why) {
   std::error_code ec;
-  std::filesystem::create_directories(s.profile, ec);
-  if (!std::filesystem::is_directory(s.profile)) {
-    if (why) *why = "cannot create the profile folder " + s.profile;
+  const std::filesystem::path profile =
+      std::filesystem::absolute(s.profile, ec).lexically_normal();
+  if (!ec && !std::filesystem::is_directory(profile)) std::filesystem::create_directory(profile, ec);
+  if (ec || !std::filesystem::is_directory(profile)) {
+    if (why) {
+      if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
+      const rtl::OUString folder = FromUtf8(profile.string());
+      *why = Utf8FromWide(AppLanguage().TextWithString(
+                 kProfileFolderText,
+                 std::u16string_view(reinterpret_cast<const char16_t*>(folder.getStr()),
+                                     static_cast<size_t>(folder.getLength())))) +
+             " (" + ec.message() + ")";
+    }
     return -1;
   }
   if (access(s.program.c_str(), X_OK) != 0) {
     if (why) *why = "office program not found: " + s.program;
     return -1;
   }
-  auto profileUrl = std::filesystem::absolute(s.profile).string();
   std::vector<std::string> args = {
       s.program,
-      "-env:UserInstallation=file://" + profileUrl,
+      "-env:UserInstallation=" + FileUrl(profile),
       "--headless",
       "--invisible",
       "--nologo",
@@ -281,7 +298,7 @@ pid_t Launch(Suite& s, const std::string& pipeName, std::string* why) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::string log = (std::filesystem::path(s.profile) / "soffice.log").string();
+  std::string log = (profile / "soffice.log").string();
   // The suite is tied to the program's life: a parent-death signal is sent
   // when the starting thread ends, and starts run on the suite's own thread,
   // which ends only with the process.

@@ -51,10 +51,12 @@ TEST(ManifestOfficeStart, SuiteThatDoesNotStart) {
   EXPECT_EQ(out.sessions, 1);
   EXPECT_EQ(out.sessionCloses, 1);
   EXPECT_FALSE(std::filesystem::exists(folder / "DATA_TEMP" / "清单_123-45-6.xls"));
-  // The session itself shows 20035 (its reason stays empty): one box only.
+  // The session itself shows 20035 and why (its reason stays empty): one
+  // box only.
   EXPECT_TRUE(log.empty());
   ASSERT_EQ(boxes.Count(), 1u);
-  EXPECT_EQ(boxes.LastText(), AppLanguage().Text(20035));
+  EXPECT_EQ(boxes.LastText(),
+            AppLanguage().Text(20035) + u"\r\noffice program not found: /nonexistent/soffice.bin");
 }
 
 }  // namespace
