@@ -407,7 +407,7 @@ namespace {
 
 // The cells recorded in order, played into the office session later.
 struct RecordedCell {
-  enum Kind { kValue, kInteger, kText, kTrimmed, kInsert } kind;
+  enum Kind { kValue, kLiteral, kInteger, kText, kTrimmed, kInsert } kind;
   int row, column;
   std::u16string text;
   int32_t number;
@@ -416,6 +416,9 @@ struct RecordedCell {
 class RecordingSink : public CellSink {
  public:
   void Value(int r, int c, const std::u16string& t) override { cells.push_back({RecordedCell::kValue, r, c, t, 0}); }
+  void Literal(int r, int c, const std::u16string& t) override {
+    cells.push_back({RecordedCell::kLiteral, r, c, t, 0});
+  }
   void Integer(int r, int c, int32_t v) override { cells.push_back({RecordedCell::kInteger, r, c, {}, v}); }
   void Text(int r, int c, std::u16string_view t) override {
     cells.push_back({RecordedCell::kText, r, c, std::u16string(t), 0});
@@ -456,11 +459,14 @@ void Play(const std::vector<RecordedCell>& cells, CExcelSession& x) {
     double number = 0;
     switch (c.kind) {
       case RecordedCell::kValue:
+        // Record texts, the form's texts and the header cells holding them
+        // are read as typed but never as a formula.
         if (PlainNumber(c.text, number))
           x.SetCell(c.row, c.column, CellValue(number));
         else
-          x.SetCell(c.row, c.column, CellValue(c.text));
+          x.SetCellInput(c.row, c.column, c.text);
         break;
+      case RecordedCell::kLiteral: x.SetCell(c.row, c.column, CellValue(c.text)); break;
       case RecordedCell::kInteger: x.SetCell(c.row, c.column, CellValue(static_cast<double>(c.number))); break;
       case RecordedCell::kText: x.SetCellText(c.row, c.column, c.text); break;
       case RecordedCell::kTrimmed: x.SetCellString(c.row, c.column, Trimmed(c.text)); break;

@@ -242,8 +242,11 @@ bool ReadGoodsLines(std::string_view reply, std::vector<GoodsLine>& lines);
 class CellSink {
  public:
   virtual ~CellSink() = default;
-  // A value read as if typed (numbers, dates recognised).
+  // A value read as if typed (numbers, dates recognised), never a formula.
   virtual void Value(int row, int column, const std::u16string& text) = 0;
+  // One of the template's quoted literal list items: the template's own
+  // text, typed in as it stands (a formula the template holds stays one).
+  virtual void Literal(int row, int column, const std::u16string& text) { Value(row, column, text); }
   virtual void Integer(int row, int column, int32_t value) = 0;
   // A text that stays text.
   virtual void Text(int row, int column, std::u16string_view text) = 0;

@@ -342,7 +342,7 @@ void RowWriter::Write(const ManifestRow& w, RowKind kind, int sheetRow, int coun
     std::u16string literal;
     const int32_t column = model_.GetLiteralListEntry(n, literal);
     if (column < 1) break;
-    sink_.Value(row_, column, literal);
+    sink_.Literal(row_, column, literal);
   }
   for (int i = 0; i < 5; ++i) {
     Value(F16("金额扩展%u", i + 1), F16("%.3f", w.fex[i]));

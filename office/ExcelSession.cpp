@@ -683,6 +683,16 @@ void CExcelSession::SetCellText(int row, int column, std::u16string_view text) {
   }
 }
 
+void CExcelSession::SetCellInput(int row, int column, std::u16string_view text) {
+  if (!text.empty() && text.front() == u'\'') {
+    SetCellText(row, column, text.substr(1));
+  } else if (ReadsAsFormula(text)) {
+    SetCellText(row, column, text);
+  } else {
+    SetCell(row, column, CellValue(std::u16string(text)));
+  }
+}
+
 void CExcelSession::SetCellString(int row, int column, std::u16string_view text) {
   std::u16string decoded(text);
   DecodeNumericRefsW(decoded);

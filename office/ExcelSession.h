@@ -40,7 +40,9 @@ struct CellDate {
 };
 
 // A value for SetCell.  A text is read by the sheet as if typed (numbers,
-// dates and formulas are recognised); use SetCellText to keep it as text.
+// dates and formulas are recognised): that is for a template's own text
+// only.  A text from a record, a reply or the operator's keying goes
+// through SetCellInput (never a formula) or SetCellText (always text).
 using CellValue = std::variant<std::monostate, double, std::u16string, CellDate, bool>;
 
 // The reason of a print the suite failed without saying why.
@@ -76,6 +78,12 @@ class CExcelSession {
   std::u16string LastError() const { return errorText_; }
 
   void SetCell(int row, int column, const CellValue& value);
+  // Writes a text as the sheet reads typed input, numbers, dates, times,
+  // percentages and truth values becoming values, but never as a formula: a
+  // leading apostrophe marks a text (and is not part of it), and a text the
+  // sheet would take for a formula (ReadsAsFormula: "=1+1", "+1+1", "-A1",
+  // "@SUM(1)") is written as text.  "-12" and "+5" stay numbers.
+  void SetCellInput(int row, int column, std::u16string_view text);
   // Writes a text that stays text: the cell reads back exactly these
   // characters, whatever they look like ("007", "3/4", "1e5", "$120",
   // "TRUE", "=1+1"); an empty text clears the cell.

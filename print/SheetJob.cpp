@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "common/SafeFileName.h"
-#include "office/CellFormat.h"
 #include "common/TextCodec.h"
 #include "common/WideText.h"
 #include "print/Code128Bitmap.h"
@@ -69,23 +68,7 @@ bool CSheetJob::Create(std::u16string_view sheetName, const std::string& workboo
 
 void CSheetJob::Set(int row, int column, std::u16string_view text) {
   if (row < 1 || column < 1) return;
-  // As if typed into the sheet: a leading apostrophe marks a text (and is
-  // not part of it); anything else is read as the sheet reads input.
-  if (!text.empty() && text.front() == u'\'') {
-    std::u16string_view rest = text.substr(1);
-    if (ReadsAsPlainText(rest))
-      session_->SetCell(row, column, CellValue(std::u16string(rest)));
-    else
-      session_->SetCellText(row, column, rest);
-    return;
-  }
-  // A record's text that the sheet would take for a formula ("=1+1",
-  // "=HYPERLINK(...)", "+A1", "-B2", "@SUM(...)") stays text.
-  if (ReadsAsFormula(text)) {
-    session_->SetCellText(row, column, text);
-    return;
-  }
-  session_->SetCell(row, column, CellValue(std::u16string(text)));
+  session_->SetCellInput(row, column, text);
 }
 
 void CSheetJob::SetText(int row, int column, std::u16string_view text) {

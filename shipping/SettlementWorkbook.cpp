@@ -133,7 +133,7 @@ void WriteStatement(CExcelSession& session, const WorkbookPlan& plan) {
   for (int k = 0; k < plan.inserted; ++k) session.InsertRow(plan.insertAt);
   for (const CellWrite& c : plan.cells) {
     if (c.typed)
-      session.SetCell(c.row, c.column, CellValue(c.text));
+      session.SetCellInput(c.row, c.column, c.text);
     else
       session.SetCellString(c.row, c.column, c.text);
   }

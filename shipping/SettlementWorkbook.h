@@ -60,7 +60,7 @@ struct CellWrite {
   int row = 0;
   int column = 0;
   std::u16string text;
-  bool typed = false;  // typed into the sheet (SetCell); else kept as text
+  bool typed = false;  // read as typed, never as a formula (SetCellInput); else text
 };
 struct WorkbookPlan {
   int insertAt = 0;

@@ -169,11 +169,11 @@ bool WriteGridWorkbook(const CListGridModel& model, std::u16string_view path,
     for (int c = 0; c < columns; ++c) {
       std::u16string text = model.CellTextW(r, c);
       if (textColumn[static_cast<size_t>(c)]) {
-        // Kept as text: a leading digit, sign, "=" or apostrophe gets an
-        // apostrophe in front.
+        // Kept as text, exactly the characters the grid shows.
         excel.SetCellText(r + 5, c + 1, text);
       } else {
-        excel.SetCell(r + 5, c + 1, CellValue(std::move(text)));
+        // A number column's text is read as a number, never as a formula.
+        excel.SetCellInput(r + 5, c + 1, text);
       }
     }
   }

@@ -40,6 +40,7 @@
 #include "tests/QtTestSupport.h"
 #include "tests/office/OfficeTestEnv.h"
 #include "tests/refdata/RepositoryLanguage.h"
+#include "tests/server/StandInDatabase.h"
 #include "tests/server/StandInLinkSuite.h"
 #include "ui/AwbQueryDlg.h"
 #include "ui/ViewHost.h"
@@ -214,6 +215,30 @@ TEST_F(ManifestOffice, FilesFailuresAndEmptyLists) {
   EXPECT_TRUE(has("J4\t0"));
   EXPECT_FALSE(has("A4\t1"));
 
+}
+
+// Senders whose texts the sheet would read as formulas: the sender block
+// (a value cell, read as typed) shows each text as it stands.
+TEST_F(ManifestOffice, SenderTextsThatReadAsFormulasStayText) {
+  const std::vector<std::pair<int, std::string>> senders = {
+      {46001, "=1+1"}, {46002, "+1+1"}, {46007, "-A1"}, {46003, "@SUM(1)"}};
+  auto exec = [](const std::string& sql) {
+    EXPECT_TRUE(testsupport::ExecOnDatabase(server_->Database(), sql)) << sql;
+  };
+  exec("CREATE TABLE sender_kept AS SELECT irid, csender, csaddr FROM client_rec");
+  for (const auto& [irid, sender] : senders)
+    exec("UPDATE client_rec SET csender='" + sender + "', csaddr='' WHERE irid=" + std::to_string(irid));
+  const ExportOutcome out = RunManifestExport(Form(u"123-45-6", "总单清单", "", false), Services());
+  exec("UPDATE client_rec SET csender=(SELECT csender FROM sender_kept k WHERE k.irid=client_rec.irid), "
+       "csaddr=(SELECT csaddr FROM sender_kept k WHERE k.irid=client_rec.irid)");
+  exec("DROP TABLE sender_kept");
+  ASSERT_FALSE(out.path.empty()) << (log_.empty() ? "" : log_.back());
+  const std::vector<std::string> cells = officetest::WorkbookCells(out.path);
+  // Rows 4 to 7 hold MF46001, MF46002, MF46007 and MF46003; column F the sender.
+  for (int k = 0; k < 4; ++k) {
+    const std::string cell = "F" + std::to_string(4 + k) + "\t" + senders[k].second;
+    EXPECT_NE(std::find(cells.begin(), cells.end(), cell), cells.end()) << cell;
+  }
 }
 
 // ---- Page 12 with keys and clicks ----

@@ -171,6 +171,43 @@ TEST(ExcelSessionTest, TextValuesAreReadAsTyped) {
   }
 }
 
+// A text read as typed input becomes a number or a date where the sheet
+// reads one, but never a formula: texts led by "=", "+", "-" or "@" that are
+// no number, and texts marked with a leading apostrophe, read back as the
+// text itself (without the mark); written one by one and as a block.
+TEST(ExcelSessionTest, InputIsNeverReadAsAFormula) {
+  struct Case {
+    const char16_t* input;
+    const char* text;
+  } cases[] = {
+      {u"=1+1", "=1+1"},       {u"+1+1", "+1+1"},           {u"-A1", "-A1"},
+      {u"@SUM(1)", "@SUM(1)"}, {u"=HYPERLINK(\"x\")", "=HYPERLINK(\"x\")"},
+      {u"+86 755 A", "+86 755 A"}, {u"-", "-"},             {u"'=1+1", "=1+1"},
+      {u"'007", "007"},        {u"''x", "'x"},              {u"-12", "-12"},
+      {u"+5", "5"},            {u"12.5", "12.5"},           {u"2024-01-05", "2024-01-05"},
+      {u"Parcel 7", "Parcel 7"}, {u"", ""},
+  };
+  fs::path out = TestFolder() / "input.xls";
+  CExcelSession s;
+  ASSERT_EQ(s.CreateWorkbook(u"S", out.u16string(), {}, false), 1);
+  const int rows = static_cast<int>(std::size(cases));
+  for (int r = 1; r <= rows; ++r) s.SetCellText(r, 3, u"earlier");
+  int row = 1;
+  for (const auto& c : cases) {
+    s.SetCellInput(row, 1, c.input);
+    EXPECT_EQ(s.CellText(row, 1), c.text) << "single " << c.text;
+    s.SetCellInput(row, 2, c.input);
+    s.SetCellInput(row, 3, c.input);
+    ++row;
+  }
+  row = 1;
+  for (const auto& c : cases) {
+    EXPECT_EQ(s.CellText(row, 2), c.text) << "block " << c.text;
+    EXPECT_EQ(s.CellText(row, 3), c.text) << "block over texts " << c.text;
+    ++row;
+  }
+}
+
 // A text written as text reads back exactly as keyed, whatever it looks
 // like: a code with leading zeros, a fraction or a date, an exponent, a
 // currency amount, an accounting negative, a truth word, a blank at either

@@ -22,6 +22,7 @@
 #include "print/TemplateModel.h"
 #include "refdata/ColumnCatalog.h"
 #include "shipping/SettlementPage.h"
+#include "shipping/SettlementWorkbook.h"
 #include "tests/server/StandInLinkSuite.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "ui/ViewHost.h"
@@ -168,6 +169,34 @@ TEST_F(SettlementWorkbookOffice, TheStatementWorkbookHoldsEveryColumn) {
   EXPECT_EQ(boxes_.Messages()[0].text, opened[2]);
   EXPECT_EQ(boxes_.LastText(), u"结算单已保存为 " + opened[2] + u"，但无法打开它。");
   EXPECT_TRUE(fs::exists(fs::path(Utf8FromWide(opened[2]))));
+}
+
+// Grid texts the sheet would read as formulas ("=1+1", "+1+1", "-A1",
+// "@SUM(1)") are written as those texts; the amounts beside them stay
+// numbers and the waybill number keeps its zeros.
+TEST(SettlementWorkbookFormulas, GridTextsThatReadAsFormulasStayText) {
+  const fs::path folder =
+      fs::temp_directory_path() / ("brantle-statement-formulas-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  settlement::StatementData data;
+  data.rows = {{u"1", u"0012", u"=1+1", u"+1+1", u"-A1", u"@SUM(1)", u"45.00", u"-12"},
+               {u"合计", u"", u"", u"", u"", u"", u"45.00", u""}};
+  data.waybillNoColumn = 1;
+  data.amountColumn = 6;
+  settlement::WorkbookSettings settings;
+  settings.firstRow = 2;
+  const settlement::WorkbookPlan plan = settlement::PlanStatement(data, settings, {});
+  const std::u16string file = (folder / "statement.xls").u16string();
+  {
+    CExcelSession session;
+    ASSERT_EQ(session.CreateWorkbook(u"data4list", file, {}, false), 1);
+    settlement::WriteStatement(session, plan);
+    ASSERT_EQ(session.SaveAndClose(), 1) << Utf8FromWide(session.LastError());
+  }
+  EXPECT_EQ(Cells(file),
+            "R2C1\t1\nR2C2\t0012\nR2C3\t=1+1\nR2C4\t+1+1\nR2C5\t-A1\nR2C6\t@SUM(1)\n"
+            "R2C7\t45\nR2C8\t-12\nR3C1\t合计\nR3C7\t45\n");
+  fs::remove_all(folder);
 }
 
 // Customer B's statement written after customer A's, B's balance query
