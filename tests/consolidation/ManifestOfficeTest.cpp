@@ -222,16 +222,18 @@ TEST_F(ManifestOffice, FilesFailuresAndEmptyLists) {
 TEST_F(ManifestOffice, SenderTextsThatReadAsFormulasStayText) {
   const std::vector<std::pair<int, std::string>> senders = {
       {46001, "=1+1"}, {46002, "+1+1"}, {46007, "-A1"}, {46003, "@SUM(1)"}};
+  // The sample's own sender addresses, put back afterwards.
+  const std::vector<std::string> addresses = {"'Room 5, Line one' || char(10) || 'Second line road'",
+                                              "'Tokyo Minato 1-2-3'", "'Fuzhou'", "'Hangzhou West Lake'"};
   auto exec = [](const std::string& sql) {
     EXPECT_TRUE(testsupport::ExecOnDatabase(server_->Database(), sql)) << sql;
   };
-  exec("CREATE TABLE sender_kept AS SELECT irid, csender, csaddr FROM client_rec");
   for (const auto& [irid, sender] : senders)
     exec("UPDATE client_rec SET csender='" + sender + "', csaddr='' WHERE irid=" + std::to_string(irid));
   const ExportOutcome out = RunManifestExport(Form(u"123-45-6", "总单清单", "", false), Services());
-  exec("UPDATE client_rec SET csender=(SELECT csender FROM sender_kept k WHERE k.irid=client_rec.irid), "
-       "csaddr=(SELECT csaddr FROM sender_kept k WHERE k.irid=client_rec.irid)");
-  exec("DROP TABLE sender_kept");
+  for (size_t k = 0; k < senders.size(); ++k)
+    exec("UPDATE client_rec SET csender='Chen Sender', csaddr=" + addresses[k] +
+         " WHERE irid=" + std::to_string(senders[k].first));
   ASSERT_FALSE(out.path.empty()) << (log_.empty() ? "" : log_.back());
   const std::vector<std::string> cells = officetest::WorkbookCells(out.path);
   // Rows 4 to 7 hold MF46001, MF46002, MF46007 and MF46003; column F the sender.

@@ -179,13 +179,19 @@ TEST(SettlementWorkbookFormulas, GridTextsThatReadAsFormulasStayText) {
       fs::temp_directory_path() / ("brantle-statement-formulas-" + std::to_string(::getpid()));
   fs::create_directories(folder);
   settlement::StatementData data;
-  data.rows = {{u"1", u"0012", u"=1+1", u"+1+1", u"-A1", u"@SUM(1)", u"45.00", u"-12"},
-               {u"合计", u"", u"", u"", u"", u"", u"45.00", u""}};
+  // Empty cells between them, as a statement's unused columns are.
+  data.rows = {{u"1", u"0012", u"", u"=1+1", u"", u"+1+1", u"", u"-A1", u"", u"@SUM(1)", u"45.00", u"-12"},
+               {u"合计", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"45.00", u""}};
   data.waybillNoColumn = 1;
-  data.amountColumn = 6;
+  data.amountColumn = 10;
   settlement::WorkbookSettings settings;
   settings.firstRow = 2;
-  const settlement::WorkbookPlan plan = settlement::PlanStatement(data, settings, {});
+  TemplateItem title;
+  title.row = 1;
+  title.column = 1;
+  title.text = GbkFromWide(u"[客户账号]");
+  data.customer.account = "C001";
+  const settlement::WorkbookPlan plan = settlement::PlanStatement(data, settings, {title});
   const std::u16string file = (folder / "statement.xls").u16string();
   {
     CExcelSession session;
@@ -194,8 +200,8 @@ TEST(SettlementWorkbookFormulas, GridTextsThatReadAsFormulasStayText) {
     ASSERT_EQ(session.SaveAndClose(), 1) << Utf8FromWide(session.LastError());
   }
   EXPECT_EQ(Cells(file),
-            "R2C1\t1\nR2C2\t0012\nR2C3\t=1+1\nR2C4\t+1+1\nR2C5\t-A1\nR2C6\t@SUM(1)\n"
-            "R2C7\t45\nR2C8\t-12\nR3C1\t合计\nR3C7\t45\n");
+            "R1C1\tC001\nR2C1\t1\nR2C2\t0012\nR2C4\t=1+1\nR2C6\t+1+1\nR2C8\t-A1\nR2C10\t@SUM(1)\n"
+            "R2C11\t45\nR2C12\t-12\nR3C1\t合计\nR3C11\t45\n");
   fs::remove_all(folder);
 }
 
