@@ -26,8 +26,10 @@ setpriv --pdeathsig KILL Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 
   -noreset >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 exec 3>&-
+# Waits for the display's name; the limit only catches an Xvfb that hangs.
 display=
-for _ in $(seq 1 500); do
+started=$SECONDS
+while (( SECONDS - started < 90 )); do
   display=$(head -n 1 "$work/display" 2>/dev/null || true)
   [ -n "$display" ] && break
   if ! kill -0 "$xvfb" 2>/dev/null; then

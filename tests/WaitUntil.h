@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -55,6 +56,21 @@ inline bool ThreadIsBlocked(pid_t thread) {
   std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/syscall");
   long number = -1;
   return static_cast<bool>(in >> number) && number == SYS_futex;
+}
+
+// True while a thread of the process (a child of this one) sleeps a timed
+// sleep (std::this_thread::sleep_for): a condition for WaitUntil when a test
+// must act while a helper program holds something back, as the stand-in
+// holds a reply with --reply-delay-ms.
+inline bool ProcessSleeps(pid_t process) {
+  std::error_code error;
+  const std::string tasks = "/proc/" + std::to_string(process) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream in(task.path() / "syscall");
+    long number = -1;
+    if (in >> number && (number == SYS_nanosleep || number == SYS_clock_nanosleep)) return true;
+  }
+  return false;
 }
 
 }  // namespace testsupport

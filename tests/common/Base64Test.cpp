@@ -275,17 +275,24 @@ TEST(CurrentUtcTime, LocalWallClockLessStoredHoursAndSeconds) {
   for (const char* tz : {"CST-8", "EST5", "IST-5:30"}) {
     ZoneGuard zone(tz);
     int hours = StoreTimeZoneHours();
-    std::time_t now = std::time(nullptr);
     std::tm tm{};
-    localtime_r(&now, &tm);
-    sys_seconds out;
-    EXPECT_EQ(CurrentUtcTime(out, 0), hours);
-    int64_t expected = now + tm.tm_gmtoff - 3600LL * hours;
-    EXPECT_NEAR(static_cast<double>(out.time_since_epoch().count()), static_cast<double>(expected), 2) << tz;
-    CurrentUtcTime(out, 90);
-    EXPECT_NEAR(static_cast<double>(out.time_since_epoch().count()), static_cast<double>(expected - 90), 2);
-    CurrentUtcTime(out, -90);  // not above 0: ignored
-    EXPECT_NEAR(static_cast<double>(out.time_since_epoch().count()), static_cast<double>(expected), 2);
+    const std::time_t first = std::time(nullptr);
+    localtime_r(&first, &tm);  // the zones have no summer time: one offset
+    // Each result lies between the clock read before and after it, however
+    // long the machine takes in between.
+    auto expectRead = [&](int seconds, int64_t less) {
+      const std::time_t before = std::time(nullptr);
+      sys_seconds out;
+      const int result = CurrentUtcTime(out, seconds);
+      const std::time_t after = std::time(nullptr);
+      const int64_t got = out.time_since_epoch().count();
+      EXPECT_GE(got, before + tm.tm_gmtoff - 3600LL * hours - less) << tz << " " << seconds;
+      EXPECT_LE(got, after + tm.tm_gmtoff - 3600LL * hours - less) << tz << " " << seconds;
+      return result;
+    };
+    EXPECT_EQ(expectRead(0, 0), hours);
+    expectRead(90, 90);
+    expectRead(-90, 0);  // not above 0: ignored
   }
 }
 

@@ -231,7 +231,7 @@ class AwbBagsPage : public ::testing::Test {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
   }
   bool SoundsAre(const std::vector<std::string>& expected) {
-    return WaitUntil([&] { return sounds_ == expected; }, std::chrono::milliseconds(5000),
+    return WaitUntil([&] { return sounds_ == expected; }, testsupport::kWaitLimit,
                      [] { QCoreApplication::processEvents(); });
   }
 
@@ -343,7 +343,7 @@ TEST_F(AwbBagsPage, BagsGoOnComeOffAreRenamedMarkedAndSaved) {
   // "+袋号:" opens the sealed bags; three rows handed over leave it.
   QTest::mouseClick(form.addBagsCaption, Qt::LeftButton);
   ASSERT_NE(nullptr, form.bagListDlg);
-  ASSERT_TRUE(WaitUntil([&] { return form.bagListDlg->isVisible(); }, std::chrono::milliseconds(5000),
+  ASSERT_TRUE(WaitUntil([&] { return form.bagListDlg->isVisible(); }, testsupport::kWaitLimit,
                         [] { QCoreApplication::processEvents(); }));
   CListGrid* dialogList = form.bagListDlg->list;
   std::vector<int> picks;

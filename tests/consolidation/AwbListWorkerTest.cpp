@@ -254,7 +254,8 @@ TEST_F(AwbListWorker, ClosingThePageMidLoadEndsCleanly) {
   ASSERT_TRUE(page_->Busy());
   const auto started = std::chrono::steady_clock::now();
   page_.reset();  // waits for the worker, which finds the page gone
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(kHoldMs * 10));
+  // A limit that only catches a close that hangs.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, testsupport::kWaitLimit);
   // Nothing reaches the page that went; the link still answers.
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents();

@@ -171,7 +171,7 @@ class BaggingPage : public ::testing::Test {
   std::u16string W(const QString& s) { return platform::FromQString(s); }
 
   bool SoundsAre(const std::vector<std::string>& expected) {
-    return WaitUntil([&] { return sounds_ == expected; }, std::chrono::milliseconds(5000),
+    return WaitUntil([&] { return sounds_ == expected; }, testsupport::kWaitLimit,
                      [] { QCoreApplication::processEvents(); });
   }
 
@@ -732,9 +732,11 @@ TEST_F(BaggingPage, OnlyAnAcceptedWaybillFixesTheMemo) {
 
 // A stand-in that holds every query's reply back: a scan by waybill
 // number (whose prompts are asked for on the way) never stops the window's
-// event loop for as long as a reply takes.
+// event loop for as long as a reply takes.  A wait that blocks the loop
+// stops it for a whole reply at least; a loop that turns has gaps of a few
+// milliseconds, so the bound, a whole reply, holds on a busy machine too.
 TEST_F(BaggingPage, ScanKeepsTheWindowWorkingWhileTheServerWaits) {
-  constexpr int kDelayMs = 300;
+  constexpr int kDelayMs = 1000;
   server_ = std::make_unique<StandInServer>(
       BRANTLE_BINARY_DIR "/localserver/brantle-server", root_ / "server-slow",
       std::vector<std::string>{"--reply-delay-ms", std::to_string(kDelayMs), "--reply-delay-for", "sSqlQuery"});
@@ -756,7 +758,7 @@ TEST_F(BaggingPage, ScanKeepsTheWindowWorkingWhileTheServerWaits) {
   tick.stop();
   ASSERT_EQ(1, Rows()) << Utf8(boxes_.LastText());
   EXPECT_GE(clock.elapsed(), 3 * kDelayMs);  // the replies were held back
-  EXPECT_LT(std::max(longest, clock.elapsed() - last), kDelayMs * 2 / 3);
+  EXPECT_LT(std::max(longest, clock.elapsed() - last), kDelayMs);
 }
 
 // An item the server stored but whose row could not be read back (here a

@@ -167,8 +167,10 @@ class PictureDialogStandIn : public shelltest::StandInSuite {
   }
 
   // Runs `drive` on the pictures dialog once it is the modal window (it
-  // loads its positions before its modal loop starts), then closes it.
-  static void WhenModal(std::function<void(CPictureDlg&)> drive, int tries = 500) {
+  // loads its positions before its modal loop starts), then closes it.  It
+  // looks every 10 ms, for testsupport::kWaitLimit at the least.
+  static void WhenModal(std::function<void(CPictureDlg&)> drive,
+                        int tries = static_cast<int>(testsupport::kWaitLimit.count() / 10)) {
     QTimer::singleShot(10, [drive = std::move(drive), tries]() mutable {
       auto* dialog = qobject_cast<CPictureDlg*>(QApplication::activeModalWidget());
       if (dialog == nullptr || !dialog->isVisible()) {

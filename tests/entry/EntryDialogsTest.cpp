@@ -369,6 +369,10 @@ class PieceDialogTest : public DialogTest {
     dlg_->SetSounds(&sounds_);
     dlg_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg_.get()));
+    // The window becomes active after it is exposed, and its activation
+    // moves the focus (and with it the goods edit's suggestions): the cases
+    // start once it has come.
+    ASSERT_TRUE(testsupport::WaitUntil([this] { return dlg_->isActiveWindow(); }));
   }
   QLineEdit* Edit(CPieceWeightDlg::Field f) { return dlg_->Edit(f); }
   std::vector<std::unique_ptr<PieceLine>> pieces_;
@@ -463,6 +467,9 @@ TEST_F(PieceDialogTest, PiecesAreKeyedConfirmedAndHandedBackOnOk) {
   EXPECT_EQ(QString::fromUtf16(u"第 3 件 / 共 5 件"), dlg_->PieceLabel()->text());
   EXPECT_EQ(QStringLiteral("2.500"), Edit(CPieceWeightDlg::kWeight)->text());
   EXPECT_EQ(ToQColor(0x000080), dlg_->PieceLabel()->palette().color(QPalette::WindowText));
+  // The weight edit has the window's focus, not only the dialog's note of it.
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [this] { return QApplication::focusWidget() == Edit(CPieceWeightDlg::kWeight); }));
   EXPECT_EQ(dlg_->focusWidget(), Edit(CPieceWeightDlg::kWeight));
   // Every confirmed piece reached the caller at once.
   ASSERT_EQ(5u, pieces_.size());

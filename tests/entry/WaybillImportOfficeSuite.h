@@ -241,7 +241,7 @@ class WaybillImportOffice : public shelltest::StandInSuite {
       answered = true;
       // A dialog that did not take the file fails the case instead of
       // waiting for ever.
-      QTimer::singleShot(2000, dialog, [dialog] {
+      QTimer::singleShot(static_cast<int>(testsupport::kWaitLimit.count()), dialog, [dialog] {
         if (dialog->isVisible()) dialog->reject();
       });
     });

@@ -13,6 +13,7 @@
 #include "localserver/Service.h"
 #include "localserver/SqlRewriter.h"
 #include "localserver/Wire.h"
+#include "tests/WaitUntil.h"
 #include "tests/fuzz/FuzzBytes.h"
 
 using namespace localserver;
@@ -212,7 +213,10 @@ TEST(LocalServerFuzz, LargeAndDeepBodies) {
     }
     ExpectReply(service.Handle(body), body.substr(0, 100));
   }
-  EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count(), 60);
+  // A limit that only catches a refusal that hangs (the forty take seconds
+  // under the sanitizers); the memory a parse would take is looked at by
+  // HostileRequestTest.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, testsupport::kStartLimit);
 }
 
 TEST(LocalServerFuzz, SqlTextAndCalls) {

@@ -217,7 +217,7 @@ class ImportOffice : public shelltest::StandInSuite {
       Type(name, QString::fromStdU16String(file.filename().u16string()));
       QTest::keyClick(name, Qt::Key_Return);
       *answered = true;
-      QTimer::singleShot(3000, dialog, [dialog] {
+      QTimer::singleShot(static_cast<int>(testsupport::kWaitLimit.count()), dialog, [dialog] {
         if (dialog->isVisible()) dialog->reject();
       });
     });

@@ -54,7 +54,16 @@ class Panels : public ::testing::Test {
 };
 
 TEST_F(Panels, TheTrackPanelResetsPicksPromptsMovesWithKeysAndAsksThePage) {
+  // The panel's clock is read between two reads of the test's: its minute is
+  // one of theirs, however slow the machine.
+  auto minuteBetween = [](const QString& text, const QDateTime& from, const QDateTime& to, int shift) {
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm");
+    for (QDateTime t = from; t < to; t = t.addSecs(60))
+      if (t.addSecs(shift).toString(format) == text) return true;
+    return to.addSecs(shift).toString(format) == text;
+  };
   RequestPage page;
+  const QDateTime opened = QDateTime::currentDateTime();
   CTrackImportDlg panel(&page);
   panel.pageWindow = &page;
   panel.chooseCommonPrompt = [](std::u16string& text) {
@@ -66,7 +75,8 @@ TEST_F(Panels, TheTrackPanelResetsPicksPromptsMovesWithKeysAndAsksThePage) {
   page.show();
   QApplication::setActiveWindow(&page);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-  EXPECT_EQ(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")), panel.DateEdit()->text());
+  EXPECT_TRUE(minuteBetween(panel.DateEdit()->text(), opened, QDateTime::currentDateTime(), 0))
+      << panel.DateEdit()->text().toStdString();
   EXPECT_EQ(19, panel.DateEdit()->maxLength());
   EXPECT_EQ(254, panel.EventEdit()->maxLength());
   EXPECT_EQ(126, panel.PlaceEdit()->maxLength());
@@ -79,9 +89,10 @@ TEST_F(Panels, TheTrackPanelResetsPicksPromptsMovesWithKeysAndAsksThePage) {
   QTest::mouseClick(panel.PlaceCaption(), Qt::LeftButton);
   EXPECT_EQ(u"已签收", panel.EventText());
   EXPECT_EQ(u"已签收", panel.Place());
+  const QDateTime clicked = QDateTime::currentDateTime();
   QTest::mouseClick(panel.DateCaption(), Qt::LeftButton);
-  EXPECT_EQ(QDateTime::currentDateTime().addSecs(-3600).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
-            panel.DateEdit()->text());
+  EXPECT_TRUE(minuteBetween(panel.DateEdit()->text(), clicked, QDateTime::currentDateTime(), -3600))
+      << panel.DateEdit()->text().toStdString();
   EXPECT_EQ(1, panel.Version());
   EXPECT_EQ(2, panel.NumberKind());
   EXPECT_EQ(2, panel.Position());

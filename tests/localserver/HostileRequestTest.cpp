@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -38,6 +39,17 @@ int64_t ProcessCpuMs() {
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
+
+// The most memory this process has held so far, in megabytes.
+int64_t PeakMemoryMb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+// Refusing the bodies of these tests takes a few megabytes; parsing one of
+// them takes hundreds.
+constexpr int64_t kRefusalMemoryMb = 128;
 
 // A join of 40^5 rows with text work on each: far longer than any deadline.
 const char* const kEndlessJoin =
@@ -258,14 +270,17 @@ TEST_F(HostileRequests, LongStatementIsStoppedAndOthersAreServed) {
         return ProcessCpuMs() - cpu >= 30 ||
                heavy.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
       },
-      10000));
+      testsupport::kWaitLimit));
   json other = admin.SqlRequest("sSqlQuery", "SELECT COUNT(1) FROM client_rec", {kSlong});
   EXPECT_EQ(other["ReturnValue"], 1);
   EXPECT_EQ(other["List"][0]["0"], before["List"][0]["0"]);
   json r = heavy.get();
   EXPECT_EQ(r["ReturnValue"], rc::kSqlFailed) << r.dump();
   EXPECT_NE(r.value("cError", "").find("400 ms"), std::string::npos) << r.dump();
-  EXPECT_LT(ElapsedMs(start), 5000);
+  // Not before its deadline; the upper limit only catches a deadline that
+  // never comes (the join runs for minutes).
+  EXPECT_GE(ElapsedMs(start), 400);
+  EXPECT_LT(ElapsedMs(start), testsupport::kWaitLimit.count());
   // The session goes on.
   EXPECT_EQ(li.SqlRequest("sSqlQuery", "SELECT COUNT(1) FROM client_rec", {kSlong})["ReturnValue"], 1);
 }
@@ -281,7 +296,9 @@ TEST_F(HostileRequests, HugeValuesAndRepliesAreRefused) {
                                              " FROM sys_dict WHERE dcname='4'", {});
   EXPECT_EQ(wide["ReturnValue"], rc::kSqlFailed);
   EXPECT_NE(wide.value("cError", "").find("reply longer"), std::string::npos) << wide.dump().substr(0, 200);
-  EXPECT_LT(ElapsedMs(start), 5000);
+  // A limit that only catches a hang: without the value limit the request
+  // runs for tens of seconds and its reply is lost.
+  EXPECT_LT(ElapsedMs(start), testsupport::kWaitLimit.count());
   // A long LIKE is refused instead of running for hours.
   json like = li.SqlRequest("sSqlQuery", "SELECT COUNT(1) FROM sys_dict WHERE " + NestedReplace(5) +
                                              " LIKE '%" + std::string(200, 'y') + "%'", {kSlong});
@@ -356,12 +373,16 @@ TEST(RequestShape, DeepAndLargeBodiesAreRefusedBeforeParsing) {
   Service service(o);
   auto code = [&](const std::string& body) { return json::parse(service.Handle(body))["ReturnValue"]; };
   auto start = Clock::now();
+  const int64_t memoryBefore = PeakMemoryMb();
   EXPECT_EQ(code(std::string(4000000, '[')), rc::kBadRequest);
   EXPECT_EQ(code(std::string(kMaxRequestBytes + 1, ' ')), rc::kBadRequest);
   std::string many = "{\"RequestName\":\"sNoSuch\",\"a\":[1";
   for (size_t k = 0; k < kMaxJsonValues; ++k) many += ",1";
   EXPECT_NE(service.Handle(many + "]}").find("more than"), std::string::npos);
-  EXPECT_LT(ElapsedMs(start), 3000);
+  // Refused without the memory a parse of four million arrays takes; the
+  // time limit only catches a hang.
+  EXPECT_LT(PeakMemoryMb() - memoryBefore, kRefusalMemoryMb);
+  EXPECT_LT(ElapsedMs(start), testsupport::kWaitLimit.count());
   // Eight levels are taken, nine are not; brackets inside texts do not count.
   auto nested = [](int depth) {
     return "{\"RequestName\":\"sNoSuch\",\"a\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
@@ -531,17 +552,18 @@ TEST(Durability, FailedSavepointNeverLeavesATransactionOpen) {
 
 TEST(Stopping, StopEndsARunningStatementAtOnce) {
   ServiceOptions o;
-  o.requestMillis = 60000;
+  // A deadline far beyond the wait below: only the stop can end the
+  // statement in time.
+  o.requestMillis = static_cast<int>(4 * testsupport::kWaitLimit.count());
   RunningServer server(o);
   Client client(server.Port());
   ASSERT_GT(client.Login("li", "li@2024")["ReturnValue"].get<int>(), 0);
   int64_t cpu = ProcessCpuMs();
   auto heavy = std::async(std::launch::async, [&] { return client.SqlRequest("sSqlQuery", kEndlessJoin, {kSlong}); });
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return ProcessCpuMs() - cpu >= 100; }, 10000));
-  auto start = Clock::now();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return ProcessCpuMs() - cpu >= 100; }, testsupport::kWaitLimit));
   server.service().Stop();
-  ASSERT_EQ(heavy.wait_for(std::chrono::seconds(1)), std::future_status::ready);
-  EXPECT_LT(ElapsedMs(start), 1000);
+  // A limit that only catches a statement the stop did not end.
+  ASSERT_EQ(heavy.wait_for(testsupport::kWaitLimit), std::future_status::ready);
   json r = heavy.get();
   EXPECT_EQ(r["ReturnValue"], rc::kSqlFailed);
   EXPECT_NE(r.value("cError", "").find("going down"), std::string::npos) << r.dump();

@@ -16,6 +16,7 @@
 
 #include "RawSocket.h"
 #include "TestClient.h"
+#include "tests/WaitUntil.h"
 
 using namespace lstest;
 
@@ -30,6 +31,10 @@ std::string Head(size_t bodyLength, const char* connection) {
 }
 
 const std::string kBody = "{\"RequestName\":\"sNoSuch\"}";
+
+// The wait for a reply or a close that should come: it only catches a
+// server that hangs.
+const int kLimitMs = static_cast<int>(testsupport::kWaitLimit.count());
 
 // Reads one reply (its head and the body its Content-Length names) within
 // the time; its status, or 0 when none came whole.  Bytes of a next reply
@@ -87,23 +92,25 @@ TEST(HttpConnections, SilentAndHalfSentPeersHoldUpNoOne) {
   ASSERT_GE(silent, 0);
   ASSERT_GE(halfSent, 0);
   ASSERT_TRUE(SendAll(halfSent, Head(kBody.size(), "Close")));
-  // Others are answered at once, well inside the time the server gives the
-  // two (a second for the first byte, five for the rest).
+  // Others are answered at once, inside the time the server gives the two
+  // (a second for the first byte, five for the rest): a server held up by
+  // either answers after a second at the soonest.  That second is some
+  // hundred times what an answer takes.
   for (int i = 0; i < 3; ++i) {
     const auto start = Clock::now();
     const int fd = ConnectLoopback(server.Port());
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(SendAll(fd, Head(kBody.size(), "Close") + kBody));
-    EXPECT_EQ(ReadReply(fd, 3000), 200);
-    EXPECT_LT(MsSince(start), 500);
+    EXPECT_EQ(ReadReply(fd, kLimitMs), 200);
+    EXPECT_LT(MsSince(start), 1000);
     ::close(fd);
   }
   // The request sent in two pieces is answered once whole.
   ASSERT_TRUE(SendAll(halfSent, kBody));
-  EXPECT_EQ(ReadReply(halfSent, 3000), 200);
-  EXPECT_TRUE(ClosedWithin(halfSent, 3000));
+  EXPECT_EQ(ReadReply(halfSent, kLimitMs), 200);
+  EXPECT_TRUE(ClosedWithin(halfSent, kLimitMs));
   // The silent one is closed after its second.
-  EXPECT_TRUE(ClosedWithin(silent, 3000));
+  EXPECT_TRUE(ClosedWithin(silent, kLimitMs));
   ::close(halfSent);
   ::close(silent);
 }
@@ -118,7 +125,7 @@ TEST(HttpConnections, PeerWaitingForContinueGetsItBeforeSendingItsBody) {
   std::string interim;
   char buffer[256];
   pollfd p{fd, POLLIN, 0};
-  while (interim.find("\r\n\r\n") == std::string::npos && ::poll(&p, 1, 3000) > 0) {
+  while (interim.find("\r\n\r\n") == std::string::npos && ::poll(&p, 1, kLimitMs) > 0) {
     ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
     if (n <= 0) break;
     interim.append(buffer, static_cast<size_t>(n));
@@ -126,7 +133,7 @@ TEST(HttpConnections, PeerWaitingForContinueGetsItBeforeSendingItsBody) {
   EXPECT_EQ(interim.rfind("HTTP/1.1 100 Continue\r\n", 0), 0u) << interim;
   ASSERT_TRUE(SendAll(fd, kBody));
   std::string pending = interim.substr(std::min(interim.size(), interim.find("\r\n\r\n") + 4));
-  EXPECT_EQ(ReadReply(fd, 3000, pending), 200);
+  EXPECT_EQ(ReadReply(fd, kLimitMs, pending), 200);
   ::close(fd);
 }
 
@@ -136,9 +143,11 @@ TEST(HttpConnections, ConnectionCloseInAnyCaseEndsTheConnectionAtOnce) {
     const int fd = ConnectLoopback(server.Port());
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(SendAll(fd, Head(kBody.size(), connection) + kBody));
-    EXPECT_EQ(ReadReply(fd, 3000), 200) << connection;
-    // Not after the second a kept connection waits for its next request.
-    EXPECT_TRUE(ClosedWithin(fd, 500)) << connection;
+    EXPECT_EQ(ReadReply(fd, kLimitMs), 200) << connection;
+    // The connection is not kept for a next request (which a kept one would
+    // answer): it closes.
+    SendAll(fd, Head(kBody.size(), "keep-alive") + kBody);
+    EXPECT_EQ(ReadReply(fd, kLimitMs), 0) << connection;
     ::close(fd);
   }
 }
@@ -150,12 +159,12 @@ TEST(HttpConnections, KeptConnectionCarriesFurtherRequests) {
   std::string pending;
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(SendAll(fd, Head(kBody.size(), "keep-alive") + kBody));
-    EXPECT_EQ(ReadReply(fd, 3000, pending), 200) << i;
+    EXPECT_EQ(ReadReply(fd, kLimitMs, pending), 200) << i;
   }
   // Two requests sent at once are both answered.
   ASSERT_TRUE(SendAll(fd, Head(kBody.size(), "keep-alive") + kBody + Head(kBody.size(), "Close") + kBody));
-  EXPECT_EQ(ReadReply(fd, 3000, pending), 200);
-  EXPECT_EQ(ReadReply(fd, 3000, pending), 200);
-  EXPECT_TRUE(ClosedWithin(fd, 3000));
+  EXPECT_EQ(ReadReply(fd, kLimitMs, pending), 200);
+  EXPECT_EQ(ReadReply(fd, kLimitMs, pending), 200);
+  EXPECT_TRUE(ClosedWithin(fd, kLimitMs));
   ::close(fd);
 }

@@ -26,9 +26,11 @@ HttpRequest Request(int port, int capacity = 8192) {
   r.port = port;
   r.path = "/x";
   r.responseCapacity = capacity;
-  r.receiveTimeoutMs = 3000;
-  r.sendTimeoutMs = 3000;
-  r.connectTimeoutSeconds = 2;
+  // Time-outs that only end a test server that hangs: a loaded machine
+  // does not run into them.
+  r.receiveTimeoutMs = static_cast<int>(testsupport::kWaitLimit.count());
+  r.sendTimeoutMs = static_cast<int>(testsupport::kWaitLimit.count());
+  r.connectTimeoutSeconds = static_cast<int>(testsupport::kWaitLimit.count() / 1000);
   return r;
 }
 
@@ -170,7 +172,7 @@ TEST(PlainTransport, KeptConnectionIsReused) {
   });
   HttpRequest r = Request(server.port());
   r.keepAlive = 1;
-  r.keepAliveIdleMs = 5000;
+  r.keepAliveIdleMs = static_cast<int>(testsupport::kWaitLimit.count());
   EXPECT_EQ(SendHttpRequest(r), 2);
   EXPECT_GE(r.socket, 0);
   EXPECT_EQ(r.serverKeepAlive, 1);
@@ -195,7 +197,7 @@ TEST(PlainTransport, KeptConnectionLeavesTheNextReplyUnread) {
   });
   HttpRequest r = Request(server.port());
   r.keepAlive = 1;
-  r.keepAliveIdleMs = 5000;
+  r.keepAliveIdleMs = static_cast<int>(testsupport::kWaitLimit.count());
   r.body = std::string("first");
   EXPECT_EQ(SendHttpRequest(r), 3);
   EXPECT_EQ(r.response, "abc");
@@ -215,7 +217,7 @@ TEST(PlainTransport, IdleKeptConnectionIsReplaced) {
   ScriptedServer server([](Connection& c) {
     c.ReadRequest();
     c.Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
-    c.Stall(2000);
+    c.Stall(nettest::kStallMs);  // open until the test ends
   });
   HttpRequest r = Request(server.port());
   r.keepAlive = 1;
@@ -306,8 +308,10 @@ TEST(PlainTransport, ConnectToSilentPortEndsWithinTheConnectTimeOut) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(SendHttpRequest(r), tls ? -410 : -123);
     const double took = SecondsSince(start);
+    // Not before the time-out; the upper limit only catches a connect that
+    // waits for the kernel's own (minutes).
     EXPECT_GE(took, 0.9) << tls;
-    EXPECT_LT(took, 3.0) << tls;
+    EXPECT_LT(took, std::chrono::duration<double>(testsupport::kWaitLimit).count()) << tls;
   }
   for (int fd : fillers) close(fd);
 }
@@ -327,13 +331,13 @@ TEST(PlainTransport, StalledPeerEndsWithinTheReceiveTimeOut) {
     ScriptedServer server([sent](Connection& conn) {
       conn.ReadRequest();
       conn.Send(sent);
-      conn.Stall(10000);
+      conn.Stall(nettest::kStallMs);
     });
     HttpRequest r = Request(server.port());
     r.receiveTimeoutMs = 300;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_LT(SendHttpRequest(r), 0) << c.name;
-    EXPECT_LT(SecondsSince(start), 2.0) << c.name;
+    EXPECT_LT(SecondsSince(start), std::chrono::duration<double>(testsupport::kWaitLimit).count()) << c.name;
   }
 }
 

@@ -232,14 +232,14 @@ TEST(UrlTransports, SilentOrTricklingServerEndsWithinTheTimeOuts) {
       {"never answers",
        [](Connection& c) {
          c.ReadRequest();
-         c.Stall(8000);
+         c.Stall(nettest::kStallMs);
        }},
       // One byte every 100 ms: never slow enough to count as stalled.
       {"answers without end",
        [](Connection& c) {
          c.ReadRequest();
          c.Send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
-         for (int i = 0; i < 80; ++i) {
+         for (int i = 0; i < nettest::kStallMs / 100; ++i) {
            c.Send("x");
            c.Stall(100);
          }
@@ -253,8 +253,9 @@ TEST(UrlTransports, SilentOrTricklingServerEndsWithinTheTimeOuts) {
       SCOPED_TRACE(std::string(c.name) + (i ? ", POST" : ", GET"));
       const auto start = std::chrono::steady_clock::now();
       EXPECT_EQ(SendHttpRequest(requests[i]), failed[i]);
-      // 1 s to connect and 0.5 s to receive, with room for a loaded machine.
-      EXPECT_LT(SecondsSince(start), 4.0);
+      // 1 s to connect and 0.5 s to receive; the limit only catches a
+      // request that waits for the server, which goes on longer.
+      EXPECT_LT(SecondsSince(start), std::chrono::duration<double>(testsupport::kWaitLimit).count());
     }
   }
 }

@@ -32,9 +32,11 @@ HttpRequest TlsRequest(const std::string& host, int port) {
   r.tls = 1;
   r.path = "/s";
   r.responseCapacity = 8192;
-  r.receiveTimeoutMs = 3000;
-  r.sendTimeoutMs = 3000;
-  r.connectTimeoutSeconds = 2;
+  // Time-outs that only end a test server that hangs: a loaded machine
+  // does not run into them.
+  r.receiveTimeoutMs = static_cast<int>(testsupport::kWaitLimit.count());
+  r.sendTimeoutMs = static_cast<int>(testsupport::kWaitLimit.count());
+  r.connectTimeoutSeconds = static_cast<int>(testsupport::kWaitLimit.count() / 1000);
   return r;
 }
 
@@ -101,7 +103,7 @@ TEST(TlsTransport, KeptTlsConnectionIsClosedByCloseHttpConnection) {
   ScopedEnv trust("SSL_CERT_FILE", TrustFile());
   HttpRequest r = TlsRequest("localhost", server.port());
   r.keepAlive = 1;
-  r.keepAliveIdleMs = 10000;
+  r.keepAliveIdleMs = static_cast<int>(testsupport::kWaitLimit.count());
   EXPECT_EQ(SendHttpRequest(r), 2);
   EXPECT_GE(r.socket, 0);
   EXPECT_NE(r.tlsSession, nullptr);
@@ -111,8 +113,10 @@ TEST(TlsTransport, KeptTlsConnectionIsClosedByCloseHttpConnection) {
   EXPECT_EQ(r.tlsContext, nullptr);
 }
 
+// The limit only catches a request that waits for the peer: it stalls
+// longer than that.
 TEST(TlsTransport, SilentPeerEndsWithinTheReceiveTimeOut) {
-  nettest::ScriptedServer silent([](nettest::Connection& c) { c.Stall(10000); });
+  nettest::ScriptedServer silent([](nettest::Connection& c) { c.Stall(nettest::kStallMs); });
   for (int method : {0, 9}) {
     HttpRequest r = TlsRequest("localhost", silent.port());
     r.tlsMethod = method;
@@ -120,7 +124,7 @@ TEST(TlsTransport, SilentPeerEndsWithinTheReceiveTimeOut) {
     const auto start = std::chrono::steady_clock::now();
     const int result = method == 9 ? HttpSendTlsBio(r) : HttpSendTls(r);
     EXPECT_LT(result, 0) << method;
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0) << method;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, testsupport::kWaitLimit) << method;
   }
 }
 

@@ -65,7 +65,7 @@ size_t ContentLengthOf(const std::string& head) {
 std::string Connection::ReadHead() {
   std::string head;
   char c;
-  while (head.size() < 65536 && WaitReadable(fd_, stopping_, 10000)) {
+  while (head.size() < 65536 && WaitReadable(fd_, stopping_, static_cast<int>(testsupport::kWaitLimit.count()))) {
     if (recv(fd_, &c, 1, 0) != 1) break;
     head.push_back(c);
     if (head.size() >= 4 && head.compare(head.size() - 4, 4, "\r\n\r\n") == 0) break;
@@ -76,7 +76,7 @@ std::string Connection::ReadHead() {
 std::string Connection::ReadExactly(size_t n) {
   std::string out;
   char buf[4096];
-  while (out.size() < n && WaitReadable(fd_, stopping_, 10000)) {
+  while (out.size() < n && WaitReadable(fd_, stopping_, static_cast<int>(testsupport::kWaitLimit.count()))) {
     ssize_t k = recv(fd_, buf, std::min(sizeof buf, n - out.size()), 0);
     if (k <= 0) break;
     out.append(buf, static_cast<size_t>(k));

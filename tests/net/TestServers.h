@@ -11,10 +11,17 @@
 #include <thread>
 #include <vector>
 
+#include "../WaitUntil.h"
+
 typedef struct ssl_ctx_st SSL_CTX;
 typedef struct ssl_st SSL;
 
 namespace nettest {
+
+// A stall that outlasts every wait of a test (Connection::Stall ends it when
+// the server stops): a client without a time-out of its own is still
+// waiting when the test's limit, testsupport::kWaitLimit, runs out.
+inline constexpr int kStallMs = static_cast<int>(2 * testsupport::kWaitLimit.count());
 
 // One accepted connection as the handler sees it.
 class Connection {

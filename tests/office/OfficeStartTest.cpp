@@ -107,7 +107,9 @@ TEST(OfficeStartTest, ShutDownGivesUpAStartUnderWay) {
 
   auto before = std::chrono::steady_clock::now();
   office::ShutdownOfficeSuite();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+  // A limit that only catches a shut-down that waits for the start (a
+  // minute here).
+  EXPECT_LT(std::chrono::steady_clock::now() - before, testsupport::kWaitLimit);
   EXPECT_TRUE(ProcessGone(pid));
   ASSERT_TRUE(testsupport::WaitUntil([&] { return reports.load() >= 1; }));
   EXPECT_FALSE(answered.load());

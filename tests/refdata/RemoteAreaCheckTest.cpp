@@ -44,12 +44,15 @@ ScriptedServer::Handler Reply(std::string reply) {
   };
 }
 
+// Time-outs that only end a test server that hangs: a loaded machine does
+// not run into them.  The case of a server that never answers gives its
+// request a short one of its own.
 HttpRequest WebRequest() {
   HttpRequest r;
   r.responseCapacity = 1 << 20;
-  r.receiveTimeoutMs = 1500;
-  r.sendTimeoutMs = 3000;
-  r.connectTimeoutSeconds = 2;
+  r.receiveTimeoutMs = static_cast<int>(testsupport::kWaitLimit.count());
+  r.sendTimeoutMs = static_cast<int>(testsupport::kWaitLimit.count());
+  r.connectTimeoutSeconds = static_cast<int>(testsupport::kWaitLimit.count() / 1000);
   return r;
 }
 
@@ -160,6 +163,7 @@ TEST(RemoteAreaCheck, FailuresGiveMinusOneAndLeaveTheOutputsAlone) {
     const char* name;
     ScriptedServer::Handler handler;
     int result;
+    int receiveTimeoutMs = static_cast<int>(testsupport::kWaitLimit.count());
   };
   Case cases[] = {
       {"not remote", Reply(Http("200 OK", "<p>This IS NOT A REMOTE AREA</p>")), 0},
@@ -176,14 +180,15 @@ TEST(RemoteAreaCheck, FailuresGiveMinusOneAndLeaveTheOutputsAlone) {
       {"no answer in time",
        [](Connection& c) {
          c.ReadRequest();
-         c.Stall(10000);
+         c.Stall(nettest::kStallMs);
        },
-       -1},
+       -1, 1500},
       {"the connection closed at once", [](Connection&) {}, -1},
   };
   for (Case& c : cases) {
     ScriptedServer server(c.handler);
     HttpRequest request = WebRequest();
+    request.receiveTimeoutMs = c.receiveTimeoutMs;
     std::string first = "keep", second = "keep", third = "keep";
     std::vector<std::u16string> hits = {u"keep"};
     EXPECT_EQ(CheckRemoteAreaWith(request, "127.0.0.1", server.port(), "VN", "700000", "", first,

@@ -16,6 +16,7 @@
 
 #include "tests/road/RoadDepot.h"
 #include "tests/road/RoadSteps.h"
+#include "tests/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -680,7 +681,7 @@ void RoadStreamlinedAndImport(RoadDepot& depot) {
     depot.Key(Qt::Key_Return);
     // A dialog that did not take the file fails the step instead of
     // waiting for ever.
-    QTimer::singleShot(5000, dialog, [dialog] {
+    QTimer::singleShot(static_cast<int>(testsupport::kWaitLimit.count()), dialog, [dialog] {
       if (dialog->isVisible()) dialog->reject();
     });
     return true;

@@ -301,7 +301,7 @@ TEST_F(MainFrameTest, TheCloseAnswerEndsTheWindowTheLockCameUpIn) {
         open->QDialog::done(QDialog::Rejected);
       }
     });
-    watchdog.start(5000);
+    watchdog.start(static_cast<int>(testsupport::kWaitLimit.count()));
     c.run();
     watchdog.stop();
     EXPECT_TRUE(raisedOver) << "the lock came up over the window";

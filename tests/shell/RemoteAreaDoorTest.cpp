@@ -25,7 +25,7 @@ TEST(RemoteAreaDoor, AsksTheConfiguredSiteWhileTheWindowKeepsRunning) {
     c.ReadRequest();
     // The answer waits until the user-interface thread has run a timer.
     uiRanBeforeReply = testsupport::WaitUntil([&] { return uiRan.load(); },
-                                              std::chrono::milliseconds(5000));
+                                              testsupport::kWaitLimit);
     c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(page.size()) +
            "\r\nConnection: close\r\n\r\n" + page);
   });

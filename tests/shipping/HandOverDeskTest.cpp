@@ -247,7 +247,7 @@ TEST_F(HandOverDesk, ScanHandsOverReadyParcelsAndRefusesOthers) {
   EXPECT_EQ(1u, printedInvoices_.size());
   EXPECT_EQ(0, StateOf("BR10000036"));
   EXPECT_TRUE(testsupport::WaitUntil([&] { return page_.grid->RowCount() == 1; },
-                                     std::chrono::milliseconds(2000),
+                                     testsupport::kWaitLimit,
                                      [] { QCoreApplication::processEvents(); }));
 
   // A number too short is refused before any request.

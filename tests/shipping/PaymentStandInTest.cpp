@@ -512,12 +512,15 @@ TEST_F(PaymentStandIn, FailureInsideThePaymentLeavesNothingHalfDone) {
 }
 
 // A stand-in of its own that holds the payment call, so that the test can
-// cut the connection while the call is on its way; a new stand-in on the
-// same database then shows the customer as it was.
+// cut the connection while the call is on its way (the stand-in is killed
+// once its thread sleeps on the held call, which it holds far longer than
+// any test waits); a new stand-in on the same database then shows the
+// customer as it was.
 TEST_F(PaymentStandIn, ConnectionCutDuringAPaymentLeavesBalanceAndWaybillsAgreeing) {
   const std::filesystem::path folder = root_ / "cut-server";
   auto slow = std::make_unique<StandInServer>(BRANTLE_BINARY_DIR "/localserver/brantle-server", folder,
-                                              std::vector<std::string>{"--reply-delay-ms", "3000",
+                                              std::vector<std::string>{"--reply-delay-ms",
+                                                                       std::to_string(4 * testsupport::kWaitLimit.count()),
                                                                        "--reply-delay-for", "sSqlExe"});
   ASSERT_TRUE(slow->Ready()) << slow->Log();
   const std::filesystem::path program = root_ / "cut-program";
@@ -533,8 +536,14 @@ TEST_F(PaymentStandIn, ConnectionCutDuringAPaymentLeavesBalanceAndWaybillsAgreei
   const std::u16string balanceBefore = form.customerTitle;
   for (int32_t irid : {27, 30}) form.TakeUnpaidRow(irid);
   const pid_t pid = slow->Pid();
-  QTimer::singleShot(500, [pid] { ::kill(pid, SIGKILL); });
+  std::atomic<bool> held{false};
+  std::thread killer([&] {
+    held = testsupport::WaitUntil([pid] { return testsupport::ProcessSleeps(pid); }, testsupport::kWaitLimit);
+    ::kill(pid, SIGKILL);
+  });
   EXPECT_EQ(Dialog().SavePayment(), 0);
+  killer.join();
+  EXPECT_TRUE(held) << "the stand-in never held the payment call";
   EXPECT_FALSE(boxes_.Messages().empty());
   EXPECT_EQ(form.payList.Count(), 2);  // nothing lost on the form
   slow->Stop();

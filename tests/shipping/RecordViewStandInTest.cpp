@@ -49,7 +49,11 @@ std::string ReadFile(const std::filesystem::path& path) {
   return text.str();
 }
 
+// Saves the widget as it shows: the layouts and repaints still queued are
+// done first.
 void SaveScreenshot(QWidget& widget, const char* name) {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   QDir().mkpath(BRANTLE_BINARY_DIR "/screenshots");
   EXPECT_TRUE(widget.grab().save(QStringLiteral(BRANTLE_BINARY_DIR "/screenshots/") + name +
                                  ".png"));
@@ -237,7 +241,6 @@ TEST_F(RecordViewStandIn, TextsOutsideGbkShowAsCharacters) {
   ASSERT_NE(std::u16string::npos, tables);
   ExpectGolden(left.substr(tables), "RecordView_BR10000011_outside_gbk_tables");
   EXPECT_TRUE(page.view->leftPane->toPlainText().contains(QStringLiteral("Łukasz Żółć 김민수")));
-  testsupport::WaitUntil([] { return false; }, 50);
   SaveScreenshot(page, "RecordViewOutsideGbk");
 }
 
@@ -262,7 +265,6 @@ TEST_F(RecordViewStandIn, PageEightDrivenByTheOperator) {
   page.OnQuickListOpen(6, 0);
   EXPECT_EQ(6, page.view->irid);
   Type(page.view->numberBoxes[0], QStringLiteral("BR10000005"));
-  testsupport::WaitUntil([] { return false; }, 50);
   SaveScreenshot(page, "RecordViewPage8");
 
   // The https spare field opens in the desktop's browser.
@@ -277,7 +279,6 @@ TEST_F(RecordViewStandIn, PageEightDrivenByTheOperator) {
   EXPECT_EQ(QStringLiteral("15"), editor->positionBox->text());
   EXPECT_EQ(QStringLiteral("航班 CA983"), editor->headerBox->toPlainText());
   EXPECT_TRUE(editor->windowTitle().contains(QStringLiteral("日本[DHL]")));
-  testsupport::WaitUntil([] { return false; }, 50);
   SaveScreenshot(*editor, "TrackingEditor");
   editor->close();
   EXPECT_FALSE(editor->isVisible());

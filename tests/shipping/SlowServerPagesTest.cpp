@@ -27,7 +27,9 @@
 
 namespace {
 
-constexpr int kReplyDelayMs = 500;
+// Long enough that a look at the stand-in every few milliseconds finds it
+// holding a reply, on a busy machine too.
+constexpr int kReplyDelayMs = 2000;
 
 class LinkHost : public CViewHost {
  public:
@@ -96,14 +98,16 @@ TEST_F(SlowServerPages, RecordQueryPageClosedInTheMiddleOfALoadLeavesNoThreadBeh
   const auto start = std::chrono::steady_clock::now();
   page.reset();
   EXPECT_EQ(ThreadCount(), before);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  // A limit that only catches a close that hangs.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, testsupport::kWaitLimit);
   link_->Logout();
   link_.reset();
   EXPECT_EQ(ThreadCount(), before);
 }
 
-// A tick of the auto refresh while a load waits for its answer starts
-// nothing: the page counts as loading from before the wait.
+// A tick of the auto refresh while a load waits for its answer (the
+// stand-in holds the reply back) starts nothing: the page counts as loading
+// from before the wait.
 TEST_F(SlowServerPages, PreInputRefreshTickDuringALoadStartsNoSecondLoad) {
   CPreInputPage page;
   page.host = &host_;
@@ -117,13 +121,19 @@ TEST_F(SlowServerPages, PreInputRefreshTickDuringALoadStartsNoSecondLoad) {
   bool loadingDuringWait = false;
   int depthDuringTick = 0;
   bool ticked = false;
-  QTimer::singleShot(kReplyDelayMs / 5, [&] {
+  QTimer look;
+  look.setInterval(5);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (!testsupport::ProcessSleeps(server_->Pid())) return;
+    look.stop();
     loadingDuringWait = page.listDlg->loading;
     page.listDlg->OnTick();
     depthDuringTick = platform::WaitForWorkDepth();
     ticked = true;
   });
+  look.start();
   page.listDlg->LoadUnassigned();
+  look.stop();
   ASSERT_TRUE(ticked) << "the tick came while the load waited";
   EXPECT_TRUE(loadingDuringWait);
   EXPECT_EQ(page.listDlg->ticks, 0) << "the tick started a load of its own";
