@@ -106,7 +106,10 @@ CONF
   ) &
   stop_all+=($!)
   (
-    for _ in $(seq 1 250); do
+    # A limit that only catches a scheduler that never comes up: a busy
+    # machine may take its time.
+    deadline=$((SECONDS + 120))
+    while [ "$SECONDS" -lt "$deadline" ]; do
       lpstat -r 2>/dev/null | grep -q "scheduler is running" && break
       sleep 0.04
     done
@@ -121,8 +124,12 @@ CONF
   stop_all+=($!)
 fi
 
+# The stand-in builds its sample database before it listens; on a busy
+# machine that can take a while, so the limit only catches one that hangs (a
+# stand-in that fails ends the wait at once).
 port=
-for _ in $(seq 1 500); do
+deadline=$((SECONDS + 180))
+while [ "$SECONDS" -lt "$deadline" ]; do
   port=$(sed -n 's/^brantle-server listening on .* port \([0-9][0-9]*\).*/\1/p' "$run/server.log" | head -n 1)
   [ -n "$port" ] && break
   if ! kill -0 "$server" 2>/dev/null; then
