@@ -245,14 +245,24 @@ std::string& GbkReplaceAll(std::string& text, std::string_view pattern,
 }
 
 std::string GbkCopyN(std::string_view source, size_t n) {
-  if (source.size() <= n) return std::string(source);
+  return std::string(source.substr(0, GbkCopyLength(source, n)));
+}
+
+size_t GbkCopyLength(std::string_view source, size_t n) {
+  if (source.size() <= n) return source.size();
   size_t end = 0;
   while (end < source.size()) {
     size_t len = CharLen(source, end);
     if (end + len > n) break;
     end += len;
   }
-  return std::string(source.substr(0, end));
+  return end;
+}
+
+bool GbkEndsInSingleByte(std::string_view text) {
+  size_t i = 0;
+  while (i + 1 < text.size()) i += CharLen(text, i);
+  return i + 1 == text.size() && !IsGbkLead(text[i]);
 }
 
 int GbkCompareNoCase(std::string_view a, std::string_view b, size_t limit) {

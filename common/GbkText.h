@@ -72,3 +72,8 @@ std::string& GbkReplaceAll(std::string& text, std::string_view pattern,
 // The whole source when it has at most n bytes; otherwise at most n bytes,
 // never ending on the lead byte of a character without its trail byte.
 std::string GbkCopyN(std::string_view source, size_t n);
+// The number of bytes GbkCopyN keeps of `source` for n bytes.
+size_t GbkCopyLength(std::string_view source, size_t n);
+// Whether the last byte of the text is a character of its own (false for an
+// empty text and for one ending in a double-byte character).
+bool GbkEndsInSingleByte(std::string_view text);
