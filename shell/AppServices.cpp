@@ -458,7 +458,7 @@ std::u16string CBrantleClientApp::RecordCheckText(const WaybillRecord& record) {
 
 std::string CBrantleClientApp::ExtractLineValue(std::string_view key, std::string_view text,
                                                 size_t minimum, size_t maximum) {
-  size_t at = text.find(key);
+  size_t at = GbkFind(text, key);
   if (at == std::string_view::npos || key.empty()) return {};
   if (at > 0 && text[at - 1] == '#') return {};
   std::string_view value = text.substr(at + key.size());
