@@ -18,6 +18,7 @@
 #include "common/ChargeableWeight.h"
 #include "common/GbkText.h"
 #include "common/LanguageTable.h"
+#include "common/SettingsText.h"
 #include "common/TextCodec.h"
 #include "common/WideText.h"
 #include "net/HttpClient.h"
@@ -119,13 +120,7 @@ int32_t CBrantleClientApp::VolumetricWeight(int32_t length, int32_t width, int32
 char CBrantleClientApp::ParseDimensions(std::string_view text, int32_t& length, int32_t& width,
                                         int32_t& height) {
   length = width = height = 0;
-  char letter = 0;
-  for (char c : {'D', 'T', 'E', 'S', 'W', 'X'}) {
-    if (text.find(c) != std::string_view::npos) {
-      letter = c;
-      break;
-    }
-  }
+  const char letter = FindVolumeDivisorCode(text);
   if (text.size() <= 4) return letter;
   length = LeadingInteger(text);
   size_t star = text.find('*');
