@@ -425,7 +425,7 @@ int ParseMonthName(std::string_view input) {
     break;
   }
 
-  std::string head = text.substr(0, 62);
+  std::string head = GbkCopyN(text, 62);
   std::string upperHead = head;
   GbkUpper(upperHead);
   static const MonthWord kSearched[] = {
@@ -464,7 +464,7 @@ bool ParseHttpDate(std::string_view input, DateTimeFields& out) {
   bool afternoon = GbkFindNoCase(text, "PM") != std::string::npos ||
                    GbkFind(text, kAfternoon) != std::string::npos;
   for (const char* suffix : {"st", "nd", "rd", "th"}) {
-    size_t p = text.find(suffix);
+    size_t p = GbkFind(text, suffix);
     if (p == std::string::npos) continue;
     if (p > 0 && IsDigit(text[p - 1])) text[p] = text[p + 1] = ' ';
     break;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/GbkText.h"
+
 // The text of a field, up to its first NUL or its end.
 template <size_t N>
 std::string_view FixedText(const char (&field)[N]) {
@@ -14,9 +16,9 @@ std::string_view FixedText(const char (&field)[N]) {
 }
 
 // Zeroes the field and copies as much of `value` as leaves room for a
-// closing NUL.
+// closing NUL, in whole characters (GbkCopyN).
 template <size_t N>
 void SetFixedText(char (&field)[N], std::string_view value) {
   std::memset(field, 0, N);
-  std::memcpy(field, value.data(), std::min(value.size(), N - 1));
+  std::memcpy(field, value.data(), GbkCopyLength(value, N - 1));
 }

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "common/FieldCheck.h"
+#include "common/GbkText.h"
 #include "common/Json.h"
 #include "common/TextCodec.h"
 #include "common/WideText.h"
@@ -42,9 +43,7 @@ std::string Quoted(std::u16string_view text, size_t bytes) {
 // An order text as it stands (its leading blanks are part of it), quotes
 // doubled.
 std::string Literal(std::u16string_view text, size_t bytes) {
-  std::string narrow = GbkFromWide(text);
-  if (narrow.size() > bytes) narrow.resize(bytes);
-  return "'" + QuoteSqlNarrow(narrow) + "'";
+  return "'" + QuoteSqlNarrow(GbkCopyN(GbkFromWide(text), bytes)) + "'";
 }
 
 std::u16string Upper(std::u16string text) {

@@ -9,6 +9,7 @@
 
 #include "common/FieldCheck.h"
 #include "common/DateTime.h"
+#include "common/GbkText.h"
 #include "common/Json.h"
 #include "common/TypedNumber.h"
 #include "common/TextCodec.h"
@@ -677,8 +678,7 @@ void CAwbEditor::ChooseAirline(std::u16string_view name) {
   header.cairline = std::u16string(name);
   Clear();
   if (services_.airlines == nullptr) return;
-  std::string narrow = GbkFromWide(name);
-  if (narrow.size() > 63) narrow.resize(63);
+  const std::string narrow = GbkCopyN(GbkFromWide(name), 63);
   for (const auto& airline : services_.airlines->Airlines()) {
     if (airline->cbrief == narrow) {
       prefix = Wide(airline->cprefix) + u"-";

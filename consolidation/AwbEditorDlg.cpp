@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "common/GbkText.h"
 #include "common/Json.h"
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
@@ -549,8 +550,7 @@ void CAwbEditorDlg::OnFlightEdited() {
   if (flightPopup == nullptr || editor_.loading || !flightEdit->hasFocus()) return;
   std::u16string text = U(flightEdit->text());
   if (text.size() > 15) text.resize(15);
-  flightSearch_ = GbkFromWide(text);
-  if (flightSearch_.size() > 31) flightSearch_.resize(31);
+  flightSearch_ = GbkCopyN(GbkFromWide(text), 31);
   if (flightSearch_.empty()) {
     flightPopup->hide();
     return;
@@ -565,8 +565,7 @@ int CAwbEditorDlg::PickFlight(int hit) {
   const FlightEntry* flight = nullptr;
   if (flightPopup != nullptr && flightPopup->isVisible()) flight = flightPopup->Source().GetHit(hit);
   if (flight == nullptr) {
-    std::string number = GbkFromWide(U(flightEdit->text()));
-    if (number.size() > 30) number.resize(30);
+    const std::string number = GbkCopyN(GbkFromWide(U(flightEdit->text())), 30);
     flight = table->FindFlight(number);
   }
   if (flight == nullptr) return 0;
@@ -734,8 +733,7 @@ void CAwbEditorDlg::TakeShipperOfFlight() {
   CAirlineTable* table = editor_.Services().airlines;
   if (table == nullptr) return;
   ReadFields();
-  std::string number = GbkFromWide(editor_.header.cflightno);
-  if (number.size() > 30) number.resize(30);
+  const std::string number = GbkCopyN(GbkFromWide(editor_.header.cflightno), 30);
   const FlightEntry* flight = table->FindFlight(number);
   if (flight == nullptr) return;
   awb::ApplyFlightShipper(*flight, editor_.header);

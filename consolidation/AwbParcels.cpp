@@ -6,6 +6,7 @@
 #include <map>
 
 #include "common/FieldCheck.h"
+#include "common/GbkText.h"
 #include "common/Json.h"
 #include "common/TextCodec.h"
 #include "refdata/SqlRunner.h"
@@ -55,9 +56,7 @@ std::u16string Cut(std::u16string text, size_t n) {
 }
 
 std::string Number(std::u16string_view awbNumber) {
-  std::string narrow = GbkFromWide(awbNumber);
-  if (narrow.size() > 30) narrow.resize(30);
-  return QuoteSqlNarrow(narrow);
+  return QuoteSqlNarrow(GbkCopyN(GbkFromWide(awbNumber), 30));
 }
 
 }  // namespace

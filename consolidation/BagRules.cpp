@@ -144,7 +144,7 @@ int CBagRuleSet::ClassifyCode(std::string_view code) const {
 
 BagMaskGroup ParseReferenceMasks(std::string_view text) {
   static const std::string key = Key(u"参考号掩码=");
-  const size_t at = text.find(key);
+  const size_t at = GbkFind(text, key);
   if (at == std::string_view::npos) return {};
   std::string value = RestOfLine(text, at + key.size());
   TrimBlanksIdeo(value);

@@ -10,6 +10,7 @@
 
 #include "common/FieldCheck.h"
 #include "common/FixedField.h"
+#include "common/GbkText.h"
 #include "common/Json.h"
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
@@ -331,7 +332,7 @@ CFullFormSaver::Outcome CFullFormSaver::Save() {
     }
     char* field = reinterpret_cast<char*>(&w) + r.offset;
     std::memset(field, 0, r.size);
-    std::memcpy(field, narrow.data(), std::min(narrow.size(), r.size - 1));
+    std::memcpy(field, narrow.data(), GbkCopyLength(narrow, r.size - 1));
   }
 
   // Numbers.
@@ -360,9 +361,7 @@ CFullFormSaver::Outcome CFullFormSaver::Save() {
 
   // Actual weight and dimensions from the pieces.
   std::string lwh = TakePieceMeasures(state_.pieces, w);
-  if (volumeLetter != 0 && std::strchr("DTESW", volumeLetter) != nullptr &&
-      (lwh.empty() || std::strchr("DTESW", lwh.back()) == nullptr) && lwh.size() < 15)
-    lwh += volumeLetter;
+  if (lwh.size() < 15) lwh = WithVolumeLetter(std::move(lwh), volumeLetter);
   SetFixedText(w.cLwh, lwh);
 
   // Pricing of an editable waybill.  A waybill that is not priced keeps the

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "common/FieldCheck.h"
+#include "common/GbkText.h"
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
 #include "common/TypedNumber.h"
@@ -71,7 +72,7 @@ void FillImportTemplate(const WaybillEntry& entry, InputWaybillRecord& record) {
   w.icID = entry.customerId > 0 ? entry.customerId : 0;
   if (entry.kind != nullptr) {
     const std::string& code = entry.kind->cemskind;
-    std::memcpy(w.cZizKind, code.data(), std::min(code.size(), sizeof w.cZizKind - 1));
+    std::memcpy(w.cZizKind, code.data(), GbkCopyLength(code, sizeof w.cZizKind - 1));
   }
   for (const TemplateText& t : kTexts) {
     std::u16string text = t.kind == kMoney    ? entry.money
@@ -82,7 +83,7 @@ void FillImportTemplate(const WaybillEntry& entry, InputWaybillRecord& record) {
     if (!CheckFieldLength(text, narrow, 0, t.longest, AppLanguage().Text(WaybillFieldCaption(t.kind)), false))
       continue;  // the message was shown; the field stays empty
     char* field = reinterpret_cast<char*>(&w) + t.offset;
-    std::memcpy(field, narrow.data(), std::min(narrow.size(), t.size - 1));
+    std::memcpy(field, narrow.data(), GbkCopyLength(narrow, t.size - 1));
   }
   w.fGCustom = TypedDecimal(entry.texts[62]);
   w.fGCRate = TypedDecimal(entry.texts[63]);

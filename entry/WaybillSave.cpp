@@ -15,6 +15,7 @@
 #include "common/DateTime.h"
 #include "common/FieldCheck.h"
 #include "common/FixedField.h"
+#include "common/GbkText.h"
 #include "common/Json.h"
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
@@ -503,7 +504,7 @@ std::string TakePieceMeasures(std::span<const PieceLine> pieces, WaybillRecord& 
 std::string WithVolumeLetter(std::string lwh, char letter) {
   constexpr std::string_view kLetters = "DTESW";
   if (letter == 0 || kLetters.find(letter) == std::string_view::npos) return lwh;
-  if (!lwh.empty() && kLetters.find(lwh.back()) != std::string_view::npos) return lwh;
+  if (GbkEndsInSingleByte(lwh) && kLetters.find(lwh.back()) != std::string_view::npos) return lwh;
   return lwh + letter;
 }
 
@@ -818,7 +819,7 @@ bool CWaybillSaver::TakeTexts(WaybillRecord& w) {
     }
     char* field = FieldAt(w, t);
     std::memset(field, 0, t.size);
-    std::memcpy(field, narrow.data(), std::min(narrow.size(), t.size - 1));
+    std::memcpy(field, narrow.data(), GbkCopyLength(narrow, t.size - 1));
   }
   return true;
 }

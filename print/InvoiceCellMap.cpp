@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "common/GbkText.h"
 #include "common/TextCodec.h"
 #include "print/TemplateModel.h"
 
@@ -85,14 +86,14 @@ void CInvoiceCellMap::ParseLine(std::string_view input) {
   if (column < 1 || row < 1) {
     // A line without a cell may still give the goods-line count.
     std::string countKey = GbkFromWide(u"物品总行数");
-    size_t k = line.find(countKey);
+    size_t k = GbkFind(line, countKey);
     if (k != std::string::npos && line.find('=', k) != std::string::npos) {
       int n = std::atoi(line.c_str() + line.find('=', k) + 1);
       goodsLineCount_ = n > 0 ? n : 5;
     }
     return;
   }
-  if (line.find(NamesGbk()[21]) != std::string::npos) {
+  if (GbkFind(line, NamesGbk()[21]) != std::string::npos) {
     cells_[21] = {row, column};
     return;
   }

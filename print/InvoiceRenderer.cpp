@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "common/FieldCheck.h"
+#include "common/GbkText.h"
 #include "common/TextCodec.h"
 #include "print/Code128Bitmap.h"
 #include "print/InvoiceCellMap.h"
@@ -25,7 +26,7 @@ namespace {
 // The description of a goods text: the part before a bracketed remark
 // translated by the mode, the remark kept as it is.
 std::u16string Description(const PrintContext& context, std::string_view gbk, int mode) {
-  std::string text(gbk.substr(0, 255));
+  std::string text = GbkCopyN(gbk, 255);
   std::string head = text, tail;
   size_t open = text.find('(');
   if (open != std::string::npos && text.find(')', open) != std::string::npos) {

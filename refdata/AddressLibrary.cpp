@@ -223,8 +223,12 @@ size_t CAddressLibrary::FindByNameSubstring(std::string_view text,
   size_t from = 0;
   if (text.find('\0') != std::string_view::npos) return list.size();  // no name holds one
   while (taken < n && from < nameBlock_.size()) {
-    const size_t at = text.empty() ? from : nameBlock_.find(text, from);
-    if (at == std::string::npos) break;
+    size_t at = from;
+    if (!text.empty()) {
+      at = GbkFind(std::string_view(nameBlock_).substr(from), text);
+      if (at == std::string::npos) break;
+      at += from;
+    }
     // The name that holds the hit, and on after it.
     const size_t k = static_cast<size_t>(
         std::upper_bound(nameStarts_.begin(), nameStarts_.end(), static_cast<uint32_t>(at)) -

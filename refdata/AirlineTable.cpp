@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/FieldCheck.h"
+#include "common/GbkText.h"
 #include "common/Json.h"
 #include "common/TextCodec.h"
 #include "server/ServerLink.h"
@@ -76,7 +77,7 @@ const BuiltInAirline kBuiltIn[] = {
 };
 
 std::string Cut(std::string text, size_t n) {
-  if (text.size() > n) text.resize(n);
+  if (text.size() > n) text = GbkCopyN(text, n);
   return text;
 }
 
@@ -260,7 +261,7 @@ void CAirlineTable::FindFlights(const FlightEntry** slots, std::string& text, in
   for (const auto& f : flights_) {
     if (f->cftno.compare(0, text.size(), text) == 0 && f->cftno.size() >= text.size())
       starts.push_back(f.get());
-    else if (f->cftno.find(text) != std::string::npos)
+    else if (GbkFind(f->cftno, text) != std::string::npos)
       contains.push_back(f.get());
   }
   int k = 0;

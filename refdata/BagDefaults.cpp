@@ -128,7 +128,7 @@ bool ApplyBagDictionaryRow(BagDefaults& d, std::string_view name, std::string_vi
   int n = DictionaryRowNumber(name);
   if (n < 0) return false;
   value = value.substr(0, value.find('\0'));
-  if (value.size() > kDictionaryValueMax) value = value.substr(0, kDictionaryValueMax);
+  value = value.substr(0, GbkCopyLength(value, kDictionaryValueMax));
   bool on = !value.empty() && value[0] == '1';
   auto number = [&] { return static_cast<int32_t>(std::atoi(std::string(value).c_str())); };
   switch (n) {

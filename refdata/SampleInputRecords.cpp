@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/GbkText.h"
 #include "common/TextCodec.h"
 #include "refdata/RecordStores.h"
 
@@ -13,7 +14,7 @@ namespace {
 template <size_t N>
 void Put(char (&field)[N], const char* utf8) {
   const std::string gbk = GbkFromWide(WideFromNarrow(utf8, 65001));
-  const size_t n = std::min(gbk.size(), N - 1);
+  const size_t n = GbkCopyLength(gbk, N - 1);
   std::memcpy(field, gbk.data(), n);
   field[n] = 0;
 }

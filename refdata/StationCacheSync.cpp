@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "common/GbkText.h"
 #include "common/Json.h"
 #include "server/ServerLink.h"
 #include "server/ServerLinkSupport.h"
@@ -220,7 +221,7 @@ int32_t GetInt(std::string_view in, size_t at) {
 
 void PutPadded(std::string& out, std::string_view text, size_t width) {
   std::string field(width, '\0');
-  std::memcpy(field.data(), text.data(), std::min(text.size(), width - 1));
+  std::memcpy(field.data(), text.data(), GbkCopyLength(text, width - 1));
   out += field;
 }
 

@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "common/GbkText.h"
 #include "common/Json.h"
 #include "refdata/WaybillLayout.h"
 #include "refdata/ZoneTable.h"
@@ -215,7 +216,7 @@ bool ApplySortingZones(CWaybillRecordTable& store, const CZoneTable& zones, int3
   auto put = [](char* field, const std::string& value) {
     if (value.empty()) return;
     std::memset(field, 0, 64);
-    std::memcpy(field, value.data(), std::min<size_t>(value.size(), 63));
+    std::memcpy(field, value.data(), GbkCopyLength(value, 63));
   };
   put(w.cBy1, number);
   put(w.cBy2, letters);

@@ -118,7 +118,7 @@ bool CServerLink::ReadConfiguration(std::string_view fileText) {
   static const std::string keyRecords0 = GbkFromWide(u"预录调度记录0=");
   static const std::string keyRecords1 = GbkFromWide(u"预录调度记录1=");
 
-  std::string_view text = fileText.substr(0, kConfigBytes);
+  std::string_view text = fileText.substr(0, GbkCopyLength(fileText, kConfigBytes));
   // A NUL byte ends the text, as it would in the file's buffer.
   text = text.substr(0, text.find('\0'));
   size_t startPos = text.find(start);

@@ -18,6 +18,7 @@
 #include "common/ChargeableWeight.h"
 #include "common/GbkText.h"
 #include "common/LanguageTable.h"
+#include "common/SettingsText.h"
 #include "common/TextCodec.h"
 #include "common/WideText.h"
 #include "net/HttpClient.h"
@@ -119,13 +120,7 @@ int32_t CBrantleClientApp::VolumetricWeight(int32_t length, int32_t width, int32
 char CBrantleClientApp::ParseDimensions(std::string_view text, int32_t& length, int32_t& width,
                                         int32_t& height) {
   length = width = height = 0;
-  char letter = 0;
-  for (char c : {'D', 'T', 'E', 'S', 'W', 'X'}) {
-    if (text.find(c) != std::string_view::npos) {
-      letter = c;
-      break;
-    }
-  }
+  const char letter = FindVolumeDivisorCode(text);
   if (text.size() <= 4) return letter;
   length = LeadingInteger(text);
   size_t star = text.find('*');
@@ -458,7 +453,7 @@ std::u16string CBrantleClientApp::RecordCheckText(const WaybillRecord& record) {
 
 std::string CBrantleClientApp::ExtractLineValue(std::string_view key, std::string_view text,
                                                 size_t minimum, size_t maximum) {
-  size_t at = text.find(key);
+  size_t at = GbkFind(text, key);
   if (at == std::string_view::npos || key.empty()) return {};
   if (at > 0 && text[at - 1] == '#') return {};
   std::string_view value = text.substr(at + key.size());

@@ -100,7 +100,7 @@ void Put(DirectoryRecord& r, int field, std::string_view value) {
   size_t size = 0;
   char* slot = Slot(r, field, size);
   std::memset(slot, 0, size);
-  std::memcpy(slot, value.data(), std::min(value.size(), size - 1));
+  std::memcpy(slot, value.data(), GbkCopyLength(value, size - 1));
 }
 
 // The limits of the form (minimum, maximum, caption text id and fallback)

@@ -7,6 +7,7 @@
 
 #include "common/DateTime.h"
 #include "common/FieldCheck.h"
+#include "common/GbkText.h"
 #include "common/Json.h"
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
@@ -302,7 +303,7 @@ HandOverOutcome SendToNextCarrier(const HandOverServices& s, const HandOverSetti
 
   // The check text, in its zero-filled buffer.
   std::string buffer(kCheckTextBufferSize, '\0');
-  std::memcpy(buffer.data(), check.second.data(), std::min(check.second.size(), kCheckTextBufferSize - 1));
+  std::memcpy(buffer.data(), check.second.data(), GbkCopyLength(check.second, kCheckTextBufferSize - 1));
   HandOverCheckText text;
   if (!ParseHandOverCheckText(buffer, text)) return fail(-7, TextWithCode(20023, -9), true);
   out.checkedRecordId = check.code;

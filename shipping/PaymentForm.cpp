@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "common/DateTime.h"
+#include "common/GbkText.h"
 #include "common/Json.h"
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
@@ -595,7 +596,7 @@ int CPaymentForm::ForceQuery(int32_t irid) {
   std::string numberGbk;
   if (irid <= 0) {
     numberGbk = env_.normalizeNumber ? env_.normalizeNumber(number) : GbkFromWide(number);
-    if (numberGbk.size() > 60) numberGbk.resize(60);
+    numberGbk = GbkCopyN(numberGbk, 60);
   }
   const std::string reply =
       link_.Query(ForceQuerySql(irid, numberGbk, env_.stationGbk), ForceQueryTypes());

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "common/FieldCheck.h"
+#include "common/GbkText.h"
 #include "common/Json.h"
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
@@ -89,9 +90,9 @@ int CStatementColumns::LoadLayout(std::string_view value) {
   }
   static constexpr std::string_view kBegin = "_ColBegin_\n";
   static constexpr std::string_view kEnd = "_ColEnd_\n";
-  size_t at = value.find(kBegin, from);
+  size_t at = GbkFind(value.substr(from), kBegin);
   if (at == std::string_view::npos) return 0;
-  at += kBegin.size();
+  at += from + kBegin.size();
   int added = 0;
   while (at < value.size() && value.substr(at, kEnd.size()) != kEnd) {
     const size_t nl = value.find('\n', at);

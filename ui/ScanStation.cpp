@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/FieldCheck.h"
+#include "common/GbkText.h"
 #include "common/TextCodec.h"
 #include "refdata/RecordStores.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 void PutText(char* field, size_t width, const std::string& text) {
   std::memset(field, 0, width);
-  std::memcpy(field, text.data(), std::min(text.size(), width - 1));
+  std::memcpy(field, text.data(), GbkCopyLength(text, width - 1));
 }
 
 }  // namespace

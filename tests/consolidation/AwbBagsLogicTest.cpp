@@ -48,6 +48,9 @@ TEST(AwbBagStatements, TextsAsSent) {
   // The rename's number has its quotes doubled and is upper-cased.
   EXPECT_EQ("{?=CALL brantle.dbo.cp_client_rec_xbag_alter(5,'B''A-X','u')}", awb::RenameSql(5, u"b'a-x", u"u"));
   EXPECT_EQ("UPDATE brantle.dbo.client_rec_xbag SET corder='  1/150' WHERE ixid=9", awb::BagOrderSql(9, u"  1/150"));
+  // An order is cut to 15 bytes on whole characters: eight Chinese ones are 16.
+  EXPECT_EQ("UPDATE brantle.dbo.client_rec_xbag SET corder='" + GbkFromWide(u"一二三四五六七") + "' WHERE ixid=9",
+            awb::BagOrderSql(9, u"一二三四五六七八"));
   EXPECT_EQ("UPDATE brantle.dbo.client_rec_xbag SET chorder=' 2/3' WHERE ixid=9", awb::SpecialOrderSql(9, u" 2/3"));
   EXPECT_EQ("UPDATE brantle.dbo.client_rec_xbag SET corder='1/2',chno='S''K' WHERE ixid=3000000000",
             awb::OrderAndSpecialSql(-1294967296, u"1/2", u"S'K"));

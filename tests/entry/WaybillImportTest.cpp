@@ -718,6 +718,18 @@ TEST_F(WaybillImportRows, AStopRequestEndsTheImportBeforeTheNextRow) {
   EXPECT_EQ(stopped + u"\r\n", r.ClipboardText());
 }
 
+// A destination that none of the look-ups finds is kept as typed, cut to the
+// field on whole characters: 32 Chinese characters are 64 bytes, the field
+// holds 63.
+TEST_F(WaybillImportRows, AnUnresolvedDestinationIsCutOnWholeCharacters) {
+  const std::u16string des(32, u'\x4E2D');  // 中
+  const ImportReport r = Run({{u"BR0000201", des, u"DHL", u"1"}});
+  ASSERT_EQ(1, r.saved);
+  ASSERT_EQ(1u, saved_.size());
+  EXPECT_EQ(des.substr(0, 31), WideFromGbk(FixedText(saved_[0].waybill.cDes)));
+  EXPECT_EQ(62u, FixedText(saved_[0].waybill.cDes).size());
+}
+
 // The destination of a row is looked up by name, then by code, then by
 // free text, then by English name; what none finds is kept as typed
 // (upper-cased) with the destination class 0.

@@ -98,6 +98,16 @@ TEST_F(AppServicesTest, ParseDimensions) {
   EXPECT_EQ(INT32_MAX, l);
 }
 
+// A class letter counts only as a character of its own: 黃 (FC 53) holds "S"
+// as its second byte, which would turn the divisor 6 into 7.
+TEST_F(AppServicesTest, ADimensionLetterIsAWholeCharacter) {
+  int32_t l = -1, w = -1, h = -1;
+  EXPECT_EQ(0, CBrantleClientApp::ParseDimensions("50*40*30 \xFC\x53", l, w, h));
+  EXPECT_EQ(30, h);
+  EXPECT_EQ('W', CBrantleClientApp::ParseDimensions("50*40*30 \xFC\x53W", l, w, h));
+  EXPECT_EQ('S', CBrantleClientApp::ParseDimensions("50*40*30 \xFC\x53S", l, w, h));
+}
+
 TEST_F(AppServicesTest, PromptsSplitSaveAndLoad) {
   app_.SetPrompts(u"first\r\nsecond\r\n\r\nthird");
   EXPECT_EQ((std::vector<std::u16string>{u"first", u"second"}), app_.prompts);
