@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "common/GbkText.h"
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
 #include "entry/QuickEntryImport.h"
@@ -77,7 +78,7 @@ bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
 FormatList ParseFormatList(std::string_view text) {
   FormatList list;
-  if (text.find(Gbk(u"速卖通订单导入格式支持=1")) != std::string_view::npos)
+  if (GbkFind(text, Gbk(u"速卖通订单导入格式支持=1")) != std::string_view::npos)
     list.formats.push_back({2, 0, u"xls", u"速卖通文件", u""});
   const std::string startMark = Gbk(u"<运单记录导入格式配置开始>");
   const std::string endMark = Gbk(u"<运单记录导入格式配置结束>");

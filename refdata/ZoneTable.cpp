@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "common/GbkText.h"
 #include "common/SettingsText.h"
 #include "common/TextCodec.h"
 #include "server/ServerLink.h"
@@ -91,7 +92,7 @@ std::string ZoneLetters(unsigned zone) {
 CZoneTable::~CZoneTable() = default;
 
 int CZoneTable::ParseDefinition(std::string_view text) {
-  const size_t start = text.find(Marker());
+  const size_t start = GbkFind(text, Marker());
   if (start == std::string_view::npos) return -1;
   const std::string_view body = text.substr(start + Marker().size());
   const std::string type = GetKeyValue(GbkFromWide(u"类型="), body, 4, 10, true);

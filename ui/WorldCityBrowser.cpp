@@ -1,5 +1,6 @@
 #include "ui/WorldCityBrowser.h"
 
+#include "common/GbkText.h"
 #include "common/TextCodec.h"
 #include "refdata/DestinationTable.h"
 
@@ -45,19 +46,19 @@ void CWorldCityBrowser::ShowArea(std::string_view area) {
 int CWorldCityBrowser::FirstRegionContaining(std::string_view text) const {
   const auto& regions = library_.Regions();
   for (size_t i = 0; i < regions.size(); ++i)
-    if (regions[i].code.find(text) != std::string_view::npos) return static_cast<int>(i);
+    if (GbkFind(regions[i].code, text) != std::string_view::npos) return static_cast<int>(i);
   return -1;
 }
 
 int CWorldCityBrowser::FirstAreaContaining(std::string_view text) const {
   for (size_t i = 0; i < areas_.size(); ++i)
-    if (areas_[i].find(text) != std::string::npos) return static_cast<int>(i);
+    if (GbkFind(areas_[i], text) != std::string::npos) return static_cast<int>(i);
   return -1;
 }
 
 int CWorldCityBrowser::FirstCityContaining(std::string_view text) const {
   for (size_t i = 0; i < cities_.size(); ++i)
-    if (cities_[i]->Name().find(text) != std::string_view::npos) return static_cast<int>(i);
+    if (GbkFind(cities_[i]->Name(), text) != std::string_view::npos) return static_cast<int>(i);
   return -1;
 }
 
