@@ -1,5 +1,7 @@
 #include "common/GbkText.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr size_t npos = std::string::npos;
@@ -13,8 +15,12 @@ inline bool IsAsciiLetter(char c) { return IsAsciiLower(c) || (c >= 'A' && c <= 
 inline char AsciiUpper(char c) { return IsAsciiLower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
 inline bool IsLowBlank(char c) { return Byte(c) >= 1 && Byte(c) <= 32; }
 
-bool IsOneDoubleByteChar(std::string_view pattern) {
-  return pattern.size() == 2 && IsGbkLead(pattern[0]);
+// Whether the last character of `pattern` is a lead byte without its trail
+// byte: such a pattern could only match by ending inside a character.
+bool EndsInsideChar(std::string_view pattern) {
+  size_t i = 0;
+  while (i < pattern.size()) i += CharLen(pattern, i);
+  return i > pattern.size();
 }
 
 // Trims with a blank predicate on single-byte characters and an optional
@@ -53,9 +59,18 @@ std::string& TrimChars(std::string& text, bool left, bool right, IsBlank isBlank
 
 size_t GbkFind(std::string_view text, std::string_view pattern) {
   if (pattern.empty()) return 0;
-  if (!IsOneDoubleByteChar(pattern)) return text.find(pattern);
-  for (size_t i = 0; i + 1 < text.size(); i += CharLen(text, i))
-    if (text[i] == pattern[0] && text[i + 1] == pattern[1]) return i;
+  if (EndsInsideChar(pattern)) return npos;
+  // A byte below 0x40 is never a trail byte, so a pattern led by one can only
+  // start on a character boundary.
+  if (Byte(pattern[0]) < 0x40) return text.find(pattern);
+  // Byte search for candidates; the walk over the characters goes on from the
+  // last boundary it reached, so the text is walked once at most.  A pattern
+  // of whole characters that starts on a boundary also ends on one.
+  size_t boundary = 0;
+  for (size_t pos = text.find(pattern); pos != npos; pos = text.find(pattern, boundary)) {
+    while (boundary < pos) boundary += CharLen(text, boundary);
+    if (boundary == pos) return pos;
+  }
   return npos;
 }
 
@@ -192,29 +207,27 @@ std::string& GbkReplaceChar(std::string& text, char c, char newChar, bool skipDo
 
 std::string& GbkRemoveAll(std::string& text, std::string_view pattern) {
   if (pattern.empty()) return text;
-  if (IsOneDoubleByteChar(pattern)) {
-    size_t out = 0;
-    for (size_t i = 0; i < text.size();) {
-      if (i + 1 < text.size() && text[i] == pattern[0] && text[i + 1] == pattern[1]) {
-        i += 2;
-        continue;
-      }
-      size_t len = i + CharLen(text, i) > text.size() ? 1 : CharLen(text, i);
-      for (size_t k = 0; k < len; ++k) text[out++] = text[i + k];
-      i += len;
-    }
-    text.resize(out);
-    return text;
-  }
+  // Joined text is searched from where a removed occurrence stood: that is the
+  // text after the occurrence, so one pass compacting the text does it.
   const std::string p(pattern);  // the pattern may lie inside the text
-  for (size_t pos = text.find(p); pos != npos; pos = text.find(p, pos)) text.erase(pos, p.size());
+  size_t out = 0;
+  size_t in = 0;
+  for (;;) {
+    size_t pos = GbkFind(std::string_view(text).substr(in), p);
+    size_t keep = pos == npos ? text.size() - in : pos;
+    if (out != in) std::copy_n(text.begin() + in, keep, text.begin() + out);
+    out += keep;
+    if (pos == npos) break;
+    in += pos + p.size();
+  }
+  text.resize(out);
   return text;
 }
 
 std::string& GbkReplaceAll(std::string& text, std::string_view pattern,
                            std::string_view replacement, bool unlessPresent) {
   if (pattern.empty()) return text;
-  if (replacement.empty() || (unlessPresent && text.find(replacement) != npos))
+  if (replacement.empty() || (unlessPresent && GbkFind(text, replacement) != npos))
     return GbkRemoveAll(text, pattern);
   std::string result;
   result.reserve(text.size());
@@ -232,14 +245,24 @@ std::string& GbkReplaceAll(std::string& text, std::string_view pattern,
 }
 
 std::string GbkCopyN(std::string_view source, size_t n) {
-  if (source.size() <= n) return std::string(source);
+  return std::string(source.substr(0, GbkCopyLength(source, n)));
+}
+
+size_t GbkCopyLength(std::string_view source, size_t n) {
+  if (source.size() <= n) return source.size();
   size_t end = 0;
   while (end < source.size()) {
     size_t len = CharLen(source, end);
     if (end + len > n) break;
     end += len;
   }
-  return std::string(source.substr(0, end));
+  return end;
+}
+
+bool GbkEndsInSingleByte(std::string_view text) {
+  size_t i = 0;
+  while (i + 1 < text.size()) i += CharLen(text, i);
+  return i + 1 == text.size() && !IsGbkLead(text[i]);
 }
 
 int GbkCompareNoCase(std::string_view a, std::string_view b, size_t limit) {

@@ -12,8 +12,8 @@
 
 inline bool IsGbkLead(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 
-// First occurrence.  A pattern that is exactly one double-byte character
-// matches only on character boundaries; other patterns byte by byte.  An
+// First occurrence on character boundaries: a match starts on one and covers
+// whole characters (a pattern ending on a lone lead byte is never found).  An
 // empty pattern gives 0.
 size_t GbkFind(std::string_view text, std::string_view pattern);
 // Case-insensitive search on character boundaries; npos for a pattern of 512
@@ -58,11 +58,13 @@ std::string& TrimTrailingCommas(std::string& text);
 std::string& GbkRemoveChar(std::string& text, char c, bool skipDoubleByte);
 std::string& GbkReplaceChar(std::string& text, char c, char newChar, bool skipDoubleByte);
 
-// Removes every occurrence of `pattern`; an empty pattern leaves the text.
+// Removes every occurrence of `pattern` (found with GbkFind, left to right);
+// an empty pattern leaves the text.
 std::string& GbkRemoveAll(std::string& text, std::string_view pattern);
 // Replaces every occurrence (found with GbkFind, not overlapping, going on
 // after the inserted replacement).  When the replacement is empty, or
-// `unlessPresent` is set and the replacement already occurs in the text,
+// `unlessPresent` is set and the replacement already occurs in the text
+// (GbkFind),
 // every occurrence is removed instead.
 std::string& GbkReplaceAll(std::string& text, std::string_view pattern,
                            std::string_view replacement, bool unlessPresent = false);
@@ -70,3 +72,8 @@ std::string& GbkReplaceAll(std::string& text, std::string_view pattern,
 // The whole source when it has at most n bytes; otherwise at most n bytes,
 // never ending on the lead byte of a character without its trail byte.
 std::string GbkCopyN(std::string_view source, size_t n);
+// The number of bytes GbkCopyN keeps of `source` for n bytes.
+size_t GbkCopyLength(std::string_view source, size_t n);
+// Whether the last byte of the text is a character of its own (false for an
+// empty text and for one ending in a double-byte character).
+bool GbkEndsInSingleByte(std::string_view text);

@@ -73,13 +73,62 @@ inline __attribute__((always_inline)) size_t FindAny(const char* p, size_t i, si
   return n;
 }
 
+// ---- Backslashes in GBK text ----
+//
+// A reply that is not UTF-8 holds GBK text, where 0x5C, the backslash, is
+// also the second byte of characters such as 運 (DF 5C).  The two readings of
+// a string differ only at a backslash right after a byte of 0x80 or above; at
+// the first such backslash of a string the bytes before it decide: valid
+// UTF-8, every backslash of the string is one; otherwise the string is GBK
+// and a backslash that is the second byte of a character neither escapes nor
+// ends anything.  Every reader of string bodies asks the same question of the
+// same bytes, so they all end and undo a string alike.
+
+// The characters of one string body, read as far as they are asked about.
+class BodyWalk {
+ public:
+  // `body`: the position of the body's first byte in `text`.
+  BodyWalk(std::string_view text, size_t body) : text_(text), body_(body), next_(body) {}
+
+  // Whether the backslash at `at` (in the body) is the second byte of a GBK
+  // character.  Asked in rising order of positions, the walk reads the body
+  // once.
+  bool IsSecondByte(size_t at) {
+    if (at == body_ || static_cast<unsigned char>(text_[at - 1]) < 0x80) return false;
+    if (reading_ == Reading::kUndecided) Decide(at);
+    if (reading_ == Reading::kUtf8) return false;
+    if (next_ > at) next_ = body_;
+    while (next_ + 1 < at) next_ += IsGbkLead(text_[next_]) ? 2 : 1;
+    return next_ + 1 == at;  // the byte before starts a character
+  }
+
+ private:
+  // Reads the bytes before the first backslash that follows a byte of 0x80
+  // or above (at `at` at the latest).
+  void Decide(size_t at) {
+    size_t first = body_ + 1;
+    while (first < at &&
+           !(text_[first] == '\\' && static_cast<unsigned char>(text_[first - 1]) >= 0x80))
+      ++first;
+    reading_ = IsUtf8Text(text_.substr(body_, first - body_), false) ? Reading::kUtf8
+                                                                      : Reading::kGbk;
+  }
+
+  enum class Reading : uint8_t { kUndecided, kUtf8, kGbk };
+  std::string_view text_;
+  size_t body_;
+  size_t next_;  // a character boundary of the body
+  Reading reading_ = Reading::kUndecided;
+};
+
 // FindJsonStringEnd, inlined into the object and list scans.
 inline __attribute__((always_inline)) size_t StringEndFrom(std::string_view text, size_t pos) {
   const char* const p = text.data();
   const size_t n = text.size();
+  BodyWalk walk(text, pos);
   for (size_t i = FindAny<'\0', '"'>(p, pos, n); i < n; i = FindAny<'\0', '"'>(p, i + 1, n)) {
     if (p[i] == '\0') return kJsonNone;
-    if (i == pos || p[i - 1] != '\\') return i;
+    if (i == pos || p[i - 1] != '\\' || walk.IsSecondByte(i - 1)) return i;
   }
   return kJsonNone;
 }
@@ -113,10 +162,12 @@ int32_t ClampToInt32(int64_t v) {
 
 // The closing quote of the string whose opening quote stands at `open`: the
 // next double quote preceded by an even number of backslashes (so that a
-// body ending in an escaped backslash closes), or kJsonNone.
+// body ending in an escaped backslash closes; the second byte of a GBK
+// character is none), or kJsonNone.
 size_t StringClose(std::string_view text, size_t open) {
   const char* const begin = text.data();
   size_t from = open + 1;
+  BodyWalk walk(text, open + 1);
   while (from < text.size()) {
     // Most strings are short: look at a few bytes before calling memchr.
     size_t at = from;
@@ -141,6 +192,7 @@ size_t StringClose(std::string_view text, size_t open) {
     }
     size_t backslashes = 0;
     while (at - backslashes > open + 1 && text[at - backslashes - 1] == '\\') ++backslashes;
+    if (backslashes > 0 && walk.IsSecondByte(at - backslashes)) --backslashes;
     if (backslashes % 2 == 0) return at;
     from = at + 1;
   }
@@ -472,9 +524,10 @@ std::string UnescapeBody(std::string_view body) {
   // Every escape is at least as long as what it stands for.
   std::string out(body.size(), '\0');
   char* p = out.data();
+  BodyWalk walk(body, 0);
   for (size_t i = 0; i < body.size(); ++i) {
     char c = body[i];
-    if (c != '\\' || i + 1 >= body.size()) {
+    if (c != '\\' || i + 1 >= body.size() || walk.IsSecondByte(i)) {
       *p++ = c;
       continue;
     }
@@ -609,6 +662,8 @@ std::string JsonEscapeNarrow(std::string_view text, unsigned codePage, bool drop
 }
 
 std::u16string JsonDecodeW(std::string_view body, size_t n, unsigned codePage) {
+  // In GBK text a backslash may be the second byte of a character.
+  const bool gbk = IsGbkCodePage(codePage);
   std::u16string out;
   size_t runStart = 0;
   auto flush = [&](size_t end) {
@@ -627,6 +682,10 @@ std::u16string JsonDecodeW(std::string_view body, size_t n, unsigned codePage) {
   };
   size_t i = 0;
   while (i < body.size()) {
+    if (gbk && IsGbkLead(body[i])) {
+      i += 2;
+      continue;
+    }
     if (body[i] == '\\' && i + 1 < body.size()) {
       if (body[i + 1] == 'u') {
         int v = HexAt(body, i + 2, 4);
@@ -721,7 +780,7 @@ std::string JsonDecodeNarrow(std::string_view body, size_t n, bool fieldMode) {
     GbkFromUtf8InPlace(text, false, false);
     return GbkCutN(std::move(text), n);
   }
-  if (text.find("\\u") != std::string::npos) {
+  if (GbkFind(text, "\\u") != std::string::npos) {
     // Not UTF-8, so raw bytes beside the escapes are GBK.
     std::u16string wide = JsonDecodeW(text, std::numeric_limits<size_t>::max(),
                                       platform::kCodePageGbk);
@@ -950,18 +1009,6 @@ constexpr std::array<bool, 256> kBareValueEnds = [] {
 size_t BareValueEnd(std::string_view text, size_t v) {
   size_t end = v;
   while (end < text.size() && !kBareValueEnds[static_cast<unsigned char>(text[end])]) ++end;
-  return end;
-}
-
-// The length GbkCopyN keeps of `source` for n bytes.
-size_t GbkCopyLength(std::string_view source, size_t n) {
-  if (source.size() <= n) return source.size();
-  size_t end = 0;
-  while (end < source.size()) {
-    const size_t len = static_cast<unsigned char>(source[end]) >= 0x80 ? 2 : 1;
-    if (end + len > n) break;
-    end += len;
-  }
   return end;
 }
 

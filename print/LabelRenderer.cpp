@@ -268,7 +268,6 @@ int RenderLabelSheet(const PrintContext& context, std::vector<int32_t>& ids, int
       }
       // QR Code.
       if (!qrText.empty() && context.markers != nullptr && cellOf(u"二维码位图", column, row)) {
-        std::u16string content = qrText;
         FieldMarkerContext markerContext;
         if (r.nItemType <= 2) markerContext.itemTypeCaption = kItemCaptions[r.nItemType];
         if (r.nPayWay <= 2) markerContext.payWayCaption = kPayCaptions[r.nPayWay];
@@ -276,9 +275,7 @@ int RenderLabelSheet(const PrintContext& context, std::vector<int32_t>& ids, int
           markerContext.destinationCode = Utf16FromGbk(destination->Code());
           markerContext.destinationEnglish = Utf16FromGbk(destination->NameEn());
         }
-        CFieldMarkers::Replace(content, FieldMarkerValues(r, markerContext));
-        std::string gbk = GbkFromWide(content);
-        if (gbk.size() > 4095) gbk.resize(4095);
+        const std::string gbk = QrContentText(qrText, r, markerContext);
         int size = model->GetInt(u"二维码宽");
         CQrEncoder qr;
         std::filesystem::path file = temp / (numberName + "_qr" + std::to_string(k) + ".bmp");

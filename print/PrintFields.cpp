@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/GbkText.h"
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
 #include "print/TemplateModel.h"
@@ -151,4 +152,10 @@ std::array<std::u16string, kFieldMarkerCount> FieldMarkerValues(const WaybillRec
           Format("%.2f", r.iIValue / 100.0), FieldW(r.cMoney), FieldW(r.cOrigin),
           Format("%.2f", r.fGoods), Format("%.2f", r.fGoodsC), c.payWayCaption,
           c.destinationCode, c.destinationEnglish, FieldW(r.cMark), std::u16string()};
+}
+
+std::string QrContentText(std::u16string content, const WaybillRecord& record,
+                          const FieldMarkerContext& context) {
+  CFieldMarkers::Replace(content, FieldMarkerValues(record, context));
+  return GbkCopyN(GbkFromWide(content), kQrContentBytes);
 }

@@ -75,3 +75,9 @@ struct FieldMarkerContext {
 };
 std::array<std::u16string, kFieldMarkerCount> FieldMarkerValues(const WaybillRecord& record,
                                                                 const FieldMarkerContext& context);
+
+// The bytes a QR Code symbol is made of: the content with its markers
+// replaced by the waybill's values, in GBK, at most 4,095 bytes.
+inline constexpr size_t kQrContentBytes = 4095;
+std::string QrContentText(std::u16string content, const WaybillRecord& record,
+                          const FieldMarkerContext& context);

@@ -340,9 +340,7 @@ CTemplateModel* RenderWaybill(const PrintContext& context, int32_t recordId, int
       markerContext.destinationCode = Utf16FromGbk(destination->Code());
       markerContext.destinationEnglish = Utf16FromGbk(destination->NameEn());
     }
-    CFieldMarkers::Replace(qrContent, FieldMarkerValues(r, markerContext));
-    std::string gbk = GbkFromWide(qrContent);
-    if (gbk.size() > 4095) gbk.resize(4095);
+    const std::string gbk = QrContentText(qrContent, r, markerContext);
     CQrEncoder qr;
     std::filesystem::path file = temp / (numberName + "_qr.bmp");
     std::error_code ec;

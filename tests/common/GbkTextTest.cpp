@@ -18,15 +18,57 @@ TEST(GbkFind, DoubleByteCharacterMatchesOnlyOnBoundaries) {
   const std::string across = "\xD0\xCE";
   EXPECT_EQ(GbkFind(text, across), npos);
   EXPECT_EQ(GbkFind(text, G(u"文")), 2u);
-  // Three bytes are searched byte by byte and may match across characters.
-  EXPECT_EQ(GbkFind(text, "\xD6\xD0\xCE"), 0u);
-  EXPECT_EQ(GbkFind(text + "x", "\xD0\xCE\xC4"), 1u);
+  // Longer patterns too: neither one starting on a trail byte nor one ending
+  // on a lead byte without its trail byte matches.
+  EXPECT_EQ(GbkFind(text, "\xD6\xD0\xCE"), npos);
+  EXPECT_EQ(GbkFind(text + "x", "\xD0\xCE\xC4"), npos);
   EXPECT_EQ(GbkFind("abc", ""), 0u);
   EXPECT_EQ(GbkFind("abc", "bc"), 1u);
   EXPECT_EQ(GbkFind("abc", "abcd"), npos);
   // ASCII trail bytes: 癅 is B0 40 in GBK; "@" must not match its trail byte
   // when searched as a character.
   EXPECT_EQ(GbkFindChar("\xB0\x40@", '@'), 2u);
+}
+
+// GBK bytes: 巴 B0 CD, 林 C1 D6, 土 CD C1, 中 D6 D0, 国 B9 FA, 种 D6 D6,
+// 耳 B6 FA, 其 C6 E4, 黃 FC 53, 謝 D6 78.  巴林 holds 土 across its two
+// characters, 巴林中国 holds 土种, 黃 holds "S" and 謝 "x" as trail bytes.
+TEST(GbkFind, PatternsMatchOnlyWholeCharacters) {
+  struct Case {
+    std::string text, pattern;
+    size_t pos;
+    std::string removed, replaced;  // GbkRemoveAll; GbkReplaceAll by "#"
+  } cases[] = {
+      {"\xB0\xCD\xC1\xD6", "\xCD\xC1", npos, "\xB0\xCD\xC1\xD6", "\xB0\xCD\xC1\xD6"},
+      {"\xB0\xCD\xC1\xD6\xD6\xD0\xB9\xFA", "\xCD\xC1\xD6\xD6", npos,
+       "\xB0\xCD\xC1\xD6\xD6\xD0\xB9\xFA", "\xB0\xCD\xC1\xD6\xD6\xD0\xB9\xFA"},
+      {"\xFC\x53", "S", npos, "\xFC\x53", "\xFC\x53"},
+      {"\xD6\x78", "x", npos, "\xD6\x78", "\xD6\x78"},
+      {"\xB0\x61x ax", "ax", 4, "\xB0\x61x ", "\xB0\x61x #"},
+      // A pattern ending on a lead byte would end inside a character.
+      {"a\xD6\xD0", "a\xD6", npos, "a\xD6\xD0", "a\xD6\xD0"},
+      // Real occurrences after a phantom one.
+      {"\xB0\xCD\xC1\xD6\xCD\xC1\xB6\xFA\xC6\xE4", "\xCD\xC1", 4,
+       "\xB0\xCD\xC1\xD6\xB6\xFA\xC6\xE4", "\xB0\xCD\xC1\xD6#\xB6\xFA\xC6\xE4"},
+      {"\xB0\xCD\xC1\xD6\xD6\xD0\xB9\xFA\xCD\xC1\xD6\xD6", "\xCD\xC1\xD6\xD6", 8,
+       "\xB0\xCD\xC1\xD6\xD6\xD0\xB9\xFA", "\xB0\xCD\xC1\xD6\xD6\xD0\xB9\xFA#"},
+      {"\xFC\x53S\xFC\x53", "S", 2, "\xFC\x53\xFC\x53", "\xFC\x53#\xFC\x53"},
+      {"\xCD\xC1\xCD\xC1", "\xCD\xC1", 0, "", "##"},
+      // A pattern led by a byte below 0x40 (never a trail byte).
+      {"\xB0\xCD\xC1\xD6 \xCD\xC1\xB6\xFA", " \xCD\xC1", 4, "\xB0\xCD\xC1\xD6\xB6\xFA",
+       "\xB0\xCD\xC1\xD6#\xB6\xFA"},
+      {"\xFC\x53-S", "-S", 2, "\xFC\x53", "\xFC\x53#"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GbkFind(c.text, c.pattern), c.pos) << c.text << " / " << c.pattern;
+    std::string removed = c.text, replaced = c.text;
+    EXPECT_EQ(GbkRemoveAll(removed, c.pattern), c.removed) << c.text << " / " << c.pattern;
+    EXPECT_EQ(GbkReplaceAll(replaced, c.pattern, "#"), c.replaced) << c.text << " / " << c.pattern;
+  }
+  // The unless-present test of a replacement is a whole-character search too:
+  // 巴林 does not hold 土, so "土" replaces "巴".
+  std::string t = "\xB0\xCD\xC1\xD6";
+  EXPECT_EQ(GbkReplaceAll(t, "\xB0\xCD", "\xCD\xC1", true), "\xCD\xC1\xC1\xD6");
 }
 
 TEST(GbkFindNoCase, AsciiCaseIgnoredDoubleByteWhole) {

@@ -225,6 +225,56 @@ TEST(JsonReaders, StringValueShapes) {
   EXPECT_EQ(JsonGetString("k", "{\"j\":1}\0{\"k\":\"x\"}"s, 10), "");
 }
 
+// In a reply that is not UTF-8 the texts are GBK, where 0x5C (a backslash)
+// is also the second byte of characters such as 運 (DF 5C): that byte neither
+// escapes the quote after it nor starts an escape.
+TEST(JsonReaders, GbkRepliesStepOverSecondBytes) {
+  const std::string yun = "\xDF\x5C";              // 運
+  const std::string xing = "\xD0\xD2";             // 幸
+  const std::string shenzhen = "\xC9\xEE\xDB\xDA";  // 深圳
+  const std::string reply =
+      "{\"name\":\"" + xing + yun + "\",\"city\":\"" + shenzhen + "\",\"n\":5}";
+  EXPECT_EQ(JsonGetString("name", reply, 63), xing + yun);
+  EXPECT_EQ(JsonGetString("city", reply, 63), shenzhen);
+  EXPECT_EQ(JsonGetInt("n", reply, -1), 5);
+  EXPECT_EQ(JsonFindKey("city", reply), 15u);
+  struct Case {
+    std::string body, value;
+  } cases[] = {
+      {yun + "n", yun + "n"},  // not a line feed
+      {yun + "\\n", yun + "\n"},
+      {yun + "\\\"x", yun + "\"x"},
+      {"a" + yun + "\\\\b", "a" + yun + "\\b"},
+      {yun + "u0041", yun + "u0041"},  // not a unit escape
+      {yun + "\\u0041" + yun, yun + "A" + yun},
+      {yun + "x41", yun + "x41"},
+      {yun + yun, yun + yun},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const std::string text = "{\"k\":\"" + c.body + "\",\"j\":\"z\"}";
+    EXPECT_EQ(JsonGetString("k", text, 63), c.value);
+    EXPECT_EQ(JsonGetString("j", text, 63), "z");
+    EXPECT_EQ(JsonGetWString("j", text, 63), u"z");
+    EXPECT_EQ(JsonObjectEnd(text, 0), text.size() - 1);
+  }
+  // The rows of a list, read by the row index.
+  const std::string list = "{\"List\":[{\"1\":\"" + xing + yun + "\",\"2\":\"" + shenzhen +
+                           "\"},{\"1\":\"" + yun + "\",\"2\":\"SZ\"}],\"Count\":2}";
+  JsonListReader reader(list, "List");
+  JsonRowIndex row;
+  std::vector<std::pair<std::string, std::string>> rows;
+  while (reader.Next(row)) rows.emplace_back(row.GetString("1", 63), row.GetString("2", 63));
+  EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::string>>{{xing + yun, shenzhen},
+                                                                     {yun, "SZ"}}));
+  EXPECT_EQ(JsonGetInt("Count", list, -1), 2);
+  // A UTF-8 reply keeps its escapes: 中 (E4 B8 AD) before an escaped quote.
+  const std::string utf8 = "{\"k\":\"\xE4\xB8\xAD\\\"x\\\\y\",\"j\":\"z\"}";
+  EXPECT_EQ(JsonGetString("k", utf8, 63), kGbkZhong + "\"x\\y");
+  EXPECT_EQ(JsonGetString("j", utf8, 63), "z");
+  EXPECT_EQ(JsonRowIndex(utf8).GetString("j", 63), "z");
+}
+
 TEST(JsonReaders, StringIsCutWithoutSplittingACharacter) {
   const std::string text = "{\"k\":\"\\u4E2D\\u6587\"}";
   EXPECT_EQ(JsonGetString("k", text, 4), kGbkZhong + kGbkWen);

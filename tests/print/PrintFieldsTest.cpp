@@ -96,4 +96,28 @@ TEST(FieldMarkersTest, ValuesOfAWaybill) {
   EXPECT_EQ(values[40], std::u16string(16, u'M'));
 }
 
+// The symbol's bytes are cut to 4,095 on whole characters: 2,048 Chinese
+// characters are 4,096 bytes, a byte cut would keep the lead byte of the last.
+TEST(FieldMarkersTest, QrContentIsCutOnWholeCharacters) {
+  auto record = std::make_unique<WaybillRecord>();
+  std::memset(record.get(), 0, sizeof(WaybillRecord));
+  std::strcpy(record->cNum, "EA1");
+  const FieldMarkerContext context;
+  const std::u16string chinese(2048, u'\x4E2D');  // 中 = D6 D0
+  struct Case {
+    std::u16string content;
+    std::string bytes;
+  } cases[] = {
+      {chinese, GbkFromWide(chinese.substr(0, 2047))},
+      {u"[运单号]" + chinese, "EA1" + GbkFromWide(chinese.substr(0, 2046))},
+      {u"A" + chinese, "A" + GbkFromWide(chinese.substr(0, 2047))},
+      {u"[运单号]/中", "EA1/\xD6\xD0"},
+  };
+  for (const Case& c : cases) {
+    const std::string bytes = QrContentText(c.content, *record, context);
+    EXPECT_EQ(bytes.size(), c.bytes.size());
+    EXPECT_TRUE(bytes == c.bytes) << bytes.substr(0, 8);
+  }
+}
+
 }  // namespace
