@@ -170,21 +170,20 @@ class QuickEntryStandIn : public shelltest::StandInSuite {
 };
 
 // The customer field offers only customers whose name holds the typed
-// characters: 子 (D7 D3) stands in 深圳华南贸易有限公司 only as the second
-// byte of 易 (D2 D7) and the first of 有 (D3 D0), so it offers nothing and
-// Enter takes no customer; 华南 offers that customer and Enter takes it.
+// characters: 子 (D7 D3) stands in 深圳华南贸易有限公司 (id 1) only as the
+// second byte of 易 (D2 D7) and the first of 有 (D3 D0); Enter takes the
+// first customer whose name holds 子 itself.
 TEST_F(QuickEntryStandIn, TheCustomerFieldOffersNamesHoldingTheTypedCharacters) {
   OpenPage();
   CQuickEntryDlg& form = Form();
   form.SelectKindByCode(GbkFromWide(u"ZIZ国际"));
   form.Clear();
   ASSERT_EQ(form.CustomerEdit(), Focus());
-  const int32_t before = form.Entry().customerId;
   Type(QStringLiteral("子"));
-  EXPECT_FALSE(form.ClientPopup()->isVisible());
+  ASSERT_TRUE(form.ClientPopup()->isVisible());
   Key(Qt::Key_Return);
-  EXPECT_EQ(before, form.Entry().customerId);
-  EXPECT_EQ(QStringLiteral("子"), form.CustomerEdit()->text());
+  EXPECT_EQ(1002, form.Entry().customerId);
+  EXPECT_EQ(QStringLiteral("上海1002电子有限公司"), form.CustomerEdit()->text());
 
   form.CustomerEdit()->setFocus();
   form.CustomerEdit()->clear();
