@@ -223,12 +223,11 @@ size_t CAddressLibrary::FindByNameSubstring(std::string_view text,
   size_t from = 0;
   if (text.find('\0') != std::string_view::npos) return list.size();  // no name holds one
   while (taken < n && from < nameBlock_.size()) {
-    size_t at = from;
-    if (!text.empty()) {
-      at = GbkFind(std::string_view(nameBlock_).substr(from), text);
-      if (at == std::string::npos) break;
-      at += from;
-    }
+    // `from` is always the start of a name, so the block's characters are
+    // walked as each name's are.
+    const size_t found = text.empty() ? 0 : GbkFind(std::string_view(nameBlock_).substr(from), text);
+    if (found == std::string::npos) break;
+    const size_t at = from + found;
     // The name that holds the hit, and on after it.
     const size_t k = static_cast<size_t>(
         std::upper_bound(nameStarts_.begin(), nameStarts_.end(), static_cast<uint32_t>(at)) -

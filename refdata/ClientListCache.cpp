@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/GbkText.h"
 #include "common/Json.h"
 #include "common/TextCodec.h"
 #include "server/ServerLink.h"
@@ -181,7 +182,7 @@ void CClientListCache::FindByPrefix(std::span<const ClientEntry*> rows, std::str
   size_t n = 0;
   for (const ClientEntry& e : records_) {
     if (n >= rows.size()) break;
-    if (e.Name().find(text) != std::string_view::npos) rows[n++] = &e;
+    if (GbkFind(e.Name(), text) != std::string_view::npos) rows[n++] = &e;
   }
 }
 

@@ -44,6 +44,13 @@ const DestinationRecord* FindNoCase(const std::vector<const DestinationRecord*>&
   return lo < hi ? index[lo] : nullptr;
 }
 
+// Whether the name is longer than its first `head` bytes, they end on a
+// character, and what follows them equals the text (a province or country
+// prefix of two or three characters before a place name).
+bool EqualsAfterHead(std::string_view name, size_t head, std::string_view text) {
+  return name.size() > head && name.substr(head) == text && GbkCopyN(name, head).size() == head;
+}
+
 }  // namespace
 
 void CDestinationTable::Refresh(const StationSyncLink& link) {
@@ -158,11 +165,11 @@ void CDestinationTable::Lookup(Rows& rows, std::string_view text) {
   size_t count = 0;
   for (const DestinationRecord& r : records_) {
     std::string_view name = r.Name();
-    if (name.size() > 6 && name.substr(6) == text) {
+    if (EqualsAfterHead(name, 6, text)) {
       if (firstRank) replaced.push_front(firstRank);
       firstRank = &r;
       ++count;
-    } else if (name.size() > 4 && name.substr(4) == text) {
+    } else if (EqualsAfterHead(name, 4, text)) {
       if (secondRank) replaced.push_front(secondRank);
       secondRank = &r;
       ++count;
@@ -243,16 +250,14 @@ const DestinationRecord* CDestinationTable::ResolvePlace(std::string_view text) 
   std::vector<const DestinationRecord*> found;
   for (const DestinationRecord* r : nameIndex_) {
     std::string_view name = r->Name();
-    if (name.find(text) == std::string_view::npos) continue;
+    if (GbkFind(name, text) == std::string_view::npos) continue;
     if (text.size() < 6 || name.size() == text.size()) return r;
     found.push_back(r);
   }
   if (found.empty()) return nullptr;
   if (found.size() == 1) return found[0];
   if (text.size() < 8) return nullptr;
-  for (const DestinationRecord* r : found) {
-    std::string_view name = r->Name();
-    if (name.size() > 4 && name.substr(4) == text) return r;
-  }
+  for (const DestinationRecord* r : found)
+    if (EqualsAfterHead(r->Name(), 4, text)) return r;
   return found[0];
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/FixedField.h"
+#include "common/GbkText.h"
 #include "common/SettingsText.h"
 
 namespace {
@@ -212,7 +213,7 @@ void CDirectoryIndex::Search(Rows& rows, std::string_view text) {
   const int count = table_.GetCount();
   for (int i = 0; i < count && row < kRows; ++i) {
     DirectoryRecord* record = table_.Record(i);
-    if (record != nullptr && FixedText(record->name).find(text) != std::string_view::npos) {
+    if (record != nullptr && GbkFind(FixedText(record->name), text) != std::string_view::npos) {
       rows[row++] = record;
     }
   }

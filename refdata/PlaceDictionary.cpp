@@ -86,7 +86,7 @@ void CPlaceDictionary::Suggest(Slots& slots, std::string_view typed) const {
   size_t n = 0;
   for (const PlaceEntry& e : entries_) {
     if (n >= kSlots) break;
-    const bool hit = chinese ? e.Chinese().find(typed) != std::string_view::npos
+    const bool hit = chinese ? GbkFind(e.Chinese(), typed) != std::string_view::npos
                              : GbkFindNoCase(e.English(), typed) != std::string::npos;
     if (hit) slots[n++] = &e;
   }

@@ -339,7 +339,7 @@ void CNameSuggestRows::Search(std::string& text, int64_t) {
   size_t n = 0;
   for (const StaffEntry* s : byName_) {
     if (n >= 5) break;
-    if (s->mcname.find(text) != std::string::npos) rows_[n++] = s;
+    if (GbkFind(s->mcname, text) != std::string::npos) rows_[n++] = s;
   }
 }
 

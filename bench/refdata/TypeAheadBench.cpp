@@ -184,7 +184,7 @@ BENCHMARK(BM_CityPopup);
 void BM_CityNameLinearScan(benchmark::State& state) {
   Typing(state, env->cityNames, [](std::string& text) {
     size_t n = 0;
-    for (const AddressEntry& e : env->cities.Entries()) n += e.Name().find(text) != std::string_view::npos;
+    for (const AddressEntry& e : env->cities.Entries()) n += GbkFind(e.Name(), text) != std::string_view::npos;
     return n;
   });
 }

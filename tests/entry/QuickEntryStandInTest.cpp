@@ -169,6 +169,31 @@ class QuickEntryStandIn : public shelltest::StandInSuite {
   std::unique_ptr<CQuickEntryPage> page_;
 };
 
+// The customer field offers only customers whose name holds the typed
+// characters: 子 (D7 D3) stands in 深圳华南贸易有限公司 (id 1) only as the
+// second byte of 易 (D2 D7) and the first of 有 (D3 D0); Enter takes the
+// first customer whose name holds 子 itself.
+TEST_F(QuickEntryStandIn, TheCustomerFieldOffersNamesHoldingTheTypedCharacters) {
+  OpenPage();
+  CQuickEntryDlg& form = Form();
+  form.SelectKindByCode(GbkFromWide(u"ZIZ国际"));
+  form.Clear();
+  ASSERT_EQ(form.CustomerEdit(), Focus());
+  Type(QStringLiteral("子"));
+  ASSERT_TRUE(form.ClientPopup()->isVisible());
+  Key(Qt::Key_Return);
+  EXPECT_EQ(1002, form.Entry().customerId);
+  EXPECT_EQ(QStringLiteral("上海1002电子有限公司"), form.CustomerEdit()->text());
+
+  form.CustomerEdit()->setFocus();
+  form.CustomerEdit()->clear();
+  Type(QStringLiteral("华南"));
+  ASSERT_TRUE(form.ClientPopup()->isVisible());
+  Key(Qt::Key_Return);
+  EXPECT_EQ(1, form.Entry().customerId);
+  EXPECT_EQ(QStringLiteral("深圳华南贸易有限公司"), form.CustomerEdit()->text());
+}
+
 // A whole waybill keyed without the mouse: the customer from its
 // suggestion, every slot typed and left with Enter, Enter on the last slot
 // saves.  The waybill is on the stand-in and in the page's grid, and the

@@ -113,6 +113,15 @@ TEST(ImportFormatList, MarketplaceEntryAndMissingMarkers) {
             ParseFormatList(Gbk(u"<运单记录导入格式配置开始>\r\nXLS,\"a.txt\",\"A\",0\r\n")).message);
 }
 
+// The marketplace switch counts only where it begins on a character: after
+// the byte B0 its bytes stand across characters (B0 CB, D9 C2, ...).
+TEST(ImportFormatList, MarketplaceSwitchInsideCharactersIsNoSwitch) {
+  entrytest::LoadLanguage();
+  const FormatList list = ParseFormatList("\xB0" + Gbk(u"速卖通订单导入格式支持=1\r\n"));
+  EXPECT_TRUE(list.formats.empty());
+  EXPECT_EQ(AppLanguage().Text(120061) + u"(1)!\r\ninput_set.txt", list.message);
+}
+
 TEST(ImportFormatList, FilterAndExtensionTest) {
   const FormatList list = ParseFormatList(
       ListText({u"XLS,\"a.txt\",\"客户甲\",0", u"CSV,\"b.txt\",\"CSV 格式\",0"}));
@@ -762,6 +771,41 @@ TEST_F(WaybillImportRows, DestinationLookUpOrder) {
   const ImportReport r = Run(sheet);
   ASSERT_EQ(5, r.saved);
   ASSERT_EQ(5u, saved_.size());
+  for (size_t i = 0; i < saved_.size(); ++i) {
+    SCOPED_TRACE(Utf8FromWide(cases[i].text));
+    EXPECT_EQ(cases[i].des, WideFromGbk(FixedText(saved_[i].waybill.cDes)));
+    EXPECT_EQ(cases[i].language, saved_[i].waybill.nLanguage);
+  }
+}
+
+// A destination resolved from free text is a name that holds the sheet's
+// characters: 土 (CD C1) beside 巴林 (B0 CD C1 D6), which comes first in name
+// order and holds its bytes across two characters, is 土耳其; 土种 (CD C1
+// D6 D6), found only across the characters of 巴林中国, stays as written.
+TEST_F(WaybillImportRows, FreeTextDestinationHoldsTheSheetsCharacters) {
+  CDestinationTable destinations;
+  const std::string rows =
+      "{\"i\":1,\"n\":\"" + Gbk(u"巴林") + "\",\"c\":\"BH\",\"e\":\"BAHRAIN\",\"t\":6},"
+      "{\"i\":2,\"n\":\"" + Gbk(u"土耳其") + "\",\"c\":\"TR\",\"e\":\"TURKEY\",\"t\":7},"
+      "{\"i\":3,\"n\":\"" + Gbk(u"巴林中国") + "\",\"c\":\"BC\",\"e\":\"BC NAME\",\"t\":8}";
+  ASSERT_EQ(3, destinations.ApplyReply("{\"List\":[" + rows + "]}"));
+  destinations.BuildIndexes();
+  services_.destinations = &destinations;
+  const struct {
+    std::u16string text;
+    std::u16string des;
+    int language;
+  } cases[] = {
+      {u"土", u"土耳其", 7},
+      {u"土种", u"土种", 0},
+  };
+  std::vector<std::vector<std::u16string>> sheet;
+  int n = 0;
+  for (const auto& c : cases)
+    sheet.push_back({u"BR000020" + WideFromGbk(std::to_string(++n)), c.text, u"DHL", u"0"});
+  const ImportReport r = Run(sheet);
+  ASSERT_EQ(2, r.saved);
+  ASSERT_EQ(2u, saved_.size());
   for (size_t i = 0; i < saved_.size(); ++i) {
     SCOPED_TRACE(Utf8FromWide(cases[i].text));
     EXPECT_EQ(cases[i].des, WideFromGbk(FixedText(saved_[i].waybill.cDes)));

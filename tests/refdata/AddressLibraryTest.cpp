@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "common/GbkText.h"
+#include "common/TextCodec.h"
 #include "refdata/PlaceSamples.h"
 #include "tests/TempFolder.h"
 
 namespace {
+
+std::string Gbk(std::u16string_view text) { return GbkFromWide(text); }
 
 std::vector<std::string> Names(const std::vector<const AddressEntry*>& list) {
   std::vector<std::string> names;
@@ -146,6 +150,34 @@ TEST_F(AddressLibraryTest, DamagedFilesAreRefusedWithAReason) {
 
 // The substring search gives what a walk through the name index gives: the
 // first n names containing the text, in name order, each entry once.
+// The substring search finds names that hold the typed characters, never
+// bytes that stand across two characters: 巴林 is B0CD C1D6 (the bytes of
+// 土, CDC1), 黃 FC53 (an S).
+TEST_F(AddressLibraryTest, SubstringSearchMatchesWholeCharactersOnly) {
+  ASSERT_TRUE(LoadCities({{"BH", "01", Gbk(u"巴林"), "100", "199"},
+                          {"BH", "01", Gbk(u"黃石"), "200", "299"},
+                          {"CN", "02", Gbk(u"泥土"), "300", "399"},
+                          {"CN", "02", "SAN" + Gbk(u"土"), "400", "499"}}));
+  struct Case {
+    std::u16string text;
+    std::vector<std::u16string> names;  // in name order
+  };
+  const Case cases[] = {
+      {u"土", {u"SAN土", u"泥土"}},
+      {u"林", {u"巴林"}},
+      {u"S", {u"SAN土"}},
+      {u"S石", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8FromWide(c.text));
+    std::vector<const AddressEntry*> list;
+    library_.FindByNameSubstring(Gbk(c.text), list, 5);
+    std::vector<std::u16string> names;
+    for (const AddressEntry* e : list) names.push_back(WideFromGbk(e->Name()));
+    EXPECT_EQ(names, c.names);
+  }
+}
+
 TEST_F(AddressLibraryTest, SubstringSearchMatchesAWalkOfTheNameIndex) {
   ASSERT_TRUE(LoadCities(GeneratedCities(3000, 11)));
   for (const std::string& text : {std::string("A"), std::string("AB"), std::string(" "),
@@ -156,7 +188,7 @@ TEST_F(AddressLibraryTest, SubstringSearchMatchesAWalkOfTheNameIndex) {
       for (int32_t number : library_.NameIndex()) {
         if (expected.size() >= n) break;
         const AddressEntry& e = library_.Entries()[static_cast<size_t>(number)];
-        if (e.Name().find(text) != std::string_view::npos) expected.push_back(&e);
+        if (GbkFind(e.Name(), text) != std::string_view::npos) expected.push_back(&e);
       }
       if (text.find('\0') != std::string::npos) expected.clear();
       library_.FindByNameSubstring(text, found, n);

@@ -98,6 +98,36 @@ TEST_F(DirectoryTableTest, CodeMissFallsBackToNamesContainingTheText) {
   EXPECT_EQ(Search("qq"), V{});
 }
 
+// The scan takes only names that hold the typed characters, never bytes
+// that stand across two characters.  GBK: 巴林 B0CD C1D6 (holds the bytes of
+// 土 CDC1), 泥土 C4E0 CDC1, 黃 FC53 (an S), 謝 D678 (an x).
+TEST_F(DirectoryTableTest, NameScanMatchesWholeCharactersOnly) {
+  const std::string kBaLin = "\xB0\xCD\xC1\xD6";
+  const std::string kNiTu = "\xC4\xE0\xCD\xC1";
+  const std::string kHuang = "\xFC\x53";
+  const std::string kXie = "\xD6\x78";
+  Add("a1", kBaLin);
+  Add("a2", kNiTu);
+  Add("a3", kHuang + "Lee");
+  Add("a4", kXie + "Tom");
+  Add("a5", "OSx");
+  struct Case {
+    std::string text;
+    V names;
+  };
+  const Case cases[] = {
+      {"\xCD\xC1", {kNiTu}},              // 土: not 巴林
+      {"\xC1\xD6", {kBaLin}},             // 林, which is there
+      {"S", {"OSx"}},                        // no name begins with S: not the S of 黃
+      {"x", {"OSx"}},                        // codes miss; names: not the x of 謝
+      {"SLee", {}},                          // only across 黃Lee's characters
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Search(c.text), c.names);
+  }
+}
+
 TEST_F(DirectoryTableTest, PrefixHitTakesFiveConsecutiveEntriesFromTheFirstMatch) {
   for (const char* name : {"bx", "ab7", "AB1", "ab3", "Ab2", "ab5", "ab4", "ab6", "aa"}) {
     Add(std::string("c") + name, name);

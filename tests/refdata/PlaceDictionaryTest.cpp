@@ -85,6 +85,32 @@ TEST_F(PlaceDictionaryTest, SuggestChoosesTheIndexByTheTypedText) {
   EXPECT_EQ(Codes(found), (std::vector<std::string>{"", "", "", ""}));
 }
 
+// Without a prefix hit, a Chinese text offers only names that hold its
+// characters: 巴林特产 (B0CD C1D6 CCD8 B2FA) holds the bytes of 土 (CDC1)
+// and of 土痔 (CDC1 D6CC) across its characters, not the characters.
+TEST_F(PlaceDictionaryTest, SuggestScanMatchesWholeCharactersOnly) {
+  CPlaceDictionary d;
+  ASSERT_TRUE(d.Load(Write("own.dat", BuildPlaceDictionaryFile(
+                                          {MakePlaceEntry(1, u"TC01", u"巴林特产", u"BAHRAIN GOODS"),
+                                           MakePlaceEntry(2, u"TC02", u"泥土", u"SOIL")}))
+                         .string()));
+  struct Case {
+    std::u16string typed;
+    std::vector<std::string> codes;
+  };
+  const Case cases[] = {
+      {u"土", {"TC02", "", "", ""}},
+      {u"林", {"TC01", "", "", ""}},
+      {u"土痔", {"", "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8FromWide(c.typed));
+    CPlaceDictionary::Slots found;
+    d.Suggest(found, Gbk(c.typed));
+    EXPECT_EQ(Codes(found), c.codes);
+  }
+}
+
 TEST_F(PlaceDictionaryTest, CodeOfPlaceByChineseThenEnglishName) {
   EXPECT_EQ(dict_.CodeOfPlace(Gbk(u"茶叶")), std::optional<std::string>("FD01"));
   EXPECT_EQ(dict_.CodeOfPlace("umbrella"), std::optional<std::string>("HM03"));

@@ -303,6 +303,39 @@ TEST_F(ClientListCacheTest, FindByPrefix) {
   EXPECT_EQ(rows[0], &marker);
 }
 
+// The name scan finds only names that hold the typed characters: a
+// character's second byte and the next one's first never read as a third
+// (巴林 is B0 CD C1 D6 and holds the bytes of 土, CD C1; 謝 is D6 78).
+TEST_F(ClientListCacheTest, NameScanMatchesWholeCharactersOnly) {
+  ScriptedLink link;
+  link.replies = {ClientReply(Row(1, "A1", G(u"巴林贸易有限公司")) + "," + Row(2, "A2", G(u"泥土建材")) +
+                                  "," + Row(3, "A3", G(u"巴林中国")) + "," + Row(4, "A4", G(u"謝記")) +
+                                  "," + Row(5, "A5", "box"),
+                              5, "s", "true")};
+  cache.Sync(link.Link());
+  cache.BuildIndexes();
+  struct Case {
+    std::string text;
+    std::vector<int> ids;
+  };
+  const Case cases[] = {
+      {G(u"土"), {2}},          // not 巴林贸易有限公司 first
+      {G(u"林"), {1, 3}},       // the real character is still found
+      {G(u"土种"), {}},         // CD C1 D6 D6 stands across 巴林中国's characters
+      {"x ", {5}},              // a name search: the x of box, not the second byte of 謝
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8FromWide(WideFromGbk(c.text)));
+    const ClientEntry* rows[3] = {};
+    std::string text = c.text;
+    cache.FindByPrefix(rows, text);
+    std::vector<int> ids;
+    for (const ClientEntry* r : rows)
+      if (r) ids.push_back(r->id);
+    EXPECT_EQ(ids, c.ids);
+  }
+}
+
 // A long list has its two indexes built side by side: both whole and in
 // their order.
 TEST_F(ClientListCacheTest, LongListIndexesBothWays) {
@@ -691,6 +724,43 @@ TEST_F(DestinationTableTest, ResolvePlace) {
     const DestinationRecord* r = table.ResolvePlace(G(c.text));
     EXPECT_EQ(r ? r->id : 0, c.id);
   }
+}
+
+// Free text resolves to a name that holds its characters, never to one
+// that holds its bytes across two characters: 土 (CD C1) in 巴林 (B0 CD C1
+// D6), which comes first in name order.
+TEST_F(DestinationTableTest, ResolvePlaceMatchesWholeCharactersOnly) {
+  Fill({DesRow(1, "BH", G(u"巴林")), DesRow(2, "TR", G(u"土耳其")), DesRow(3, "BC", G(u"巴林中国")),
+        DesRow(4, "NL", G(u"黃石"))});
+  struct Case {
+    std::u16string text;
+    int id;  // 0: none
+  };
+  const Case cases[] = {
+      {u"土", 2},       // the first name in order that holds 土
+      {u"林", 1},       // a character that is there
+      {u"土种", 0},     // CD C1 D6 D6 only across 巴林中国's characters
+      {u"S石", 0},      // 黃 is FC 53: no S in 黃石
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8FromWide(c.text));
+    const DestinationRecord* r = table.ResolvePlace(G(c.text));
+    EXPECT_EQ(r ? r->id : 0, c.id);
+  }
+}
+
+// The type-ahead scan ranks a name by what follows its first four or six
+// bytes only when they end on a character: in A中国J (41 D6 D0 B9 FA 4A)
+// the bytes after the fourth read as the character FA 4A, and in A中国土J
+// (41 D6 D0 B9 FA CD C1 4A) those after the sixth as C1 4A; neither name
+// holds that character.
+TEST_F(DestinationTableTest, LookupRanksOnlyWholeCharacterTails) {
+  Fill({DesRow(1, "X1", "A" + G(u"中国") + "J"), DesRow(2, "X2", "AB" + G(u"中国") + "J"),
+        DesRow(3, "X3", "A" + G(u"中国土") + "J"), DesRow(4, "X4", G(u"土耳其"))});
+  EXPECT_EQ(Lookup("\xFA\x4A"), std::vector<int>{});
+  EXPECT_EQ(Lookup("\xC1\x4A"), std::vector<int>{});
+  EXPECT_EQ(Lookup(G(u"国") + "J"), (std::vector<int>{2, 1}));  // 2 after 4 bytes ranks first
+  EXPECT_EQ(Lookup(G(u"耳")), std::vector<int>{4});
 }
 
 TEST_F(DestinationTableTest, ExactFinds) {

@@ -83,6 +83,16 @@ TEST(ZoneTableTest, ParseRefusals) {
   EXPECT_EQ(-1, table.PriceZone("200000", "EMS"));
 }
 
+// The start marker counts only where it begins on a character: after the
+// byte B0, its [ (5B) is the second byte of the character B0 5B.
+TEST(ZoneTableTest, MarkerInsideACharacterIsNoMarker) {
+  CZoneTable table;
+  std::string text = Definition(u"报价", u"EMS", u"", {",100000"});
+  text.insert(text.find(G(u"[定义开始]")), "\xB0");
+  EXPECT_EQ(-1, table.ParseDefinition(text));
+  EXPECT_EQ(-1, table.PriceZone("100000", "EMS"));
+}
+
 TEST(ZoneTableTest, FindZoneFillsTheFlaggedOutputs) {
   std::vector<std::string> sorting;
   for (int k = 1; k <= 28; ++k) sorting.push_back("," + std::to_string(500000 + k));

@@ -172,6 +172,28 @@ TEST(SuggestRowsTest, NameRowsOfferOnlyModeAStaff) {
   EXPECT_EQ(rows.Cells(0)[0].text, u"averyveryverylong 张三");  // longer: one blank
 }
 
+// A Chinese text without a name prefix offers only staff whose name holds
+// its characters: 巴林 (B0CD C1D6) holds the bytes of 土 (CDC1), 巴林中国
+// those of 土种 (CDC1 D6D6), across characters.
+TEST(SuggestRowsTest, NameRowsScanWholeCharactersOnly) {
+  CNameSuggestRows rows({Staff("a", Gbk(u"巴林"), 'A'), Staff("b", Gbk(u"泥土"), 'A'),
+                         Staff("c", Gbk(u"巴林中国"), 'A')});
+  struct Case {
+    std::u16string text;
+    std::vector<std::u16string> picks;
+  };
+  const Case cases[] = {
+      {u"土", {u"泥土", u"", u"", u"", u""}},
+      {u"林", {u"巴林", u"巴林中国", u"", u"", u""}},
+      {u"土种", {u"", u"", u"", u"", u""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8FromWide(c.text));
+    Search(rows, Gbk(c.text));
+    EXPECT_EQ(PickTexts(rows), c.picks);
+  }
+}
+
 TEST(SuggestRowsTest, CityRowsComeFromTheLibraryAndRowFiveGivesTheFirst) {
   const std::string id = CAddressLibrary::IdentificationText();
   const std::string path = ::testing::TempDir() + "suggest_city.dat";

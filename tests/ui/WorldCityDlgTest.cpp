@@ -23,6 +23,7 @@
 #include "tests/refdata/RepositoryLanguage.h"
 #include "ui/ListGrid.h"
 #include "ui/SuggestRows.h"
+#include "ui/WorldCityBrowser.h"
 
 namespace {
 
@@ -87,6 +88,34 @@ class WorldCityDlgTest : public testsupport::TempFolderTest {
   std::unique_ptr<CityOwner> owner_;
   std::unique_ptr<CWorldCityDlg> dlg_;
 };
+
+// Typing a city name selects the first city that holds the typed
+// characters, not one that holds their bytes across two characters: 巴林 is
+// B0CD C1D6 (the bytes of 土, CDC1), 黃石 FC53 CAAF (an S).
+class WorldCityBrowserTest : public testsupport::TempFolderTest {};
+
+TEST_F(WorldCityBrowserTest, CityTypingMatchesWholeCharactersOnly) {
+  const std::string id = CAddressLibrary::IdentificationText();
+  const std::vector<CitySource> cities = {{"BH", "01", GbkFromWide(u"巴林"), "100", "199"},
+                                          {"BH", "01", GbkFromWide(u"黃石"), "200", "299"},
+                                          {"BH", "01", GbkFromWide(u"泥土") + "S", "300", "399"}};
+  CAddressLibrary library;
+  ASSERT_TRUE(library.Load(Write("city.dat", BuildAddressLibraryFile(cities, id, CAddressLibrary::KeyOf(id)))
+                               .string(),
+                           id, CAddressLibrary::KeyOf(id)));
+  CWorldCityBrowser browser(library, nullptr);
+  ASSERT_TRUE(browser.ShowRegion("BH"));
+  ASSERT_EQ(browser.Cities().size(), 3u);
+  struct Case {
+    std::u16string text;
+    int row;
+  };
+  const Case cases[] = {{u"土", 2}, {u"林", 0}, {u"S", 2}, {u"S石", -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8FromWide(c.text));
+    EXPECT_EQ(browser.FirstCityContaining(GbkFromWide(c.text)), c.row);
+  }
+}
 
 TEST_F(WorldCityDlgTest, OpensOnTheRegionAndHandsTheChosenCityToItsOwner) {
   Open("US");
