@@ -101,6 +101,13 @@ class KeyKeeper : public QObject {
     if (keeper.isNull()) {
       keeper = new KeyKeeper;
       keeper->setParent(QCoreApplication::instance());
+      // Kept keys held while a question was up, or while no window of the
+      // program had the focus, go on once the focus is back.
+      if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        QObject::connect(app, &QApplication::focusChanged, keeper.data(), [k = keeper.data()] {
+          if (k->waits_.empty() && !k->kept_.empty()) k->PostStep();
+        });
+      }
     }
     return *keeper;
   }
@@ -131,6 +138,8 @@ class KeyKeeper : public QObject {
         return true;
       }
       kept_.emplace_back(event->clone());
+      if (QWindow* window = WindowOf(watched); window != nullptr && !keptFor_.contains(window))
+        keptFor_.append(window);
       return true;
     }
     if (!IsRefusedInput(*event)) return false;
@@ -144,11 +153,24 @@ class KeyKeeper : public QObject {
   }
 
  private:
+  static QWindow* WindowOf(QObject* object) {
+    if (object == nullptr) return nullptr;
+    if (object->isWidgetType()) return static_cast<QWidget*>(object)->window()->windowHandle();
+    return object->isWindowType() ? static_cast<QWindow*>(object) : nullptr;
+  }
+
+  // A question (a modal window) that came up after the keys were typed:
+  // they were not meant for it, and a scan's Enter must not answer it.
+  bool QuestionSinceKept(QWindow* window) const {
+    return window != nullptr && window->isModal() && !keptFor_.contains(window);
+  }
+
   // A key is kept while a wait holds its window, and while no wait is left
-  // but kept keys are still to be delivered (it queues behind them).
+  // but kept keys are still to be delivered (it queues behind them), unless
+  // it answers a question asked since.
   bool Keeps(QObject* watched) const {
     if (!watched->isWidgetType() && !watched->isWindowType()) return false;
-    if (waits_.empty()) return !kept_.empty();
+    if (waits_.empty()) return !kept_.empty() && !QuestionSinceKept(WindowOf(watched));
     for (const WaitingWindows& wait : waits_)
       if (wait.Hold(watched)) return true;
     return false;
@@ -182,25 +204,31 @@ class KeyKeeper : public QObject {
   // Delivers the first kept key.  The next one is delivered by an event of
   // its own, posted first: should this key open a window with its own event
   // loop, the keys after it reach that window in order; should it start a
-  // wait, they stay kept until that wait has ended.
+  // wait, they stay kept until that wait has ended; should it bring up a
+  // question, they stay kept until the operator has answered it (the focus
+  // goes back).
   void DeliverNext() {
     stepPosted_ = false;
     if (!waits_.empty() || kept_.empty()) return;
+    if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && QuestionSinceKept(WindowOf(modal)))
+      return;
+    // A key goes where the keyboard's would go now: the focus widget, else
+    // the active window.  With none (the program's window not active) the
+    // keys wait until one takes the focus again.
+    const bool typedText = kept_.front()->type() == QEvent::InputMethod;
+    QObject* target = typedText ? QGuiApplication::focusObject() : QApplication::focusWidget();
+    if (target == nullptr && !typedText) target = QApplication::activeWindow();
+    if (target == nullptr) return;
     std::unique_ptr<QEvent> kept = std::move(kept_.front());
     kept_.pop_front();
-    if (!kept_.empty()) PostStep();
-    if (kept->type() == QEvent::InputMethod) {
-      QObject* target = QGuiApplication::focusObject();
-      if (target == nullptr) return;
+    if (kept_.empty()) keptFor_.clear();
+    else PostStep();
+    if (typedText) {
       Deliver(target, *kept);
       return;
     }
-    // A key goes where the keyboard's would go now: the focus widget, else
-    // the active window.  Sent, not spontaneous, so that Qt offers a press
-    // to the shortcuts first, as it does a typed one.
-    QWidget* target = QApplication::focusWidget();
-    if (target == nullptr) target = QApplication::activeWindow();
-    if (target == nullptr) return;  // no window takes keys
+    // Sent, not spontaneous, so that Qt offers a press to the shortcuts
+    // first, as it does a typed one.
     const auto& k = static_cast<const QKeyEvent&>(*kept);
     QKeyEvent key(k.type(), k.key(), RawModifiers(k), k.nativeScanCode(), k.nativeVirtualKey(),
                   k.nativeModifiers(), k.text(), k.isAutoRepeat(), k.count(), k.device());
@@ -222,6 +250,7 @@ class KeyKeeper : public QObject {
 
   std::vector<WaitingWindows> waits_;  // the waits under way, innermost last
   std::deque<std::unique_ptr<QEvent>> kept_;
+  QList<QPointer<QWindow>> keptFor_;  // the windows the kept keys were typed into
   QEvent* delivering_ = nullptr;
   QEvent* deliveringOverride_ = nullptr;
   bool overridePending_ = false;

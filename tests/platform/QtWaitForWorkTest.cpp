@@ -232,6 +232,53 @@ TEST(WaitForWork, ScansTypedDuringWaitsAreTakenInOrder) {
   EXPECT_EQ(QStringLiteral("56"), edit->selectedText());
 }
 
+// A scan whose handling asks a question (a modal box) after the wait: the
+// keys of the next scan, typed before the box came up, do not answer it;
+// the operator does, and the next scan is taken after.
+TEST(WaitForWork, KeysTypedBeforeAQuestionDoNotAnswerIt) {
+  QWidget window;
+  auto* edit = new QLineEdit(&window);
+  (new QVBoxLayout(&window))->addWidget(edit);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  edit->setFocus();
+
+  std::vector<std::pair<QString, bool>> taken;  // (number, handed over)
+  QObject::connect(edit, &QLineEdit::returnPressed, [&] {
+    const QString number = edit->text();
+    WaitForWork([] {});
+    QMessageBox box(QMessageBox::Question, QString(), QStringLiteral("Hand over?"),
+                    QMessageBox::Yes | QMessageBox::No, &window);
+    box.setDefaultButton(QMessageBox::Yes);
+    // The operator reads the question a moment, then answers No (Escape).
+    int looks = 0;
+    QTimer operatorAnswers;
+    QObject::connect(&operatorAnswers, &QTimer::timeout, [&] {
+      if (box.isVisible() && ++looks == 5) QTest::keyClick(&box, Qt::Key_Escape);
+    });
+    operatorAnswers.start(10);
+    taken.emplace_back(number, box.exec() == QMessageBox::Yes);
+    // The window manager gives the window back the focus (offscreen: the test).
+    QApplication::setActiveWindow(&window);
+    edit->selectAll();
+  });
+
+  std::atomic<bool> typed{false};
+  QTimer::singleShot(0, [&] {
+    QTest::keyClicks(edit, QStringLiteral("12"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClicks(edit, QStringLiteral("34"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    typed = true;
+  });
+  WaitForWork([&] { WorkerWaitsFor([&] { return typed.load(); }); });
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return taken.size() >= 2; })) << taken.size();
+  QCoreApplication::processEvents();
+  EXPECT_EQ((std::vector<std::pair<QString, bool>>{{QStringLiteral("12"), false}, {QStringLiteral("34"), false}}),
+            taken);
+}
+
 // A kept key arrives with its own time: the held-key guard tells a repeat
 // (a release and a press of one time, or one Qt marks) from a stroke just
 // as it would have without the wait.

@@ -1,5 +1,7 @@
 #include "tests/shell/XTestKeyboard.h"
 
+#include <string>
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -53,5 +55,20 @@ bool XTestKeyboard::Send(const char* keysym, bool press) {
 
 bool XTestKeyboard::Press(const char* keysym) { return Send(keysym, true); }
 bool XTestKeyboard::Release(const char* keysym) { return Send(keysym, false); }
+
+bool XTestKeyboard::Type(const std::string& text) {
+  for (const char c : text) {
+    const bool capital = c >= 'A' && c <= 'Z';
+    std::string name;
+    if (c == '\n') name = "Return";
+    else if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')) name = std::string(1, c);
+    else if (capital) name = std::string(1, static_cast<char>(c - 'A' + 'a'));
+    else return false;
+    if (capital && !Press("Shift_L")) return false;
+    if (!Press(name.c_str()) || !Release(name.c_str())) return false;
+    if (capital && !Release("Shift_L")) return false;
+  }
+  return true;
+}
 
 }  // namespace shelltest
