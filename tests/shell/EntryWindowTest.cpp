@@ -1092,7 +1092,8 @@ class SlowServerScans : public EntryWindowTest {
     boxes_.Clear();
     Scan({"BR10000024\n", "BR10000028\n"}, pauseMs);
     EXPECT_TRUE(testsupport::WaitUntil([&] { return state("BR10000024") == 1 && state("BR10000028") == 1; }))
-        << Utf8FromWide(boxes_.LastText());
+        << Utf8FromWide(boxes_.LastText()) << " box: " << form->NumberEdit()->text().toStdString() << " focus: "
+        << (Focus() ? Focus()->metaObject()->className() : "none");
     ASSERT_TRUE(ScannerDone());
     CViewPage* page = View()->CurrentPage();
     EXPECT_TRUE(testsupport::WaitUntil([&] { return page->grid->RowCount() == 2; })) << page->grid->RowCount();
