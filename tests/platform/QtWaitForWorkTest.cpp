@@ -56,6 +56,19 @@ class Answerer : public QObject {
   }
 };
 
+// Two scans ("12" Enter "34" Enter) typed into the edit while a wait runs.
+void ScanTwiceDuringAWait(QLineEdit* edit) {
+  std::atomic<bool> typed{false};
+  QTimer::singleShot(0, [&] {
+    QTest::keyClicks(edit, QStringLiteral("12"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClicks(edit, QStringLiteral("34"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    typed = true;
+  });
+  WaitForWork([&] { WorkerWaitsFor([&] { return typed.load(); }); });
+}
+
 }  // namespace
 
 TEST(WaitForWork, TheWorkRunsOnAWorkerWhileTimersOfTheWindowThreadKeepFiring) {
@@ -216,15 +229,7 @@ TEST(WaitForWork, ScansTypedDuringWaitsAreTakenInOrder) {
     edit->selectAll();  // the next scan replaces the number
   });
 
-  std::atomic<bool> typed{false};
-  QTimer::singleShot(0, [&] {
-    QTest::keyClicks(edit, QStringLiteral("12"));
-    QTest::keyClick(edit, Qt::Key_Return);
-    QTest::keyClicks(edit, QStringLiteral("34"));
-    QTest::keyClick(edit, Qt::Key_Return);
-    typed = true;
-  });
-  WaitForWork([&] { WorkerWaitsFor([&] { return typed.load(); }); });
+  ScanTwiceDuringAWait(edit);
   EXPECT_TRUE(testsupport::WaitUntil([&] { return taken.size() >= 3; })) << taken.size();
   QCoreApplication::processEvents();
   EXPECT_EQ((std::vector<QString>{QStringLiteral("12"), QStringLiteral("34"), QStringLiteral("56")}), taken);
@@ -264,15 +269,7 @@ TEST(WaitForWork, KeysTypedBeforeAQuestionDoNotAnswerIt) {
     edit->selectAll();
   });
 
-  std::atomic<bool> typed{false};
-  QTimer::singleShot(0, [&] {
-    QTest::keyClicks(edit, QStringLiteral("12"));
-    QTest::keyClick(edit, Qt::Key_Return);
-    QTest::keyClicks(edit, QStringLiteral("34"));
-    QTest::keyClick(edit, Qt::Key_Return);
-    typed = true;
-  });
-  WaitForWork([&] { WorkerWaitsFor([&] { return typed.load(); }); });
+  ScanTwiceDuringAWait(edit);
   EXPECT_TRUE(testsupport::WaitUntil([&] { return taken.size() >= 2; })) << taken.size();
   QCoreApplication::processEvents();
   EXPECT_EQ((std::vector<std::pair<QString, bool>>{{QStringLiteral("12"), false}, {QStringLiteral("34"), false}}),
