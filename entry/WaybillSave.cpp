@@ -670,6 +670,10 @@ CWaybillSaver::Outcome CWaybillSaver::SaveSteps() {
     return Outcome::Stopped;
   }
 
+  // The form's own question comes before any number is drawn from a
+  // series: No spends none.
+  if (confirmBeforeSend && !confirmBeforeSend()) return Outcome::Stopped;
+
   // 6 .. 10.
   if (!TakeNumbers(w)) return Outcome::Stopped;
   SetFixedText(w.cZizKind, entry_.kind->cemskind);
@@ -678,7 +682,6 @@ CWaybillSaver::Outcome CWaybillSaver::SaveSteps() {
   // 12: goods count, the customer's defaults for a new waybill.
   w.goodsLineCount = static_cast<int32_t>(entry_.goods.size());
   if (entry_.loadedId == 0 && applyCustomerDefaults) applyCustomerDefaults(w);
-  if (confirmBeforeSend && !confirmBeforeSend()) return Outcome::Stopped;
 
   // 13, 14: price and total.  A loaded waybill that is not priced again
   // brought its surcharges in its amount: only a change of them counts.

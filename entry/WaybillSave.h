@@ -255,8 +255,9 @@ class CWaybillSaver {
   // when the customer cannot be selected.
   std::function<bool(int32_t customerId)> selectCustomer;
   std::function<void(std::string_view kindCode)> switchKind;
-  // Asked once the waybill passed every check, before it is priced and
-  // sent; false stops the save with nothing sent.
+  // Asked once the date, kind and customer passed their checks, before a
+  // number is drawn from a series; false stops the save with nothing sent
+  // and no number drawn.
   std::function<bool()> confirmBeforeSend;
   QPointer<QObject> page;                       // gets WM_PAGE_NOTIFY
   std::function<QObject*()> captureWindow;      // the visible camera window, or null

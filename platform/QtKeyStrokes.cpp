@@ -23,6 +23,20 @@ bool CKeyStrokes::Repeated(const QKeyEvent& key) const {
 
 void CKeyStrokes::NoteRelease(int key, uint64_t timestamp) { releases_[key] = timestamp; }
 
+namespace {
+constexpr Qt::KeyboardModifiers kCommandModifiers = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+}  // namespace
+
+void CKeyStrokes::NoteStroke(const QKeyEvent& key) {
+  if (!Repeated(key)) commandStrokes_[key.key()] = (key.modifiers() & kCommandModifiers) != 0;
+}
+
+bool CKeyStrokes::TypesAfterCommand(const QKeyEvent& key) const {
+  if ((key.modifiers() & kCommandModifiers) != 0 || !Repeated(key)) return false;
+  const auto stroke = commandStrokes_.find(key.key());
+  return stroke != commandStrokes_.end() && stroke->second;
+}
+
 void CKeyStrokes::Note(const QKeyEvent& key) {
   if (key.type() == QEvent::KeyRelease) NoteRelease(key.key(), key.timestamp());
 }
@@ -37,10 +51,15 @@ bool CKeyStrokes::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::ShortcutOverride: {
       auto* key = static_cast<QKeyEvent*>(event);
       repeatedOverride_ = Repeated(*key) ? key->keyCombination() : QKeyCombination();
+      NoteStroke(*key);
       break;
     }
     case QEvent::KeyPress: {
       repeatedOverride_ = QKeyCombination();
+      // A key whose stroke was a command (Ctrl+S) and that repeats on after
+      // its Ctrl went up types nothing.
+      if (TypesAfterCommand(*static_cast<QKeyEvent*>(event))) return true;
+      NoteStroke(*static_cast<QKeyEvent*>(event));
       // A button is pushed once a stroke.  Qt clicks it on the release of
       // Space, so an X11 repeat (an unmarked release and press) would push
       // it again, and on every press of Enter, repeated or not.

@@ -13,8 +13,11 @@
 // filter notes every key release before any window sees it, holds back the
 // shortcut of an action or a QShortcut that does not repeat (autoRepeat
 // false) when the press behind it is a repeat, which Qt alone judges by the
-// mark, and drops the repeated presses of Space and Enter on a button, so
-// that a button is pushed once a stroke.  The forms ask it, on a press of
+// mark, drops the repeated presses of Space and Enter on a button, so
+// that a button is pushed once a stroke, and drops the repeated presses of
+// a key whose stroke was a command (held with Ctrl, Alt or Meta) once that
+// modifier has gone up first: holding Ctrl+S and letting Ctrl go types no
+// row of s.  The forms ask it, on a press of
 // one of their command keys, whether to act (IsHeldRepeat).
 
 #include <QKeyCombination>
@@ -48,7 +51,14 @@ class CKeyStrokes : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Takes note of whether a press that is a stroke is a command.
+  void NoteStroke(const QKeyEvent& key);
+  // A repeated press without a command modifier of a key whose stroke was
+  // a command.
+  bool TypesAfterCommand(const QKeyEvent& key) const;
+
   std::map<int, uint64_t> releases_;  // the time of each key's last release
+  std::map<int, bool> commandStrokes_;  // each key's last stroke was a command
   // The key of the last shortcut override that a held key repeated.
   QKeyCombination repeatedOverride_;
 };

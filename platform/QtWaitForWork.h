@@ -14,10 +14,18 @@
 // (platform::RunOnUiThread, a message box through the message-box service, a
 // message the server link shows) without a deadlock.  Meanwhile the busy
 // cursor shows and the windows that were open when the wait began take no
-// user input (keys, mouse, wheel, touch, the close box), just as a blocking
-// call would have taken none; a window opened during the wait (a message box
-// the work asks for) takes input as usual.  WaitForWork returns the work's
-// result, or passes on the exception it threw.
+// mouse, wheel, touch or close-box input (a click would act on a screen the
+// work is about to change).  Their keys are kept, as a blocking call leaves
+// them queued: once the last wait has ended and the caller is back in an
+// event loop, they are delivered one by one, in the order typed, to where
+// the focus is then, with their shortcuts and their own times (the held-key
+// guard, platform/QtKeyStrokes.h, tells repeats from strokes as it would
+// have).  A key typed while kept keys are still being delivered queues
+// behind them; a key whose delivery starts another wait leaves the keys
+// after it kept until that wait has ended.  A window opened during the
+// wait (a message box the work asks for) takes input as usual.
+// WaitForWork returns the work's result, or passes on the exception it
+// threw.
 //
 // Called on any other thread, or without an application object, it runs the
 // work directly: there is no window to keep alive, and blocking is normal.

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -377,6 +378,11 @@ void CMainFrame::OnLock() {
   if (locked_) return;
   locked_ = true;
   focusBeforeLock_ = QApplication::focusWidget();
+  // A scan box keeps its number selected, so that the next scan replaces
+  // it; covering the page takes the selection away with the focus.
+  auto* box = qobject_cast<QLineEdit*>(focusBeforeLock_.data());
+  selectionBeforeLock_ = box != nullptr ? box->selectionStart() : -1;
+  selectedBeforeLock_ = box != nullptr ? static_cast<int>(box->selectedText().size()) : 0;
   CoverForLock(true);
   RunLockDialog();
 }
@@ -429,7 +435,8 @@ void CMainFrame::EndModalLoops() {
 }
 
 void CMainFrame::RestoreFocusAfterLock() {
-  QWidget* target = focusBeforeLock_.data();
+  QWidget* const kept = focusBeforeLock_.data();
+  QWidget* target = kept;
   focusBeforeLock_.clear();
   if (target == nullptr || !target->isVisible() || !target->isEnabled()) {
     // The field that had the focus is gone: the page's first field.
@@ -444,7 +451,11 @@ void CMainFrame::RestoreFocusAfterLock() {
       }
     }
   }
-  if (target != nullptr) target->setFocus(Qt::OtherFocusReason);
+  if (target == nullptr) return;
+  target->setFocus(Qt::OtherFocusReason);
+  auto* box = qobject_cast<QLineEdit*>(target);
+  if (box != nullptr && target == kept && selectionBeforeLock_ >= 0)
+    box->setSelection(selectionBeforeLock_, selectedBeforeLock_);
 }
 
 void CMainFrame::CoverForLock(bool on) {

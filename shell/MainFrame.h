@@ -252,6 +252,9 @@ class CMainFrame : public QMainWindow {
   bool lockShown_ = false;      // the lock dialog runs
   bool programEnding_ = false;  // the application's loop has ended
   QPointer<QWidget> focusBeforeLock_;
+  // The selection of that field when it is a text box (start -1: none).
+  int selectionBeforeLock_ = -1;
+  int selectedBeforeLock_ = 0;
   uint32_t tickCount_ = 0;
   uint32_t autoLockMs_ = 900000;
   bool strongPasswords_ = false;

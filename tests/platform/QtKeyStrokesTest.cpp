@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -105,6 +106,68 @@ TEST(KeyStrokesTest, TheProgramsGuardWatchesTheApplication) {
   send(button, QEvent::KeyPress, Qt::Key_Space, 10700);
   send(button, QEvent::KeyRelease, Qt::Key_Space, 10750);
   EXPECT_EQ(1, clicks);
+}
+
+// A key held after a command stroke (Ctrl+S) whose Ctrl goes up first
+// repeats as a plain key: it types nothing into the field, however the
+// window system marks the repeats; a plain key held types on, and the next
+// stroke of the key types.
+TEST(KeyStrokesTest, AKeyHeldOnAfterItsCommandTypesNothing) {
+  struct Event {
+    QEvent::Type type;
+    Qt::Key key;
+    bool ctrl;
+    uint64_t time;
+    bool marked;
+  };
+  const QEvent::Type P = QEvent::KeyPress, R = QEvent::KeyRelease;
+  const struct {
+    const char* name;
+    std::vector<Event> events;
+    const char* text;
+  } cases[] = {
+      {"Ctrl+S held, Ctrl up first, repeats marked",
+       {{P, Qt::Key_Control, true, 1000, false}, {P, Qt::Key_S, true, 1100, false},
+        {R, Qt::Key_Control, false, 1300, false}, {P, Qt::Key_S, false, 1760, true},
+        {P, Qt::Key_S, false, 1793, true}, {R, Qt::Key_S, false, 1800, false}},
+       ""},
+      {"Ctrl+S held, Ctrl up first, X11's unmarked repeats",
+       {{P, Qt::Key_Control, true, 2000, false}, {P, Qt::Key_S, true, 2100, false},
+        {R, Qt::Key_Control, false, 2300, false}, {R, Qt::Key_S, false, 2760, false},
+        {P, Qt::Key_S, false, 2760, false}, {R, Qt::Key_S, false, 2793, false},
+        {P, Qt::Key_S, false, 2793, false}, {R, Qt::Key_S, false, 2800, false}},
+       ""},
+      {"then a stroke of S types",
+       {{P, Qt::Key_Control, true, 3000, false}, {P, Qt::Key_S, true, 3100, false},
+        {R, Qt::Key_Control, false, 3300, false}, {P, Qt::Key_S, false, 3760, true},
+        {R, Qt::Key_S, false, 3800, false}, {P, Qt::Key_S, false, 3900, false},
+        {R, Qt::Key_S, false, 3950, false}},
+       "s"},
+      {"a plain S held types on",
+       {{P, Qt::Key_S, false, 4000, false}, {R, Qt::Key_S, false, 4660, false},
+        {P, Qt::Key_S, false, 4660, false}, {P, Qt::Key_S, false, 4693, true},
+        {R, Qt::Key_S, false, 4700, false}},
+       "sss"},
+  };
+  CKeyStrokes::Shared();
+  QWidget window;
+  auto* edit = new QLineEdit(&window);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  edit->setFocus();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    edit->clear();
+    for (const Event& e : c.events) {
+      const Qt::KeyboardModifiers modifiers = e.ctrl ? Qt::ControlModifier : Qt::NoModifier;
+      const QString text = e.key == Qt::Key_S ? (e.ctrl ? QStringLiteral("\x13") : QStringLiteral("s")) : QString();
+      QKeyEvent event(e.type, e.key, modifiers, text, e.marked);
+      event.setTimestamp(e.time);
+      QApplication::sendEvent(edit, &event);  // a press is offered as a shortcut first
+    }
+    EXPECT_EQ(QString::fromLatin1(c.text), edit->text());
+  }
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // The window's wait for slow work: the work runs on a worker while the
-// window thread keeps its event loop, takes no input and shows the busy
-// cursor; a worker that needs the window thread meanwhile gets it.
+// window thread keeps its event loop, takes no click, keeps the keys for
+// after the wait and shows the busy cursor; a worker that needs the window
+// thread meanwhile gets it.
 
 #include "platform/QtWaitForWork.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -21,11 +24,13 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
 #include "platform/MessageBox.h"
 #include "platform/QtDispatcher.h"
+#include "platform/QtKeyStrokes.h"
 #include "platform/QtMessageBox.h"
 #include "platform/QtMessages.h"
 #include "tests/QtTestSupport.h"
@@ -50,6 +55,19 @@ class Answerer : public QObject {
     return QObject::event(e);
   }
 };
+
+// Two scans ("12" Enter "34" Enter) typed into the edit while a wait runs.
+void ScanTwiceDuringAWait(QLineEdit* edit) {
+  std::atomic<bool> typed{false};
+  QTimer::singleShot(0, [&] {
+    QTest::keyClicks(edit, QStringLiteral("12"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClicks(edit, QStringLiteral("34"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    typed = true;
+  });
+  WaitForWork([&] { WorkerWaitsFor([&] { return typed.load(); }); });
+}
 
 }  // namespace
 
@@ -119,7 +137,10 @@ TEST(WaitForWork, AWorkerThatNeedsTheWindowThreadMeanwhileFinishes) {
   EXPECT_EQ(nullptr, QGuiApplication::overrideCursor());
 }
 
-TEST(WaitForWork, TheWindowsTakeNoInputAndShowTheBusyCursorMeanwhile) {
+// Meanwhile the busy cursor shows and the windows take no click; their keys
+// are kept and, once the wait is over, typed where the focus is then, in
+// the order typed, a shortcut among them run in its place (once).
+TEST(WaitForWork, TheWindowsTakeNoClickAndTheirKeysComeAfterTheWait) {
   QWidget window;
   auto* edit = new QLineEdit(&window);
   auto* button = new QPushButton(QStringLiteral("OK"), &window);
@@ -128,30 +149,175 @@ TEST(WaitForWork, TheWindowsTakeNoInputAndShowTheBusyCursorMeanwhile) {
   layout->addWidget(button);
   int clicks = 0;
   QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+  auto* save = new QAction(&window);
+  save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  window.addAction(save);
+  std::vector<QString> saved;  // the text at each save
+  QObject::connect(save, &QAction::triggered, [&] { saved.push_back(edit->text()); });
   window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   edit->setFocus();
+  // A click as the window system sends it: to the window.
+  auto click = [&] {
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      button->mapTo(&window, button->rect().center()));
+  };
 
   std::atomic<bool> typed{false};
   Qt::CursorShape cursor = Qt::BlankCursor;
   QTimer::singleShot(0, [&] {
     if (QGuiApplication::overrideCursor()) cursor = QGuiApplication::overrideCursor()->shape();
-    QTest::keyClicks(edit, QStringLiteral("abc"));
-    QTest::mouseClick(button, Qt::LeftButton);
-    QTest::keyClick(button, Qt::Key_Space);
+    QTest::keyClicks(edit, QStringLiteral("ab"));
+    QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+    click();
+    QTest::keyClick(button, Qt::Key_Space);  // typed where the focus is: the edit
+    QTest::keyClicks(edit, QStringLiteral("c"));
     typed = true;
   });
   WaitForWork([&] { WorkerWaitsFor([&] { return typed.load(); }); });
   EXPECT_EQ(Qt::WaitCursor, cursor);
+  EXPECT_EQ(nullptr, QGuiApplication::overrideCursor());
+  // Nothing has reached the window yet: the caller finishes first.
   EXPECT_EQ(QString(), edit->text());
+  EXPECT_TRUE(saved.empty());
+
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return edit->text() == QStringLiteral("ab c"); }))
+      << edit->text().toStdString();
+  EXPECT_EQ((std::vector<QString>{QStringLiteral("ab")}), saved);
   EXPECT_EQ(0, clicks);
 
   // Afterwards everything is as before.
-  EXPECT_EQ(nullptr, QGuiApplication::overrideCursor());
-  QTest::keyClicks(edit, QStringLiteral("abc"));
-  QTest::mouseClick(button, Qt::LeftButton);
-  EXPECT_EQ(QStringLiteral("abc"), edit->text());
+  QTest::keyClicks(edit, QStringLiteral("d"));
+  click();
+  EXPECT_EQ(QStringLiteral("ab cd"), edit->text());
   EXPECT_EQ(1, clicks);
+}
+
+// Scans typed during a wait, as a scanner sends them (the number, Enter):
+// each Enter's handler waits for the server again, and what comes during
+// that wait queues behind the keys still kept.  Every number is taken, in
+// order, each on its own, as though the window had blocked and left the
+// keys queued.
+TEST(WaitForWork, ScansTypedDuringWaitsAreTakenInOrder) {
+  QWidget window;
+  auto* edit = new QLineEdit(&window);
+  (new QVBoxLayout(&window))->addWidget(edit);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  edit->setFocus();
+
+  std::vector<QString> taken;
+  std::vector<int> depths;
+  std::atomic<bool> secondTyped{false};
+  QObject::connect(edit, &QLineEdit::returnPressed, [&] {
+    const QString number = edit->text();
+    depths.push_back(WaitForWorkDepth());
+    if (taken.empty()) {
+      // The third scan arrives while the first one's number is sent.
+      QTimer::singleShot(0, [&] {
+        QTest::keyClicks(edit, QStringLiteral("56"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        secondTyped = true;
+      });
+      WaitForWork([&] { WorkerWaitsFor([&] { return secondTyped.load(); }); });
+    } else {
+      WaitForWork([] {});
+    }
+    taken.push_back(number);
+    edit->selectAll();  // the next scan replaces the number
+  });
+
+  ScanTwiceDuringAWait(edit);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return taken.size() >= 3; })) << taken.size();
+  QCoreApplication::processEvents();
+  EXPECT_EQ((std::vector<QString>{QStringLiteral("12"), QStringLiteral("34"), QStringLiteral("56")}), taken);
+  EXPECT_EQ((std::vector<int>{0, 0, 0}), depths) << "each Enter delivered once no wait is left";
+  EXPECT_EQ(QStringLiteral("56"), edit->selectedText());
+}
+
+// A scan whose handling asks a question (a modal box) after the wait: the
+// keys of the next scan, typed before the box came up, do not answer it;
+// the operator does, and the next scan is taken after.
+TEST(WaitForWork, KeysTypedBeforeAQuestionDoNotAnswerIt) {
+  QWidget window;
+  auto* edit = new QLineEdit(&window);
+  (new QVBoxLayout(&window))->addWidget(edit);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  edit->setFocus();
+
+  std::vector<std::pair<QString, bool>> taken;  // (number, handed over)
+  QObject::connect(edit, &QLineEdit::returnPressed, [&] {
+    const QString number = edit->text();
+    WaitForWork([] {});
+    QMessageBox box(QMessageBox::Question, QString(), QStringLiteral("Hand over?"),
+                    QMessageBox::Yes | QMessageBox::No, &window);
+    box.setDefaultButton(QMessageBox::Yes);
+    // The operator reads the question a moment, then answers No (Escape).
+    int looks = 0;
+    QTimer operatorAnswers;
+    QObject::connect(&operatorAnswers, &QTimer::timeout, [&] {
+      if (box.isVisible() && ++looks == 5) QTest::keyClick(&box, Qt::Key_Escape);
+    });
+    operatorAnswers.start(10);
+    taken.emplace_back(number, box.exec() == QMessageBox::Yes);
+    // The window manager gives the window back the focus (offscreen: the test).
+    QApplication::setActiveWindow(&window);
+    edit->selectAll();
+  });
+
+  ScanTwiceDuringAWait(edit);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return taken.size() >= 2; })) << taken.size();
+  QCoreApplication::processEvents();
+  EXPECT_EQ((std::vector<std::pair<QString, bool>>{{QStringLiteral("12"), false}, {QStringLiteral("34"), false}}),
+            taken);
+}
+
+// A kept key arrives with its own time: the held-key guard tells a repeat
+// (a release and a press of one time, or one Qt marks) from a stroke just
+// as it would have without the wait.
+TEST(WaitForWork, KeptKeysKeepTheirTimes) {
+  class Presses : public QLineEdit {
+   public:
+    std::vector<std::pair<uint64_t, bool>> seen;  // (time, repeat)
+   protected:
+    void keyPressEvent(QKeyEvent* e) override {
+      if (e->key() == Qt::Key_F2) seen.emplace_back(e->timestamp(), platform::IsHeldRepeat(*e));
+      QLineEdit::keyPressEvent(e);
+    }
+  };
+  platform::CKeyStrokes::Shared();
+  QWidget window;
+  auto* edit = new Presses;
+  (new QVBoxLayout(&window))->addWidget(edit);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  edit->setFocus();
+  auto send = [edit](QEvent::Type type, uint64_t time, bool marked) {
+    QKeyEvent event(type, Qt::Key_F2, Qt::NoModifier, QString(), marked);
+    event.setTimestamp(time);
+    QApplication::sendEvent(edit, &event);
+  };
+  std::atomic<bool> typed{false};
+  QTimer::singleShot(0, [&] {
+    send(QEvent::KeyPress, 7000, false);    // a stroke
+    send(QEvent::KeyRelease, 7660, false);  // held: X11's unmarked repeat
+    send(QEvent::KeyPress, 7660, false);
+    send(QEvent::KeyPress, 7693, true);     // a repeat Qt marks
+    send(QEvent::KeyRelease, 7700, false);
+    send(QEvent::KeyPress, 7900, false);    // the next stroke
+    send(QEvent::KeyRelease, 7950, false);
+    typed = true;
+  });
+  WaitForWork([&] { WorkerWaitsFor([&] { return typed.load(); }); });
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return edit->seen.size() >= 4; })) << edit->seen.size();
+  QCoreApplication::processEvents();
+  EXPECT_EQ((std::vector<std::pair<uint64_t, bool>>{{7000, false}, {7660, true}, {7693, true}, {7900, false}}),
+            edit->seen);
 }
 
 // A wait that starts while another waits (from a timer, a box): each

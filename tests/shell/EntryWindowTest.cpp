@@ -16,11 +16,14 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -48,6 +51,7 @@
 #include "shell/BrantleClientApp.h"
 #include "shell/BrantleClientView.h"
 #include "shell/MainFrame.h"
+#include "shell/ScreenLockDlg.h"
 #include "import/SimpleEntryPage.h"
 #include "tests/LanguageFiles.h"
 #include "tests/QtTestSupport.h"
@@ -57,12 +61,17 @@
 #include "tests/shell/StandInSuite.h"
 #include "tests/shell/TypedKeys.h"
 #include "tests/shell/XTestKeyboard.h"
+#include "localserver/Database.h"
 #include "ui/LinkLabel.h"
 #include "ui/ListGrid.h"
 #include "ui/ListPickDlg.h"
 #include "ui/ScanStationDlg.h"
 #include "ui/ViewCommands.h"
 #include "ui/ViewPage.h"
+
+namespace localserver {
+void LoadSampleBagging(Database& db);  // localserver/SampleBagging.cpp
+}  // namespace localserver
 
 namespace {
 
@@ -360,7 +369,8 @@ TEST_F(EntryWindowTest, APriceNotFoundIsTold) {
 }
 
 // An empty destination is asked about before the save: No goes back to the
-// destination with nothing saved, Yes saves the waybill without one.
+// destination with nothing saved and no number drawn, Yes saves the
+// waybill without one.
 TEST_F(EntryWindowTest, PageZeroAsksBeforeSavingWithoutADestination) {
   CQuickEntryDlg* form = OpenQuickEntry();
   ASSERT_NE(nullptr, form);
@@ -386,6 +396,31 @@ TEST_F(EntryWindowTest, PageZeroAsksBeforeSavingWithoutADestination) {
   ASSERT_GT(w.irID, 0);
   EXPECT_EQ("", FixedText(w.cDes));
   EXPECT_DOUBLE_EQ(1.0, w.fWeight);
+
+  // A kind whose number and transfer number come from its series (DHL):
+  // the question comes before either is drawn, so No spends neither.
+  form->SelectKindByCode("DHL");
+  ASSERT_TRUE(form->SelectCustomer(2));
+  ASSERT_GE(form->SlotOfKind(1), 0);
+  form->FocusKind(4);
+  Keys("1.5");
+  const int64_t stored = StoredWaybills();
+  const int64_t next = SeriesNext("DHL"), nextTransfer = SeriesNext("2*");
+  ASSERT_GT(next, 0);
+  ASSERT_GT(nextTransfer, 0);
+  boxes_.QueueAnswer(platform::kIdNo);
+  Key(Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(3u, boxes_.Count());
+  EXPECT_EQ(question, boxes_.LastText());
+  EXPECT_EQ(stored, StoredWaybills());
+  EXPECT_EQ(next, SeriesNext("DHL")) << "no number drawn";
+  EXPECT_EQ(nextTransfer, SeriesNext("2*")) << "no transfer number drawn";
+  boxes_.QueueAnswer(platform::kIdYes);
+  Key(Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(4u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
+  EXPECT_EQ(stored + 1, StoredWaybills());
+  EXPECT_EQ(next + 1, SeriesNext("DHL"));
+  EXPECT_EQ(nextTransfer + 1, SeriesNext("2*"));
 }
 
 // F2 pressed and released on a filled quick form (page 0) and on a filled
@@ -746,7 +781,8 @@ class KeyTimes : public QObject {
 // F2 and Ctrl+S held for a second in a slot of page 0 and of page 15 on a
 // real (virtual) X server, pressed through XTest and repeated by the server,
 // save the waybill once a hold: one waybill, one number of DHL's series, no
-// message.  X11 sends a held key's repeats as a release and a press of one
+// message; Ctrl let go while S still repeats types no s into the kept
+// customer.  X11 sends a held key's repeats as a release and a press of one
 // time, and Qt leaves both unmarked when the press had not come in as the
 // release was read; that happens in some holds only, so there are many.
 TEST_F(EntryWindowTest, HeldSaveKeysSaveOnceOnARealXServer) {
@@ -763,14 +799,17 @@ TEST_F(EntryWindowTest, HeldSaveKeysSaveOnceOnARealXServer) {
     Qt::Key key;
     bool ctrl;
     int holds;
-  } cases[] = {{0, "F2", Qt::Key_F2, false, 10}, {15, "F2", Qt::Key_F2, false, 10},
-               {0, "s", Qt::Key_S, true, 3},     {15, "s", Qt::Key_S, true, 3}};
+    bool ctrlUpFirst;  // Ctrl is let go while S still repeats
+  } cases[] = {{0, "F2", Qt::Key_F2, false, 10, false}, {15, "F2", Qt::Key_F2, false, 10, false},
+               {0, "s", Qt::Key_S, true, 3, false},     {15, "s", Qt::Key_S, true, 3, false},
+               {0, "s", Qt::Key_S, true, 3, true}};
   for (const auto& c : cases) {
     for (int hold = 1; hold <= c.holds; ++hold) {
       SCOPED_TRACE(std::string("page ") + std::to_string(c.page) + (c.ctrl ? ", Ctrl+" : ", ") + c.keysym +
-                   ", hold " + std::to_string(hold));
+                   (c.ctrlUpFirst ? ", Ctrl up first" : "") + ", hold " + std::to_string(hold));
       CEntryFormBase* form = KeyDhlWaybill(c.page, "held");
       ASSERT_NE(nullptr, form);
+      const QString customer = form->CustomerEdit()->text();
       app_.mainWindow->activateWindow();
       ASSERT_TRUE(QTest::qWaitForWindowActive(app_.mainWindow));
 
@@ -783,9 +822,14 @@ TEST_F(EntryWindowTest, HeldSaveKeysSaveOnceOnARealXServer) {
         ASSERT_TRUE(keyboard.Press("Control_L"));
       }
       ASSERT_TRUE(keyboard.Press(c.keysym));
+      if (c.ctrlUpFirst) {
+        const bool repeating = testsupport::WaitUntil([&] { return times.Presses() >= 1 + kRepeats / 2; });
+        ASSERT_TRUE(keyboard.Release("Control_L"));
+        ASSERT_TRUE(repeating) << times.Presses() << " presses reached the program";
+      }
       const bool held = testsupport::WaitUntil([&] { return times.Presses() >= 1 + kRepeats; });
       ASSERT_TRUE(keyboard.Release(c.keysym));
-      if (c.ctrl) {
+      if (c.ctrl && !c.ctrlUpFirst) {
         ASSERT_TRUE(keyboard.Release("Control_L"));
       }
       ASSERT_TRUE(held) << times.Presses() << " presses reached the program";
@@ -797,6 +841,7 @@ TEST_F(EntryWindowTest, HeldSaveKeysSaveOnceOnARealXServer) {
       EXPECT_EQ(next + 1, SeriesNext("DHL")) << "one number drawn";
       EXPECT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
       EXPECT_EQ(form->CustomerEdit(), Focus()) << "ready for the next waybill";
+      if (c.ctrlUpFirst) EXPECT_EQ(customer, form->CustomerEdit()->text()) << "the repeating S typed nothing";
       form->Clear();
     }
   }
@@ -879,6 +924,37 @@ TEST_F(EntryWindowTest, HeldKeysDoNothingOnTheOtherForms) {
   }
 }
 
+// The hand-over desk (page 3) keeps the scanned number selected so that the
+// next scan replaces it; after a lock and its unlock the number is selected
+// again in the box that had the focus, and the next scan replaces it.
+TEST_F(EntryWindowTest, TheScannedNumberIsSelectedAgainAfterAnUnlock) {
+  ASSERT_TRUE(app_.LoadDictionaries());
+  ASSERT_TRUE(View()->OnCommand(kPageCommands[3]));
+  auto* page = dynamic_cast<CSendScanPage*>(View()->CurrentPage());
+  ASSERT_NE(nullptr, page);
+  CSendScanDlg* form = page->Form();
+  form->SetCarrier(app_.FindSupplier(1));
+  QLineEdit* box = form->NumberEdit();
+  box->setFocus();
+  Keys("BR19999999");  // no such parcel: refused, the number kept selected
+  Key(Qt::Key_Return);
+  ASSERT_EQ(QStringLiteral("BR19999999"), box->selectedText()) << Utf8FromWide(boxes_.LastText());
+
+  auto* frame = dynamic_cast<CMainFrame*>(app_.mainWindow);
+  ASSERT_NE(nullptr, frame);
+  bool covered = false;
+  frame->SetModalRunner([&](QDialog&) {
+    covered = box->selectedText().isEmpty();
+    return kLockUnlocked;
+  });
+  frame->ExecuteCommand(kCmdLock);
+  EXPECT_TRUE(covered) << "the cover took the selection";
+  ASSERT_EQ(box, Focus());
+  EXPECT_EQ(QStringLiteral("BR19999999"), box->selectedText());
+  Keys("BR10000024");
+  EXPECT_EQ(QStringLiteral("BR10000024"), box->text()) << "the next scan replaces the number";
+}
+
 // After a change of kind the operator goes on typing in the form, on page 0
 // and on page 15: a name typed right after a pick from the kind list lands
 // in the customer field, and after a waybill of another kind is loaded (from
@@ -926,6 +1002,164 @@ TEST_F(EntryWindowTest, AKindChangeLeavesTheFocusOnAField) {
     entrytest::SaveScreenshot(*app_.mainWindow, QStringLiteral("entry_window_kind_loaded_page_%1").arg(pageIndex));
     form->Clear();
   }
+}
+
+// The desks against a slow central server (every reply held back 150 ms, as
+// over a network: a hand-over then waits about half a second) on a real
+// (virtual) X server, with a barcode scanner's bursts pressed through XTest
+// from a thread of its own, each as fast as the X server takes the keys.
+// Scans that come while a desk waits for the server are all taken, in
+// order: none is dropped, none runs on the number before it.  Each case
+// has a stand-in of its own (a parcel goes once).
+class SlowServerScans : public EntryWindowTest {
+ protected:
+  static void SetUpTestSuite() { root_ = std::make_unique<shelltest::TempFolder>(); }
+
+  void SetUp() override {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+      GTEST_SKIP() << "needs an X server: CTest runs it as shell_entry_window_x11_scan_bursts";
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    server_ = std::make_unique<StandInServer>(BRANTLE_BINARY_DIR "/localserver/brantle-server",
+                                              root_->Path() / ("slow-" + name),
+                                              std::vector<std::string>{"--reply-delay-ms", "150"});
+    ASSERT_TRUE(server_->Ready()) << server_->Log();
+    {
+      localserver::Database db(server_->Database());
+      db.Exec("BEGIN");
+      localserver::LoadSampleBagging(db);
+      db.Exec("COMMIT");
+    }
+    EntryWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    app_.mainWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app_.mainWindow));
+  }
+  void TearDown() override {
+    if (scanner_.joinable()) scanner_.join();
+    EntryWindowTest::TearDown();
+  }
+
+  // Sends the scans from the scanner's thread, `pauseMs` apart (0: back to
+  // back); the test goes on at once, its window thread taking the keys.
+  void Scan(std::vector<std::string> scans, int pauseMs) {
+    scanner_ = std::thread([this, scans = std::move(scans), pauseMs] {
+      shelltest::XTestKeyboard keyboard;
+      bool typed = keyboard.Ready();
+      for (size_t i = 0; typed && i < scans.size(); ++i) {
+        if (i > 0 && pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        typed = keyboard.Type(scans[i]);
+      }
+      scannerFailed_ = !typed;
+    });
+  }
+  // The scanner's keys have all been sent.
+  bool ScannerDone() {
+    if (scanner_.joinable()) scanner_.join();
+    return !scannerFailed_;
+  }
+
+  int64_t Value(const std::string& sql) const { return testsupport::CountOnDatabase(server_->Database(), sql); }
+
+  // Page 3 ready for scans: a carrier chosen, nothing printed, the number box
+  // focused.
+  CSendScanDlg* OpenHandOverDesk() {
+    if (!app_.LoadDictionaries() || !View()->OnCommand(kPageCommands[3])) return nullptr;
+    auto* page = dynamic_cast<CSendScanPage*>(View()->CurrentPage());
+    if (page == nullptr) return nullptr;
+    CSendScanDlg* form = page->Form();
+    form->SetCarrier(app_.FindSupplier(1));
+    form->WaybillPrintCheck()->setChecked(false);
+    form->printWaybill = [](int32_t) { return 1; };
+    form->printInvoice = [](int32_t, int) { return 1; };
+    form->NumberEdit()->setFocus();
+    return form;
+  }
+  // Two scans on page 3: both parcels handed over and listed, the second
+  // number left selected in the box.
+  void HandOverTwoScans(int pauseMs) {
+    CSendScanDlg* form = OpenHandOverDesk();
+    ASSERT_NE(nullptr, form);
+    const int32_t first = app_.Link().FindWaybillId(0, "BR10000024", false);
+    const int32_t second = app_.Link().FindWaybillId(0, "BR10000028", false);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    auto state = [&](const char* number) {
+      const int32_t id = std::string_view(number) == "BR10000024" ? first : second;
+      return Value("SELECT nstate FROM client_rec WHERE irid=" + std::to_string(id));
+    };
+    ASSERT_EQ(0, state("BR10000024"));
+    ASSERT_EQ(0, state("BR10000028"));
+    boxes_.Clear();
+    Scan({"BR10000024\n", "BR10000028\n"}, pauseMs);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return state("BR10000024") == 1 && state("BR10000028") == 1; }))
+        << Utf8FromWide(boxes_.LastText()) << " box: " << form->NumberEdit()->text().toStdString() << " focus: "
+        << (Focus() ? Focus()->metaObject()->className() : "none");
+    ASSERT_TRUE(ScannerDone());
+    CViewPage* page = View()->CurrentPage();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return page->grid->RowCount() == 2; })) << page->grid->RowCount();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(u"BR10000024", page->grid->CellText(0, 2));
+    EXPECT_EQ(u"BR10000028", page->grid->CellText(1, 2));
+    EXPECT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
+    EXPECT_EQ(QStringLiteral("BR10000028"), form->NumberEdit()->selectedText());
+  }
+
+  // Two waybills scanned into an open bag on page 10: two rows, each
+  // waybill bagged once.
+  void BagTwoScans(int pauseMs) {
+    ASSERT_TRUE(View()->OnCommand(kPageCommands[10]));
+    auto* page = dynamic_cast<CBaggingPage*>(View()->CurrentPage());
+    ASSERT_NE(nullptr, page);
+    CBaggingDlg* form = page->Form();
+    form->ScanEdit()->setFocus();
+    Keys("BC00000099");  // a new bag
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return form->BagId() > 0; })) << Utf8FromWide(boxes_.LastText());
+    form->ScanEdit()->setFocus();
+    boxes_.Clear();
+    Scan({"SV70000001\n", "SV70000002\n"}, pauseMs);
+    auto bagged = [&](int irid) { return Value("SELECT ixbag FROM client_rec WHERE irid=" + std::to_string(irid)); };
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return form->Grid()->RowCount() == 2; }))
+        << form->Grid()->RowCount() << " " << Utf8FromWide(boxes_.LastText());
+    ASSERT_TRUE(ScannerDone());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(2, form->Grid()->RowCount());
+    EXPECT_EQ(u"SV70000001", form->Grid()->CellText(0, 1));
+    EXPECT_EQ(u"SV70000002", form->Grid()->CellText(1, 1));
+    EXPECT_EQ(1, bagged(70001));
+    EXPECT_EQ(1, bagged(70002));
+    EXPECT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
+  }
+
+  std::thread scanner_;
+  std::atomic<bool> scannerFailed_{false};
+};
+
+TEST_F(SlowServerScans, TheHandOverDeskTakesTwoScansBackToBack) { HandOverTwoScans(0); }
+TEST_F(SlowServerScans, TheHandOverDeskTakesTwoScansAThirdOfASecondApart) { HandOverTwoScans(300); }
+TEST_F(SlowServerScans, BaggingTakesTwoScansBackToBack) { BagTwoScans(0); }
+TEST_F(SlowServerScans, BaggingTakesTwoScansAThirdOfASecondApart) { BagTwoScans(300); }
+
+// A burst typed while page 0 waits for its save lands where the focus is
+// once the save is done: in the customer field of the cleared form, not in
+// the weight slot the save began from and not lost.
+TEST_F(SlowServerScans, KeysTypedDuringASaveLandInTheFieldFocusedAfterIt) {
+  CEntryFormBase* form = KeyDhlWaybill(0, "burst");
+  ASSERT_NE(nullptr, form);
+  const int64_t before = StoredWaybills();
+  boxes_.Clear();
+  // F2 saves on its release; the burst follows at once, during the save.
+  scanner_ = std::thread([this] {
+    shelltest::XTestKeyboard keyboard;
+    scannerFailed_ = !(keyboard.Ready() && keyboard.Press("F2") && keyboard.Release("F2") && keyboard.Type("12345"));
+  });
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return StoredWaybills() > before; })) << Utf8FromWide(boxes_.LastText());
+  ASSERT_TRUE(ScannerDone());
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return form->CustomerEdit()->text() == QStringLiteral("12345"); }))
+      << form->CustomerEdit()->text().toStdString();
+  EXPECT_EQ(form->CustomerEdit(), Focus());
+  EXPECT_EQ(before + 1, StoredWaybills());
+  EXPECT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
 }
 
 }  // namespace

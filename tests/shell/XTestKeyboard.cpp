@@ -1,5 +1,7 @@
 #include "tests/shell/XTestKeyboard.h"
 
+#include <string>
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -53,5 +55,32 @@ bool XTestKeyboard::Send(const char* keysym, bool press) {
 
 bool XTestKeyboard::Press(const char* keysym) { return Send(keysym, true); }
 bool XTestKeyboard::Release(const char* keysym) { return Send(keysym, false); }
+
+bool XTestKeyboard::Type(const std::string& text) {
+  // A scanner sends a key every few milliseconds; keys sent here with no
+  // pause would share one timestamp, and a stroke of Enter at the time of
+  // the last Enter's release is what a held key's repeat looks like.
+  const auto key = [this](const char* name, bool press) {
+    const KeySym sym = XStringToKeysym(name);
+    const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display_->x, sym);
+    if (code == 0) return false;
+    const bool sent = XTestFakeKeyEvent(display_->x, code, press ? True : False, 2);
+    XFlush(display_->x);
+    return sent;
+  };
+  if (!Ready()) return false;
+  for (const char c : text) {
+    const bool capital = c >= 'A' && c <= 'Z';
+    std::string name;
+    if (c == '\n') name = "Return";
+    else if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')) name = std::string(1, c);
+    else if (capital) name = std::string(1, static_cast<char>(c - 'A' + 'a'));
+    else return false;
+    if (capital && !key("Shift_L", true)) return false;
+    if (!key(name.c_str(), true) || !key(name.c_str(), false)) return false;
+    if (capital && !key("Shift_L", false)) return false;
+  }
+  return true;
+}
 
 }  // namespace shelltest

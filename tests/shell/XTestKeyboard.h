@@ -24,6 +24,10 @@ class XTestKeyboard {
   // Presses or releases the key of a keysym name ("F2", "Control_L", "s").
   bool Press(const char* keysym);
   bool Release(const char* keysym);
+  // Types the text key by key, 2 ms apart, as a barcode scanner sends a
+  // scan: a capital with Shift held, "\n" as Return (digits, letters and
+  // "\n" only).
+  bool Type(const std::string& text);
 
  private:
   bool Send(const char* keysym, bool press);
