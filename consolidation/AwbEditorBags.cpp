@@ -22,6 +22,7 @@
 #include "consolidation/BagListDlg.h"
 #include "consolidation/RecordPicked.h"
 #include "platform/MessageBox.h"
+#include "platform/ProgramEnding.h"
 #include "platform/QtMessages.h"
 #include "platform/QtText.h"
 #include "refdata/BagDefaults.h"
@@ -520,6 +521,7 @@ void CAwbEditorDlg::AddBagsFromNumberList() {
   std::vector<std::u16string> numbers;
   if (bagServices.importNumberList(numbers, 10) > 0) {
     for (const std::u16string& n : numbers) {
+      if (platform::ProgramEnding()) break;
       bagNumberEdit->setText(Q(Upper(n)));
       AddBags(0, false);
     }
@@ -651,6 +653,7 @@ void CAwbEditorDlg::ResetBagOrder() {
   };
   const size_t n = static_cast<size_t>(bagList->RowCount());
   for (size_t i = 0; i < n; ++i) {
+    if (platform::ProgramEnding()) return;
     const int row = static_cast<int>(i);
     const std::u16string order = awb::OrderText(i, n);
     // The row shows the new order only when the server stored it.
@@ -697,6 +700,7 @@ void CAwbEditorDlg::ResetSpecialOrder() {
     return BagExecute(sql, types, reply);
   };
   for (size_t i = 0; i < orders.size(); ++i) {
+    if (platform::ProgramEnding()) return;
     const int row = static_cast<int>(i);
     if (!Stored(execute, awb::SpecialOrderSql(bagList->GetRowId(row), orders[i]))) {
       ShowText(editor_.Services().lastErrorText ? editor_.Services().lastErrorText() : Text(20023));

@@ -6,6 +6,7 @@
 #include "common/LanguageTable.h"
 #include "common/SettingsText.h"
 #include "common/TextCodec.h"
+#include "platform/ProgramEnding.h"
 #include "server/ServerLink.h"
 #include "ui/QuickSearchQueries.h"
 #include "ui/RequestFailure.h"
@@ -161,6 +162,7 @@ ApportionResult Apportion(const serverlink::ProcedureSender& send,
                           const std::vector<std::u16string>& numbers) {
   ApportionResult result;
   for (const std::u16string& number : numbers) {
+    if (platform::ProgramEnding()) break;
     KeptReply kept;
     serverlink::ProcedureResult reply;
     ++result.sent;

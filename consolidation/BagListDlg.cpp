@@ -12,6 +12,7 @@
 #include "common/LanguageTable.h"
 #include "consolidation/RecordPicked.h"
 #include "platform/MessageBox.h"
+#include "platform/ProgramEnding.h"
 #include "platform/QtText.h"
 #include "platform/QtWaitForWork.h"
 #include "server/PagedList.h"
@@ -152,6 +153,7 @@ void CBagListDlg::OnGridCommand(int command) {
       return;
     }
     for (int32_t id : ids) {
+      if (platform::ProgramEnding()) break;
       const int row = list->FindRowById(id);
       if (row >= 0) Send(id, row);
     }

@@ -23,6 +23,7 @@
 #include "common/WideText.h"
 #include "consolidation/BagRecords.h"
 #include "platform/MessageBox.h"
+#include "platform/ProgramEnding.h"
 #include "platform/QtKeyStrokes.h"
 #include "platform/QtText.h"
 #include "platform/QtWaitForWork.h"
@@ -769,8 +770,12 @@ void CBaggingDlg::AddNumbers(const std::vector<std::u16string>& numbers, bool by
     return;
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  for (int32_t id : ids)
+  // Once the program ends (the lock's close answer), the waybills not yet
+  // added stay out of the bag.
+  for (int32_t id : ids) {
+    if (platform::ProgramEnding()) break;
     if (id > 0) AddItem(id, 1, false);
+  }
   QApplication::restoreOverrideCursor();
 }
 

@@ -12,6 +12,7 @@
 #include "consolidation/BaggingLogic.h"
 #include "consolidation/RecordPicked.h"
 #include "platform/MessageBox.h"
+#include "platform/ProgramEnding.h"
 #include "platform/QtText.h"
 #include "platform/QtWaitForWork.h"
 #include "server/ServerLink.h"
@@ -204,7 +205,7 @@ void CUnbaggedPickDlg::HandOverSelected() {
   for (auto it = selected.rbegin(); it != selected.rend(); ++it)
     picks.push_back({list->GetRowId(*it), list->CellText(*it, kUnbaggedKeyColumn)});
   for (const Pick& pick : picks) {
-    if (target_ == nullptr) break;
+    if (target_ == nullptr || platform::ProgramEnding()) break;
     const int row = FindPickRow(pick.waybillId, pick.key);
     if (row < 0) continue;
     platform::SendPrivateMessage(target_, WM_RECORD_PICKED, static_cast<quintptr>(pick.waybillId),

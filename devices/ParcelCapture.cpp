@@ -17,6 +17,7 @@
 #include "common/WideText.h"
 #include "devices/CaptureWnd.h"
 #include "image/RasterImage.h"
+#include "platform/ProgramEnding.h"
 #include "server/ServerLink.h"
 
 namespace {
@@ -379,6 +380,8 @@ std::string CParcelCapture::MoveAside(const std::string& path) {
 CParcelCapture::KeptRound CParcelCapture::SendKeptPictures() {
   KeptRound round;
   for (const KeptPicture& picture : KeptPictures()) {
+    // Once the program ends the rest stay kept for its next start.
+    if (platform::ProgramEnding()) break;
     std::string jpeg;
     if (!ReadFileBytes(picture.path, jpeg) || jpeg.empty()) continue;
     const UploadOutcome outcome =

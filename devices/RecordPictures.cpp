@@ -29,6 +29,8 @@ namespace pictures {
 
 namespace {
 
+using serverlink::FileReplyFault;
+
 // Language ids.
 constexpr int kTextMessageCaption = 20001;
 constexpr int kTextOutOfMemory = 20020;
@@ -44,6 +46,11 @@ constexpr int kTextNoExtension = 300026;
 constexpr int kTextPositionRefused = 300029;
 constexpr int kTextUnsafeExtension = 713000;
 constexpr int kTextNotStored = 713001;
+constexpr int kTextNotFetched = 713003;       // %1 the position, %2 the reason
+constexpr int kTextReasonNotWhole = 713004;
+constexpr int kTextReasonNotWritten = 713005;  // %1 the folder
+constexpr int kTextReasonNoPicture = 713006;   // %1 the download's result
+constexpr int kTextReasonNoFolder = 713007;    // %1 the folder
 
 constexpr KindTable kKinds[kKindCount] = {
     {"w_goods_pic", "giid", "npos", "WP", true, "cp_w_goods_pic_set", false},
@@ -102,8 +109,13 @@ class ServerPictureLink : public PictureLink {
   bool Call(std::string_view sql, serverlink::ProcedureResult& out) override {
     return serverwork::Call(link_, sql, ProcedureTypes(), out);
   }
-  int DownloadPicture(int32_t length, std::string_view sql, const std::string& path) override {
-    return platform::WaitForWork([&] { return link_.DownloadPicture(length, sql, path); });
+  int DownloadPicture(int32_t length, std::string_view sql, const std::string& path,
+                      serverlink::FileReplyFault& fault) override {
+    return platform::WaitForWork([&] {
+      const int result = link_.DownloadPicture(length, sql, path);
+      fault = serverlink::LastFileReplyFault();
+      return result;
+    });
   }
   int Upload(int32_t length, std::string_view sql, std::string_view bytes) override {
     return serverwork::Upload(link_, length, sql, bytes);
@@ -276,8 +288,9 @@ int LoadPictureIndex(PictureLink& link, uint32_t key, std::vector<uint32_t>& pos
 }
 
 int FetchPicture(PictureLink& link, uint32_t key, uint32_t position, const std::string& folder,
-                 std::string& path, int kind) {
+                 std::string& path, int kind, DownloadFailure* failure) {
   path.clear();
+  if (failure != nullptr) *failure = {};
   if (!KindTableOf(kind)) return kFetchBadKind;
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error)) {
@@ -306,8 +319,16 @@ int FetchPicture(PictureLink& link, uint32_t key, uint32_t position, const std::
     path = target;
     return kFetchCached;
   }
-  const int result = link.DownloadPicture(length, DataSql(kind, key, position), target);
-  if (result >= kFetchCached) path = target;
+  FileReplyFault fault = FileReplyFault::kNone;
+  const int result = link.DownloadPicture(length, DataSql(kind, key, position), target, fault);
+  // Only a file written whole is the picture: a reply that did not decode
+  // to its length, or a file that could not be replaced, answers with the
+  // picture's length and leaves the older copy where it was.
+  if (result == kFetchWritten && fault == FileReplyFault::kNone) {
+    path = target;
+  } else if (failure != nullptr) {
+    *failure = {true, result, fault};
+  }
   return result;
 }
 
@@ -359,13 +380,35 @@ void PictureSession::TakePicture(std::unique_ptr<CRasterImage> picture) {
 bool PictureSession::ShowPosition(uint32_t position) {
   const std::string folder = CacheFolder(kind_, env_.programFolder);
   std::string path;
-  const int fetched = FetchPicture(link_, static_cast<uint32_t>(key_), position, folder, path, kind_);
+  DownloadFailure failure;
+  const int fetched =
+      FetchPicture(link_, static_cast<uint32_t>(key_), position, folder, path, kind_, &failure);
   if (fetched == kFetchUnsafeExtension) {
     platform::ShowMessageBox(Replace(Text(kTextUnsafeExtension), u"%1", WideNumber(position)),
                              Text(kTextMessageCaption));
     return false;
   }
-  if (fetched < kFetchCached || path.empty()) return false;
+  if (path.empty()) {
+    // A picture that is there but could not be fetched is said, with why;
+    // the picture shown before stays (a missing one shows nothing).
+    const std::u16string folderText = QString::fromStdString(folder).toStdU16String();
+    std::u16string reason;
+    if (fetched == kFetchNoFolder) {
+      reason = Replace(Text(kTextReasonNoFolder), u"%1", folderText);
+    } else if (failure.fault == FileReplyFault::kNotWritten) {
+      reason = Replace(Text(kTextReasonNotWritten), u"%1", folderText);
+    } else if (failure.fault == FileReplyFault::kNotWhole) {
+      reason = Text(kTextReasonNotWhole);
+    } else if (failure.downloaded) {
+      reason = Replace(Text(kTextReasonNoPicture), u"%1", WideNumber(failure.result));
+    }
+    if (!reason.empty()) {
+      platform::ShowMessageBox(
+          Replace(Replace(Text(kTextNotFetched), u"%1", WideNumber(position)), u"%2", reason),
+          Text(kTextMessageCaption));
+    }
+    return false;
+  }
   std::unique_ptr<CRasterImage> picture;
   try {
     picture = DecodeOffWindow([&] { return std::make_unique<CRasterImage>(path.c_str(), FormatUnknown); });

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "server/FileReplyFault.h"
 #include "server/ProcedureCall.h"
 
 class CRasterImage;
@@ -115,8 +116,10 @@ class PictureLink {
   virtual std::string Query(std::string_view sql, const std::vector<uint32_t>& types) = 0;
   // A procedure with one result column; false when no reply counted.
   virtual bool Call(std::string_view sql, serverlink::ProcedureResult& out) = 0;
-  // CServerLink::DownloadPicture ("sPicData"): 2 when the file was written.
-  virtual int DownloadPicture(int32_t length, std::string_view sql, const std::string& path) = 0;
+  // CServerLink::DownloadPicture ("sPicData"): 2 when the file was written;
+  // `fault` says why a reply that came left no file.
+  virtual int DownloadPicture(int32_t length, std::string_view sql, const std::string& path,
+                              serverlink::FileReplyFault& fault) = 0;
   // CServerLink::UploadData ("sDataPut"): above 0 when stored.
   virtual int Upload(int32_t length, std::string_view sql, std::string_view bytes) = 0;
 };
@@ -135,10 +138,20 @@ inline constexpr int kFetchUnsafeExtension = -5;
 inline constexpr int kFetchNone = 0;
 inline constexpr int kFetchCached = 1;
 inline constexpr int kFetchWritten = 2;
+// What a download that gave no picture answered: its result and why no
+// file came of a reply.
+struct DownloadFailure {
+  bool downloaded = false;  // a download was asked for
+  int result = 0;
+  serverlink::FileReplyFault fault = serverlink::FileReplyFault::kNone;
+};
 // Puts a picture into the cache folder (made when missing); `path` names
-// the cached file (empty unless the result is 1 or above).
+// the cached file only when it is the picture: current in the cache (1),
+// or written whole by the download (2).  Any other download result leaves
+// `path` empty, whatever file of an older picture lies there, and is
+// described in `failure` when one is given.
 int FetchPicture(PictureLink& link, uint32_t key, uint32_t position, const std::string& folder,
-                 std::string& path, int kind);
+                 std::string& path, int kind, DownloadFailure* failure = nullptr);
 
 // ---- the dialog's work ----
 

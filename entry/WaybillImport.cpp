@@ -16,6 +16,7 @@
 #include "entry/QuickEntryImport.h"
 #include "office/ExcelSession.h"
 #include "office/ImportTable.h"
+#include "platform/ProgramEnding.h"
 #include "refdata/CountryResolver.h"
 #include "refdata/DestinationTable.h"
 #include "refdata/ServiceKinds.h"
@@ -294,7 +295,9 @@ ImportReport CWaybillImport::Run(CImportTable& table) {
   while (have) {
     row_ = table.RowNumber();
     if (services_.progress) services_.progress(row_, report_.saved);
-    if (services_.stopRequested && services_.stopRequested()) {
+    // The program ending (the lock's close answer) stops it as the stop
+    // button does.
+    if ((services_.stopRequested && services_.stopRequested()) || platform::ProgramEnding()) {
       report_.stopped = true;
       report_.stopRow = row_;
       break;

@@ -12,6 +12,7 @@
 #include "common/WideText.h"
 #include "office/ExcelSession.h"
 #include "office/ImportTable.h"
+#include "platform/ProgramEnding.h"
 #include "server/ProcedureCall.h"
 #include "server/ServerLink.h"
 
@@ -262,7 +263,7 @@ ImportReport RunTrackRows(CImportTable& table, const std::vector<int>& columns,
   const std::u16string placeDefault = Trimmed(settings.place);
   const int last = table.LastRow();
   int sheetRow = 0;
-  while (NextNumberedRow(table, last, report, sheetRow)) {
+  while (!platform::ProgramEnding() && NextNumberedRow(table, last, report, sheetRow)) {
     TrackRow row{{}, Trimmed(settings.dateTime), placeDefault, eventDefault};
     std::u16string* texts[] = {&row.number, &row.dateTime, &row.place, &row.eventText};
     TakeCells(table, columns, texts);
@@ -304,7 +305,7 @@ ImportReport RunTransferRows(CImportTable& table, const std::vector<int>& column
   const int last = table.LastRow();
   const bool kindMapped = columns.size() > 6 && columns[6] > 0;
   int sheetRow = 0;
-  while (NextNumberedRow(table, last, report, sheetRow)) {
+  while (!platform::ProgramEnding() && NextNumberedRow(table, last, report, sheetRow)) {
     TransferRow row;
     row.dateTime = Trimmed(settings.dateTime);
     row.place = placeDefault;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/CodePage.h"
+#include "platform/ProgramEnding.h"
 
 namespace platform {
 namespace {
@@ -88,6 +89,7 @@ MessageBoxService& CurrentMessageBoxService() {
 
 int ShowMessageBox(std::u16string_view text, std::u16string_view caption,
                    unsigned flags) {
+  if (ProgramEnding()) return SafeAnswer(flags);
   return CurrentMessageBoxService().Show(text, caption, flags);
 }
 

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTranslator>
 
+#include "platform/ProgramEnding.h"
 #include "platform/QtDispatcher.h"
 #include "platform/QtText.h"
 #include "platform/QtWaitForWork.h"
@@ -151,13 +152,13 @@ int AnswerOfButton(QMessageBox::StandardButton button) {
   }
 }
 
-int AnswerWithoutButton(unsigned flags) {
-  ButtonSet set = ButtonsOf(flags);
-  for (int i = 0; i < set.count; ++i) {
-    if (set.buttons[i] == QMessageBox::Cancel) return kIdCancel;
-  }
-  if (set.count == 1) return kIdOk;
-  return DefaultAnswer(flags);
+int AnswerWithoutButton(unsigned flags) { return SafeAnswer(flags); }
+
+QAbstractButton* RefusingButton(QMessageBox& box) {
+  for (int answer : kRefusingAnswers)
+    for (QAbstractButton* button : box.buttons())
+      if (AnswerOfButton(box.standardButton(button)) == answer) return button;
+  return nullptr;
 }
 
 QtMessageBoxService::QtMessageBoxService() : runner_(RunBoxModally) {}
@@ -174,9 +175,11 @@ int QtMessageBoxService::Show(std::u16string_view text, std::u16string_view capt
     ConsoleMessageBoxService console;
     return console.Show(text, caption, flags);
   }
-  // The default button answers a box that never came up because the
-  // application object went away first.
-  int answer = DefaultAnswer(flags);
+  // A question asked while the program ends, or one that never came up
+  // because the application object went away first, is answered by nobody:
+  // its safe answer.
+  if (ProgramEnding()) return SafeAnswer(flags);
+  int answer = SafeAnswer(flags);
   RunOnUiThread([&] { answer = ShowOnUiThread(text, caption, flags); });
   return answer;
 }

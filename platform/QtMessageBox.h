@@ -33,10 +33,15 @@ bool UseQtTexts(bool chinese);
 // The answer (kIdOk...) for a standard button; 0 for any other.
 int AnswerOfButton(QMessageBox::StandardButton button);
 
-// The answer of a box closed without a button (Escape or the close box):
-// Cancel when the box has one, OK for a box with only OK, else the default
-// button.
+// The answer of a box closed without a button (Escape or the close box,
+// or a modal loop that returned at once because the program ends): its
+// safe answer (SafeAnswer: Cancel, else No, else Abort, else OK), never
+// a Yes nobody gave.
 int AnswerWithoutButton(unsigned flags);
+
+// The button of a box that agrees to nothing (kRefusingAnswers: Cancel,
+// else No, else Abort); null when the box has none of them.
+QAbstractButton* RefusingButton(QMessageBox& box);
 
 class QtMessageBoxService : public MessageBoxService {
  public:

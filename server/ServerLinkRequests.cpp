@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/Json.h"
+#include "server/FileReplyFault.h"
 #include "server/ServerLink.h"
 #include "server/ServerLinkSupport.h"
 
@@ -141,19 +142,34 @@ int CServerLink::FetchTemplate(int32_t id, std::string_view kind, std::string_vi
   return RecordResult(Post(json), reply_);
 }
 
+namespace {
+thread_local serverlink::FileReplyFault lastFileReplyFault = serverlink::FileReplyFault::kNone;
+}  // namespace
+
+serverlink::FileReplyFault serverlink::LastFileReplyFault() { return lastFileReplyFault; }
+
 // The file of a data reply: the transport result when 0 or below, the
 // ReturnValue when 0 or below, `written` once the decoded bytes (exactly
-// ReturnValue of them) have replaced the local file, else the ReturnValue.
+// ReturnValue of them) have replaced the local file, else the ReturnValue;
+// LastFileReplyFault() says which step failed.
 int CServerLink::ReceiveFile(int result, const std::string& path, int written) {
+  using serverlink::FileReplyFault;
+  lastFileReplyFault = FileReplyFault::kNone;
   if (result <= 0) return result;
   int returnValue = serverlink::ReplyInt(reply_, "ReturnValue", 0);
   if (returnValue <= 0) return returnValue;
+  lastFileReplyFault = FileReplyFault::kNotWhole;
   if (static_cast<size_t>(returnValue) > kReplyCapacity) return returnValue;
   std::string data;
   if (serverlink::ReplyData(reply_, static_cast<size_t>(returnValue), data) != returnValue) {
     return returnValue;
   }
-  return serverlink::ReplaceFileAtomically(path, data) ? written : returnValue;
+  if (!serverlink::ReplaceFileAtomically(path, data)) {
+    lastFileReplyFault = FileReplyFault::kNotWritten;
+    return returnValue;
+  }
+  lastFileReplyFault = FileReplyFault::kNone;
+  return written;
 }
 
 int CServerLink::DownloadFile(const FileRequest& request) {
@@ -192,6 +208,7 @@ int CServerLink::SendDataRequest(std::string_view requestName, int32_t length,
 
 int CServerLink::DownloadPicture(int32_t length, std::string_view sql,
                                  std::string_view localPath) {
+  lastFileReplyFault = serverlink::FileReplyFault::kNone;
   if (sql.size() < kMinSqlLength) return kServerSqlTooShort;
   std::lock_guard<std::recursive_mutex> lock(replyMutex_);
   int returnValue = 0;

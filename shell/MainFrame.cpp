@@ -22,6 +22,8 @@
 
 #include "common/LanguageTable.h"
 #include "common/WideText.h"
+#include "platform/ProgramEnding.h"
+#include "platform/QtMessageBox.h"
 #include "shell/PasswordChange.h"
 #include "shell/PasswordChangeDlg.h"
 #include "shell/ScreenLockDlg.h"
@@ -364,7 +366,7 @@ void CMainFrame::OnTimer() {
     if (!lockShown_ && !programEnding_) RunLockDialog();
     return;
   }
-  const uint32_t lastInput = clock_->LastInputTick();
+  const uint64_t lastInput = clock_->LastInputTick();
   if (IdleMilliseconds(clock_->TickCount(), lastInput) >= autoLockMs_) {
     OnLock();
     return;
@@ -402,6 +404,9 @@ void CMainFrame::RunLockDialog() {
   // station) end first, as cancelled, then the program quits.  Should it
   // still run at the next tick, the lock comes up again.
   if (result == kLockCloseProgram) {
+    // From here on the interrupted work stores nothing more: its questions
+    // get their safe answers and its loops stop at their next item.
+    platform::SetProgramEnding(true);
     EndModalLoops();
     emit quitRequested();
   }
@@ -420,10 +425,7 @@ void CMainFrame::EndModalLoops() {
     // A question is answered with the button that agrees to nothing:
     // Cancel, else No (a Yes/No box ignores its close), else Abort.
     if (auto* box = qobject_cast<QMessageBox*>(dialog.data())) {
-      QAbstractButton* refuse = nullptr;
-      for (QMessageBox::StandardButton b : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Abort})
-        if (refuse == nullptr) refuse = box->button(b);
-      if (refuse != nullptr) {
+      if (QAbstractButton* refuse = platform::RefusingButton(*box)) {
         refuse->click();
         continue;
       }

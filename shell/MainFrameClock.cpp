@@ -7,19 +7,16 @@
 
 #include <utility>
 
-uint32_t KernelClockTicks(clockid_t clock) {
+uint64_t KernelClockTicks(clockid_t clock) {
   timespec now{};
   ::clock_gettime(clock, &now);
-  const uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u +
-                      static_cast<uint64_t>(now.tv_nsec) / 1000000u;
-  return static_cast<uint32_t>(ms);
+  return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
 }
 
-uint32_t MonotonicTickCount() { return KernelClockTicks(kIdleClock); }
+uint64_t MonotonicTickCount() { return KernelClockTicks(kIdleClock); }
 
-uint32_t IdleMilliseconds(uint32_t tick, uint32_t lastInput) {
-  const uint32_t idle = tick - lastInput;
-  return idle > 0x80000000u ? 0 : idle;
+uint64_t IdleMilliseconds(uint64_t tick, uint64_t lastInput) {
+  return tick > lastInput ? tick - lastInput : 0;
 }
 
 namespace {
@@ -74,5 +71,5 @@ SystemFrameClock::SystemFrameClock(CUserInputMonitor* monitor)
     : monitor_(monitor != nullptr ? *monitor : CUserInputMonitor::Instance()) {}
 
 QDateTime SystemFrameClock::Now() const { return QDateTime::currentDateTime(); }
-uint32_t SystemFrameClock::TickCount() const { return monitor_.TickCount(); }
-uint32_t SystemFrameClock::LastInputTick() const { return monitor_.LastInputTick(); }
+uint64_t SystemFrameClock::TickCount() const { return monitor_.TickCount(); }
+uint64_t SystemFrameClock::LastInputTick() const { return monitor_.LastInputTick(); }

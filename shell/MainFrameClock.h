@@ -20,29 +20,30 @@ class FrameClock {
  public:
   virtual ~FrameClock() = default;
   virtual QDateTime Now() const = 0;
-  // Milliseconds of a monotonic clock, wrapping at 2^32.
-  virtual uint32_t TickCount() const = 0;
+  // Milliseconds of a monotonic clock, 64 bits wide: it never wraps.
+  virtual uint64_t TickCount() const = 0;
   // TickCount() at the last user input.
-  virtual uint32_t LastInputTick() const = 0;
+  virtual uint64_t LastInputTick() const = 0;
 };
 
 // The clock the tick is read from: monotonic, and counting the time the
 // machine was suspended.
 inline constexpr clockid_t kIdleClock = CLOCK_BOOTTIME;
 
-// Milliseconds of a kernel clock (clock_gettime), wrapping at 2^32.
-uint32_t KernelClockTicks(clockid_t clock);
+// Milliseconds of a kernel clock (clock_gettime), 64 bits wide.
+uint64_t KernelClockTicks(clockid_t clock);
 // Reads a kernel clock in milliseconds; tests give one they can move
 // across a suspend.
-using KernelClockReader = std::function<uint32_t(clockid_t clock)>;
+using KernelClockReader = std::function<uint64_t(clockid_t clock)>;
 
-// The millisecond tick of kIdleClock, wrapping at 2^32.
-uint32_t MonotonicTickCount();
+// The millisecond tick of kIdleClock.
+uint64_t MonotonicTickCount();
 
-// Milliseconds from the last input to the tick, modulo 2^32.  A last input
-// that lies ahead of the tick (a difference above 2^31, which only an input
-// taken after the tick was read can give) counts as no idle time.
-uint32_t IdleMilliseconds(uint32_t tick, uint32_t lastInput);
+// Milliseconds from the last input to the tick.  The tick is 64 bits wide
+// and never wraps, so any idle time, however long a sleep it holds, counts
+// whole; a last input that lies ahead of the tick (taken after the tick
+// was read) counts as no idle time.
+uint64_t IdleMilliseconds(uint64_t tick, uint64_t lastInput);
 
 // Watches every event of the application and keeps the tick of the last key,
 // mouse, wheel or touch event.  Installed once on the application object.
@@ -59,8 +60,8 @@ class CUserInputMonitor : public QObject {
   ~CUserInputMonitor() override;
 
   // The tick now, read from kIdleClock.
-  uint32_t TickCount() const { return clocks_(kIdleClock); }
-  uint32_t LastInputTick() const { return lastInput_.load(); }
+  uint64_t TickCount() const { return clocks_(kIdleClock); }
+  uint64_t LastInputTick() const { return lastInput_.load(); }
   // True for the events that count as user input.
   static bool IsUserInput(int eventType);
 
@@ -69,7 +70,7 @@ class CUserInputMonitor : public QObject {
 
  private:
   KernelClockReader clocks_;
-  std::atomic<uint32_t> lastInput_;
+  std::atomic<uint64_t> lastInput_;
 };
 
 // The real clock: local time, and the tick and last input of an input
@@ -80,8 +81,8 @@ class SystemFrameClock : public FrameClock {
  public:
   explicit SystemFrameClock(CUserInputMonitor* monitor = nullptr);
   QDateTime Now() const override;
-  uint32_t TickCount() const override;
-  uint32_t LastInputTick() const override;
+  uint64_t TickCount() const override;
+  uint64_t LastInputTick() const override;
 
  private:
   CUserInputMonitor& monitor_;

@@ -20,6 +20,7 @@
 #include "common/WideText.h"
 #include "devices/PortMessages.h"
 #include "platform/MessageBox.h"
+#include "platform/ProgramEnding.h"
 #include "platform/QtKeyStrokes.h"
 #include "platform/QtText.h"
 #include "platform/QtWaitForWork.h"
@@ -293,6 +294,7 @@ void CSendScanDlg::SendNumbers(const std::vector<std::u16string>& numbers) {
   if (!TypedBoxReads(weightEdit_, false, Text(kWeighingText))) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   for (const std::u16string& number : numbers) {
+    if (platform::ProgramEnding()) break;
     SendToNextCarrier(0.0, number, 0);
     PauseBetweenNumbers();
   }

@@ -19,6 +19,7 @@
 #include "common/TextCodec.h"
 #include "common/WideText.h"
 #include "office/ExcelSession.h"
+#include "platform/ProgramEnding.h"
 #include "refdata/BarcodeNormalizer.h"
 #include "server/ServerLink.h"
 #include "server/ServerLinkSupport.h"
@@ -409,7 +410,7 @@ RecordImportReport RunFieldUpdate(const FieldUpdateChoice& choice, CImportTable&
   std::set<int32_t> done;
   int shortRows = 0;
   const uint32_t noTypes[] = {0};
-  while (shortRows < kShortRowLimit && table.NextRow()) {
+  while (shortRows < kShortRowLimit && !platform::ProgramEnding() && table.NextRow()) {
     const int row = table.RowNumber();
     const std::string number = RowNumberText(table, col(0), context);
     if (number.size() < 5) {
@@ -591,7 +592,7 @@ RecordImportReport RunFeeImport(const FeeImportSettings& settings, CImportTable&
   std::set<int32_t> done;
   int shortRows = 0;
   const uint32_t slong[] = {AcsTypeEntry(kSqlCSLong)};
-  while (shortRows < kShortRowLimit && table.NextRow()) {
+  while (shortRows < kShortRowLimit && !platform::ProgramEnding() && table.NextRow()) {
     const int row = table.RowNumber();
     const std::string number = RowNumberText(table, 1, context);
     if (number.size() < 5) {

@@ -12,6 +12,7 @@
 #include "common/TextCodec.h"
 #include "common/WideText.h"
 #include "platform/MessageBox.h"
+#include "platform/ProgramEnding.h"
 #include "platform/QtText.h"
 #include "platform/QtWaitForWork.h"
 #include "server/PagedList.h"
@@ -358,6 +359,7 @@ void CSendScanPage::CancelSelectedRows() {
   }
   bool removed = false;
   for (auto it = cancelIds_.rbegin(); it != cancelIds_.rend(); ++it) {
+    if (platform::ProgramEnding()) break;
     const int row = grid->FindRowById(*it);
     if (row >= 0 && CancelSelected(*it)) {
       grid->DeleteRow(row);

@@ -12,6 +12,7 @@
 #include "common/LanguageTable.h"
 #include "common/WideText.h"
 #include "platform/MessageBox.h"
+#include "platform/ProgramEnding.h"
 #include "platform/QtMessages.h"
 #include "print/LabelLayout.h"
 #include "print/PagePrintPlan.h"
@@ -114,6 +115,7 @@ void CViewPage::OnPrintInvoice(int toFile) {
     int done = 0;
     std::vector<int32_t> missing;
     for (size_t i = 0; i < ids.size(); ++i) {
+      if (platform::ProgramEnding()) break;
       if (i > 0) PausePrint(200);
       if (doors.PrintProformaInvoice(ids[i], keep, copies, 0))
         ++done;
@@ -186,7 +188,7 @@ void CViewPage::OnPrintWaybill() {
     } final{target};
     std::vector<int32_t> notPrinted;
     for (size_t i = 0; i < ids.size(); ++i) {
-      if (printStop_) break;
+      if (printStop_ || platform::ProgramEnding()) break;
       if (!doors.PrintWaybill(ids[i], 0, 0, copies, u"")) {
         // A record that cannot be loaded is skipped; without a template or
         // a workbook no later record would print either.

@@ -35,6 +35,7 @@
 #include "consolidation/BaggingPage.h"
 #include "devices/SoundService.h"
 #include "platform/MessageBox.h"
+#include "platform/ProgramEnding.h"
 #include "platform/QtMessages.h"
 #include "platform/QtText.h"
 #include "refdata/BagDefaults.h"
@@ -667,6 +668,47 @@ TEST_F(BaggingPage, NumberListReadPageByPage) {
   EXPECT_EQ(u"BC-70000002", Cell(1, 2));
   EXPECT_EQ(u"BC-70000009", Cell(2, 2));
   EXPECT_TRUE(form_->ItemsWhole());
+}
+
+// The lock's close answer comes over the weight warning of the first
+// waybill of a number list, with two waybills left after it, each with a
+// warning of its own: the close answer says No to the first (the main
+// frame ends the question so and marks the program as ending), and nothing
+// more goes into the bag; no later warning is answered by nobody.  The
+// waybill bagged before stays.
+TEST_F(BaggingPage, TheCloseAnswerOverANumberListAddsNothingMore) {
+  Start("01");
+  ASSERT_TRUE(testsupport::ExecOnDatabase(
+      server_->Database(), "UPDATE client_rec SET fweights=fweight+2 WHERE irid IN (70009,70014)"));
+  ASSERT_TRUE(form_->LoadBag(70001));
+  Scan("SV70000001");
+  ASSERT_EQ(1, Rows()) << Utf8(boxes_.LastText());
+
+  // The questions as the program's window would get them: the first one
+  // is where the lock comes up and the close answer is given.
+  class CloseAnswerOverTheFirstQuestion : public platform::RecordingMessageBoxService {
+   public:
+    int Show(std::u16string_view text, std::u16string_view caption, unsigned flags) override {
+      const int answer = RecordingMessageBoxService::Show(text, caption, flags);
+      if (platform::ProgramEnding()) return answer;
+      platform::SetProgramEnding(true);
+      return platform::kIdNo;
+    }
+  } questions;
+  platform::ScopedMessageBoxService scope(&questions);
+  struct EndingCleared {
+    ~EndingCleared() { platform::SetProgramEnding(false); }
+  } cleared;
+  form_->AddNumbers({u"BC-70000008", u"BC-70000009", u"BC-70000014"}, true);
+  std::u16string warning = T(360068);
+  warning.replace(warning.find(u"%1"), 2, u"5");
+  ASSERT_EQ(1u, questions.Count()) << Utf8(questions.LastText());
+  EXPECT_EQ(warning, questions.LastText());
+  EXPECT_EQ(1, Rows());
+  EXPECT_EQ(70001, form_->Grid()->GetRowId(0));
+  for (int irid : {70008, 70009, 70014}) EXPECT_EQ(0, Bagged(irid)) << irid;
+  EXPECT_NE(0, Bagged(70001));
+  EXPECT_EQ(1, NumberOf("SELECT count(*) FROM brantle.dbo.client_rec_xbag_item WHERE ixid=70001"));
 }
 
 // A waybill's rows read back after its add that stop short (two rows to a

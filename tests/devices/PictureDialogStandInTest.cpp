@@ -35,6 +35,7 @@
 #include "shell/BrantleClientApp.h"
 #include "shipping/RecordViewDlg.h"
 #include "shipping/RecordViewPage.h"
+#include "tests/FileSizeLimit.h"
 #include "tests/QtTestSupport.h"
 #include "tests/devices/AttachmentTestFiles.h"
 #include "tests/shell/StandInSuite.h"
@@ -311,6 +312,47 @@ TEST_F(PictureDialogStandIn, StoredExtensionsOutsideLettersAndDigitsAreNotCached
   EXPECT_EQ(0u, files);
   EXPECT_FALSE(fs::exists(folder_.Path() / "DATA_TEMP" / "x"));
   EXPECT_FALSE(fs::exists(folder_.Path() / "x"));
+}
+
+// The disk is full (a file-size limit stands in for it) when the server has
+// a newer #1 than the cached copy: the download cannot be written, the
+// older copy beside it is not shown as the picture, and the operator is
+// told why.  With room again the server's picture comes.
+TEST_F(PictureDialogStandIn, APictureThatCannotBeWrittenShowsNoOlderCopy) {
+  ASSERT_NO_FATAL_FAILURE(Open("01"));
+  ASSERT_NO_FATAL_FAILURE(Load("PC49000001"));
+  const std::string cached = CacheFile(713001, 1, "jpg");
+  fs::create_directories(fs::path(cached).parent_path());
+  const std::string older = JpegOf(64, 48, RGBQUAD{10, 200, 10, 0});
+  WriteFile(cached, older);
+  utimbuf before{946684800, 946684800};  // 2000-01-01, older than the server's copy
+  ASSERT_EQ(0, ::utime(cached.c_str(), &before));
+  OpenFromForm([&](CPictureDlg& dialog) {
+    boxes_.Clear();
+    {
+      testsupport::FileSizeLimit full(static_cast<rlim_t>(older.size()));
+      ASSERT_TRUE(full.ok());
+      QTest::mouseClick(dialog.Link(0), Qt::LeftButton);
+    }
+    EXPECT_EQ(nullptr, dialog.Session().Picture());
+    EXPECT_FALSE(dialog.OpenButton()->isEnabled());
+    EXPECT_EQ(QString(), dialog.PathLabel()->text());
+    ASSERT_EQ(1u, boxes_.Count());
+    std::u16string reason = AppLanguage().Text(713005);
+    reason.replace(reason.find(u"%1"), 2,
+                   QString::fromStdString(folder_.Folder() + "DATA_TEMP/CAPPIC").toStdU16String());
+    std::u16string said = AppLanguage().Text(713003);
+    said.replace(said.find(u"%1"), 2, u"1");
+    said.replace(said.find(u"%2"), 2, reason);
+    EXPECT_EQ(said, boxes_.LastText());
+    EXPECT_EQ(older, ReadFile(cached));
+
+    QTest::mouseClick(dialog.Link(0), Qt::LeftButton);
+    ASSERT_NE(nullptr, dialog.Session().Picture()) << Utf8FromWide(boxes_.LastText());
+    EXPECT_EQ(320u, dialog.Session().Picture()->GetWidth());
+    EXPECT_EQ(QString::fromStdString(cached), dialog.PathLabel()->text());
+    EXPECT_EQ(1u, boxes_.Count());
+  });
 }
 
 TEST_F(PictureDialogStandIn, AChosenFileIsShownUploadedAndReadBack) {

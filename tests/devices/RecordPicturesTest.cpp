@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <QString>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -32,6 +34,7 @@ namespace fs = std::filesystem;
 using attachmenttest::ReadFile;
 using attachmenttest::WriteFile;
 using pictures::PictureSession;
+using serverlink::FileReplyFault;
 
 // A JPEG of w x h pixels of one colour, made by the image library.
 std::string JpegOf(uint32_t w, uint32_t h) {
@@ -163,6 +166,11 @@ class ScriptedPictureLink : public pictures::PictureLink {
   std::vector<std::string> calls;
   std::vector<std::string> uploads;
   int downloads = 0;
+  // A download that writes nothing, when `fails`: its result and fault
+  // (else the download writes the row's bytes and answers 2).
+  bool fails = false;
+  int failedResult = 0;
+  FileReplyFault failedFault = FileReplyFault::kNone;
 
   std::string Query(std::string_view sql, const std::vector<uint32_t>&) override {
     queries.emplace_back(sql);
@@ -185,8 +193,13 @@ class ScriptedPictureLink : public pictures::PictureLink {
     out.code = allotted;
     return true;
   }
-  int DownloadPicture(int32_t, std::string_view sql, const std::string& path) override {
+  int DownloadPicture(int32_t, std::string_view sql, const std::string& path,
+                      FileReplyFault& fault) override {
     ++downloads;
+    if (fails) {
+      fault = failedFault;
+      return failedResult;
+    }
     const size_t at = sql.rfind('=');
     const uint32_t position = static_cast<uint32_t>(std::atoi(std::string(sql.substr(at + 1)).c_str()));
     WriteFile(path, rows[position].bytes);
@@ -329,6 +342,66 @@ TEST_F(PictureSessionRules, APictureThatCannotBeDecodedKeepsThePreviousOne) {
   EXPECT_EQ(CacheFile(3, 7, 1, "jpg"), s.OpenedFile());
   EXPECT_EQ(640, s.Display().width);
   EXPECT_EQ(480, s.Display().height);
+}
+
+// A download that left no picture file shows nothing, least of all the
+// older copy of the picture beside it in the cache, and says why; the
+// picture shown before stays.  The failed result may be any number: the
+// picture's length, or even 2.
+TEST_F(PictureSessionRules, OnlyACurrentOrWhollyWrittenPictureIsShown) {
+  link_.rows[1] = {"jpg", jpeg_};
+  link_.rows[2] = {"jpg", jpeg_};
+  PictureSession s(link_, env_, 7, 0, 3, false);
+  s.Refresh();
+  ASSERT_TRUE(s.ShowPosition(2));
+  const std::string before = s.OpenedFile();
+  const std::string cached = CacheFile(3, 7, 1, "jpg");
+  const std::u16string folder =
+      QString::fromStdString(pictures::CacheFolder(3, env_.programFolder)).toStdU16String();
+  auto with = [](std::u16string text, std::u16string_view value) {
+    text.replace(text.find(u"%1"), 2, value);
+    return text;
+  };
+  const int length = static_cast<int>(jpeg_.size());
+  const struct {
+    const char* what;
+    int result;
+    FileReplyFault fault;
+    std::u16string reason;
+  } cases[] = {
+      {"not written", length, FileReplyFault::kNotWritten, with(Text(713005), folder)},
+      {"not written, a length of 2", 2, FileReplyFault::kNotWritten, with(Text(713005), folder)},
+      {"not whole", length, FileReplyFault::kNotWhole, Text(713004)},
+      {"no newer file", 0, FileReplyFault::kNone, with(Text(713006), u"0")},
+      {"connection error", -3, FileReplyFault::kNone, with(Text(713006), u"-3")},
+  };
+  const std::string older = JpegOf(64, 48);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(cached, older);
+    utimbuf old{946684800, 946684800};  // 2000-01-01, older than the server's copy
+    ASSERT_EQ(0, ::utime(cached.c_str(), &old));
+    link_.fails = true;
+    link_.failedResult = c.result;
+    link_.failedFault = c.fault;
+    boxes_.Clear();
+    EXPECT_FALSE(s.ShowPosition(1));
+    ASSERT_EQ(1u, boxes_.Count());
+    std::u16string expected = with(Text(713003), u"1");
+    expected.replace(expected.find(u"%2"), 2, c.reason);
+    EXPECT_EQ(expected, boxes_.LastText());
+    EXPECT_EQ(before, s.OpenedFile());
+    ASSERT_NE(nullptr, s.Picture());
+    EXPECT_EQ(320u, s.Picture()->GetWidth());
+    EXPECT_EQ(older, ReadFile(cached));
+  }
+  // Written whole: shown.
+  link_.fails = false;
+  boxes_.Clear();
+  ASSERT_TRUE(s.ShowPosition(1));
+  EXPECT_EQ(cached, s.OpenedFile());
+  EXPECT_EQ(jpeg_, ReadFile(cached));
+  EXPECT_EQ(0u, boxes_.Count());
 }
 
 TEST_F(PictureSessionRules, ChosenFilesAreCheckedBeforeTheyCanGoUp) {

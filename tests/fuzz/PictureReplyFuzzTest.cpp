@@ -18,7 +18,7 @@ class RandomDescriptionLink : public pictures::PictureLink {
   std::string written;
   std::string Query(std::string_view, const std::vector<uint32_t>&) override { return reply; }
   bool Call(std::string_view, serverlink::ProcedureResult&) override { return false; }
-  int DownloadPicture(int32_t, std::string_view, const std::string& path) override {
+  int DownloadPicture(int32_t, std::string_view, const std::string& path, serverlink::FileReplyFault&) override {
     written = path;
     return 2;
   }

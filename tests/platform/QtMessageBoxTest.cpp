@@ -138,6 +138,10 @@ TEST(QtMessageBox, AnswersWithoutAButton) {
   EXPECT_EQ(AnswerWithoutButton(kMbRetryCancel), kIdCancel);
   EXPECT_EQ(AnswerWithoutButton(kMbYesNo | kMbDefButton2), kIdNo);
   EXPECT_EQ(AnswerWithoutButton(kMbAbortRetryIgnore), kIdAbort);
+  // A box that ends without a button answers no Yes nobody gave, and no
+  // Retry: a Yes/No box's modal loop that returned at once answers No.
+  EXPECT_EQ(AnswerWithoutButton(kMbYesNo), kIdNo);
+  EXPECT_EQ(AnswerWithoutButton(kMbAbortRetryIgnore | kMbDefButton2), kIdAbort);
 }
 
 TEST(QtMessageBox, BoxFromAWorkerRunsOnTheUiThread) {

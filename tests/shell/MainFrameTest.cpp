@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string_view>
 
@@ -29,6 +30,7 @@
 #include "devices/ScaleReader.h"
 #include "devices/SoundService.h"
 #include "platform/MessageBox.h"
+#include "platform/ProgramEnding.h"
 #include "platform/QtMessageBox.h"
 #include "refdata/RecordStores.h"
 #include "server/ServerLink.h"
@@ -46,11 +48,11 @@ namespace {
 
 struct FakeClock : FrameClock {
   QDateTime now{QDate(2026, 12, 8), QTime(19, 30, 5)};
-  uint32_t tick = 1000;
-  uint32_t lastInput = 1000;
+  uint64_t tick = 1000;
+  uint64_t lastInput = 1000;
   QDateTime Now() const override { return now; }
-  uint32_t TickCount() const override { return tick; }
-  uint32_t LastInputTick() const override { return lastInput; }
+  uint64_t TickCount() const override { return tick; }
+  uint64_t LastInputTick() const override { return lastInput; }
 };
 
 class MainFrameTest : public ::testing::Test {
@@ -67,6 +69,8 @@ class MainFrameTest : public ::testing::Test {
       return onModal_ ? onModal_(dialog) : kLockUnlocked;
     });
   }
+  // The close answer marks the program as ending; the next case starts anew.
+  void TearDown() override { platform::SetProgramEnding(false); }
   QString ClockPane() const {
     auto* bar = frame_->ColorStatusBar();
     return bar->PaneText(bar->PaneIndexOf(kIndicatorClock));
@@ -150,10 +154,10 @@ TEST_F(MainFrameTest, TickShowsTheClockUntilTheIdleTimeRunsOut) {
   EXPECT_EQ(QStringLiteral("2026.12.08 19:30:08 Tue."), ClockPane());
 }
 
-TEST_F(MainFrameTest, IdleTimeIsMeasuredAcrossTheTickWrap) {
+TEST_F(MainFrameTest, IdleTimeIsMeasuredAcrossTwoToThe32) {
   frame_->SetAutoLockMilliseconds(60000);
   clock_->lastInput = 0xFFFFFF00u;
-  clock_->tick = 59000 - 0x100;  // 59 s after the input, past the wrap
+  clock_->tick = 0xFFFFFF00ull + 59000;  // 59 s after the input, past 2^32 ms
   frame_->OnTimer();
   EXPECT_EQ(0, modalRuns_);
   clock_->tick += 1000;
@@ -161,25 +165,27 @@ TEST_F(MainFrameTest, IdleTimeIsMeasuredAcrossTheTickWrap) {
   EXPECT_EQ(1, modalRuns_);
 }
 
-// The idle time is the tick less the last input modulo 2^32; a last input
-// ahead of the tick (more than 2^31 behind it, read modulo 2^32) is no idle
-// time, so that neither an input taken after the tick was read nor the
-// counter's wrap locks the desk early, and the desk still locks after the
-// wrap once the lock time has passed.
+// The idle time is the tick less the last input, 64 bits wide: a last
+// input ahead of the tick (taken after the tick was read) is no idle time,
+// and any idle time, however long, locks the desk once the lock time has
+// passed: past 2^31 ms (24.8 days) and past 2^32 ms (49.7 days) as well.
 TEST_F(MainFrameTest, IdleTimeNeverWrapsIntoALock) {
   frame_->SetAutoLockMilliseconds(60000);
+  constexpr uint64_t kDay = 86400000;
   const struct {
     const char* what;
-    uint32_t lastInput, tick;
+    uint64_t lastInput, tick;
     bool locks;
   } cases[] = {
       {"input one tick ahead", 1001, 1000, false},
-      {"input one tick ahead, at the wrap", 0, 0xFFFFFFFFu, false},
+      {"input one tick ahead, past 2^32", 0x100000000u, 0xFFFFFFFFu, false},
       {"input 2^31 - 1 ahead", 0x80000FFFu, 0x1000, false},
-      {"input 2^31 behind", 0x80001000u, 0x1000, true},
-      {"59,999 ms across the wrap", 0xFFFFFF00u, 59999 - 0x100, false},
-      {"60,000 ms across the wrap", 0xFFFFFF00u, 60000 - 0x100, true},
-      {"60,000 ms short of the wrap", 0xFFFF0000u, 0xFFFF0000u + 60000, true},
+      {"input 2^31 behind", 0x1000, 0x80001000u, true},
+      {"boot clock 25 days ahead", 1000, 1000 + 25 * kDay, true},
+      {"boot clock 2^32 + 1 ms ahead", 1000, 1000 + 0x100000001u, true},
+      {"59,999 ms across 2^32", 0xFFFFFF00u, 0xFFFFFF00ull + 59999, false},
+      {"60,000 ms across 2^32", 0xFFFFFF00u, 0xFFFFFF00ull + 60000, true},
+      {"60,000 ms short of 2^32", 0xFFFF0000u, 0xFFFF0000ull + 60000, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -201,7 +207,7 @@ TEST(MainFrameInput, TheInputMonitorIsInstalledWhenTheFrameIsBuilt) {
   // A monitor an earlier test made goes, so that the frame's own shows.
   qDeleteAll(app->findChildren<CUserInputMonitor*>(Qt::FindDirectChildrenOnly));
   ASSERT_TRUE(app->findChildren<CUserInputMonitor*>().isEmpty());
-  const uint32_t before = MonotonicTickCount();
+  const uint64_t before = MonotonicTickCount();
   CServerLink link;
   CMainFrame frame(link);
   frame.Timer().stop();
@@ -276,6 +282,7 @@ TEST_F(MainFrameTest, TheCloseAnswerEndsTheWindowTheLockCameUpIn) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    platform::SetProgramEnding(false);
     QSignalSpy quit(frame_.get(), &CMainFrame::quitRequested);
     modalRuns_ = 0;
     answer = 0;
@@ -321,6 +328,48 @@ TEST_F(MainFrameTest, TheCloseAnswerEndsTheWindowTheLockCameUpIn) {
     EXPECT_FALSE(frame_->Locked());
     clock_->lastInput = clock_->tick;
   }
+}
+
+// A question asked after the close answer, while the interrupted work
+// runs on, is not shown and gets its safe answer: Cancel, else No, else
+// Abort, never a Yes nobody gave.  Before the close answer it is shown.
+TEST_F(MainFrameTest, QuestionsAfterTheCloseAnswerGetTheirSafeAnswers) {
+  platform::QtMessageBoxService service;
+  int runs = 0;
+  service.SetBoxRunner([&runs](QMessageBox& box) {
+    ++runs;
+    return static_cast<int>(box.defaultButton() ? box.standardButton(box.defaultButton())
+                                                : QMessageBox::NoButton);
+  });
+  EXPECT_EQ(platform::kIdYes, service.Show(u"?", u"", platform::kMbYesNo));
+  EXPECT_EQ(platform::kIdYes, platform::ShowMessageBox(u"?", u"", platform::kMbYesNo));
+  EXPECT_EQ(1, runs);
+  EXPECT_EQ(1u, boxes_.Count());
+  EXPECT_FALSE(platform::ProgramEnding());
+
+  onModal_ = [](QDialog&) { return kLockCloseProgram; };
+  frame_->ExecuteCommand(kCmdLock);
+  EXPECT_TRUE(platform::ProgramEnding());
+  const struct {
+    unsigned flags;
+    int answer;
+  } cases[] = {
+      {platform::kMbYesNo | platform::kMbIconQuestion, platform::kIdNo},
+      {platform::kMbYesNo | platform::kMbDefButton2, platform::kIdNo},
+      {platform::kMbYesNoCancel, platform::kIdCancel},
+      {platform::kMbOkCancel, platform::kIdCancel},
+      {platform::kMbRetryCancel, platform::kIdCancel},
+      {platform::kMbAbortRetryIgnore | platform::kMbDefButton2, platform::kIdAbort},
+      {platform::kMbOk | platform::kMbIconError, platform::kIdOk},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flags);
+    EXPECT_EQ(c.answer, platform::ShowMessageBox(u"仍然保存吗？", u"提示", c.flags));
+    EXPECT_EQ(c.answer, service.Show(u"仍然保存吗？", u"提示", c.flags));
+    EXPECT_EQ(c.answer, platform::SafeAnswer(c.flags));
+  }
+  EXPECT_EQ(1, runs) << "no box came up after the close answer";
+  EXPECT_EQ(1u, boxes_.Count());
 }
 
 // After the unlock the focus is back in the field that had it before the
@@ -587,13 +636,13 @@ TEST(UserInputMonitor, KeyAndMouseEventsCountAsInput) {
   edit.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
   // Lets the clock move on 20 ms, so that a new input tick tells from `tick`.
-  auto clockPasses = [](uint32_t tick) {
+  auto clockPasses = [](uint64_t tick) {
     return testsupport::WaitUntil([tick] { return MonotonicTickCount() - tick >= 20; });
   };
-  uint32_t before = monitor.LastInputTick();
+  uint64_t before = monitor.LastInputTick();
   ASSERT_TRUE(clockPasses(before));
   QTest::keyClick(&edit, Qt::Key_A);
-  uint32_t afterKey = monitor.LastInputTick();
+  uint64_t afterKey = monitor.LastInputTick();
   EXPECT_GE(afterKey - before, 20u);
   ASSERT_TRUE(clockPasses(afterKey));
   QTest::mouseClick(&edit, Qt::LeftButton);
@@ -606,14 +655,14 @@ TEST(UserInputMonitor, KeyAndMouseEventsCountAsInput) {
 // The kernel's two clocks as a test moves them: the monotonic one stands
 // still while the machine is suspended, the boot-time one runs on.
 struct SleepingMachine {
-  uint32_t monotonic = 5000;
-  uint32_t boot = 5000;
-  void Awake(uint32_t ms) {
+  uint64_t monotonic = 5000;
+  uint64_t boot = 5000;
+  void Awake(uint64_t ms) {
     monotonic += ms;
     boot += ms;
   }
-  void Asleep(uint32_t ms) { boot += ms; }
-  uint32_t Read(clockid_t clock) const {
+  void Asleep(uint64_t ms) { boot += ms; }
+  uint64_t Read(clockid_t clock) const {
     EXPECT_TRUE(clock == CLOCK_MONOTONIC || clock == CLOCK_BOOTTIME) << clock;
     return clock == CLOCK_BOOTTIME ? boot : monotonic;
   }
@@ -639,7 +688,7 @@ TEST(MainFrameIdle, ADeskThatSleptPastItsLimitLocksOnTheFirstTickAfterItWakes) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
   const struct {
     const char* name;
-    uint32_t awakeBefore, asleep, awakeAfter;
+    uint64_t awakeBefore, asleep, awakeAfter;
     bool locks;
   } cases[] = {
       {"two hours asleep", 60000, 7200000, 0, true},
@@ -647,6 +696,9 @@ TEST(MainFrameIdle, ADeskThatSleptPastItsLimitLocksOnTheFirstTickAfterItWakes) {
       {"one millisecond short", 300000, 599999, 0, false},
       {"asleep, then awake past the limit", 60000, 600000, 240000, true},
       {"awake only, short of the limit", 899999, 0, 0, false},
+      // Past 2^31 ms (24.8 days): still idle time, not an input ahead.
+      {"asleep 25 days", 60000, 25ull * 86400000, 0, true},
+      {"asleep 50 days, past 2^32 ms", 60000, 50ull * 86400000, 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -662,31 +714,31 @@ TEST(MainFrameIdle, ADeskThatSleptPastItsLimitLocksOnTheFirstTickAfterItWakes) {
   }
 }
 
-// The real tick is read from the clock that runs through a suspend: in a
-// process whose clocks say the machine slept two hours since it booted (a
-// time namespace with that boot-time offset), the tick stands two hours
-// ahead of the monotonic clock.
-TEST(MainFrameIdle, TheRealTickCountsTheTimeTheMachineSlept) {
-  constexpr int64_t kSleptMs = 7200000;
+// How far the tick stands ahead of the monotonic clock in a process whose
+// clocks say the machine slept `sleptSeconds` since it booted (a time
+// namespace with that boot-time offset); -1 when the machine gives a test
+// no time namespace.
+int64_t TickAheadAfterSleeping(int64_t sleptSeconds) {
   constexpr int64_t kNoNamespace = -1;
   int channel[2];
-  ASSERT_EQ(0, ::pipe(channel));
+  if (::pipe(channel) != 0) return kNoNamespace;
+  char offsets[64];
+  const int length = std::snprintf(offsets, sizeof offsets, "boottime %lld 0\n",
+                                   static_cast<long long>(sleptSeconds));
   const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
+  if (child < 0) return kNoNamespace;
   if (child == 0) {
     // System calls only from here on: the parent has threads.
     ::close(channel[0]);
     int64_t result = kNoNamespace;
-    static const char kOffsets[] = "boottime 7200 0\n";
     if (::unshare(CLONE_NEWUSER | CLONE_NEWTIME) == 0) {
-      const int offsets = ::open("/proc/self/timens_offsets", O_WRONLY | O_CLOEXEC);
-      if (offsets >= 0 &&
-          ::write(offsets, kOffsets, sizeof kOffsets - 1) == static_cast<ssize_t>(sizeof kOffsets - 1)) {
-        ::close(offsets);
+      const int file = ::open("/proc/self/timens_offsets", O_WRONLY | O_CLOEXEC);
+      if (file >= 0 && ::write(file, offsets, static_cast<size_t>(length)) == length) {
+        ::close(file);
         // Only the children of this process live in the new namespace.
         const pid_t inside = ::fork();
         if (inside == 0) {
-          const uint32_t tick = MonotonicTickCount();
+          const uint64_t tick = MonotonicTickCount();
           result = static_cast<int64_t>(tick - KernelClockTicks(CLOCK_MONOTONIC));
           ssize_t written = ::write(channel[1], &result, sizeof result);
           (void)written;
@@ -707,10 +759,21 @@ TEST(MainFrameIdle, TheRealTickCountsTheTimeTheMachineSlept) {
   ::close(channel[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
-  ASSERT_EQ(static_cast<ssize_t>(sizeof ahead), got);
-  if (ahead == kNoNamespace) GTEST_SKIP() << "this machine gives a test no time namespace";
-  EXPECT_GE(ahead, kSleptMs - 50);
-  EXPECT_LE(ahead, kSleptMs + 1);
+  return got == static_cast<ssize_t>(sizeof ahead) ? ahead : kNoNamespace;
+}
+
+// The real tick is read from the clock that runs through a suspend, whole:
+// in a process whose clocks say the machine slept two hours, or 60 days
+// (past 2^32 ms), since it booted, the tick stands that far ahead of the
+// monotonic clock.
+TEST(MainFrameIdle, TheRealTickCountsTheTimeTheMachineSlept) {
+  for (const int64_t slept : {int64_t{7200}, int64_t{60} * 86400}) {
+    SCOPED_TRACE(slept);
+    const int64_t ahead = TickAheadAfterSleeping(slept);
+    if (ahead == -1) GTEST_SKIP() << "this machine gives a test no time namespace";
+    EXPECT_GE(ahead, slept * 1000 - 50);
+    EXPECT_LE(ahead, slept * 1000 + 1);
+  }
 }
 
 }  // namespace

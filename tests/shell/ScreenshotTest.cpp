@@ -22,8 +22,8 @@ namespace {
 
 struct FixedClock : FrameClock {
   QDateTime Now() const override { return QDateTime(QDate(2026, 12, 8), QTime(19, 30, 5)); }
-  uint32_t TickCount() const override { return 5000; }
-  uint32_t LastInputTick() const override { return 4000; }
+  uint64_t TickCount() const override { return 5000; }
+  uint64_t LastInputTick() const override { return 4000; }
 };
 
 QString Save(QWidget& widget, const QString& name) {

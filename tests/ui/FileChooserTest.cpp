@@ -86,7 +86,9 @@ class NoPictures : public pictures::PictureLink {
  public:
   std::string Query(std::string_view, const std::vector<uint32_t>&) override { return {}; }
   bool Call(std::string_view, serverlink::ProcedureResult&) override { return false; }
-  int DownloadPicture(int32_t, std::string_view, const std::string&) override { return 0; }
+  int DownloadPicture(int32_t, std::string_view, const std::string&, serverlink::FileReplyFault&) override {
+    return 0;
+  }
   int Upload(int32_t, std::string_view, std::string_view) override { return 0; }
 };
 
