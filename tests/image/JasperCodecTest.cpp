@@ -306,6 +306,29 @@ TEST(JasperCodecTest, PnmOursReadByQtAndQtsReadByUs) {
   }
 }
 
+TEST(JasperCodecTest, PnmCommentsRightAfterANumber) {
+  // A "#" ends a number as white space does; the comment runs to the end of
+  // its line, and after the last header number its line end is the one
+  // white space before the raster.
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<int> indexes;
+  } cases[] = {
+      {"P5, after each header number", std::string("P5 3#w\n1#h\n255#maxval\n") + "\x0A\x80\xFF", {10, 128, 255}},
+      {"P2, after header numbers and samples", "P2\n3#w\n1\n255\n7#a\n200#b\n9\n", {7, 200, 9}},
+      {"P1, after the width", "P1 3#w\n1\n0 1 0\n", {1, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRasterImage image(0u);
+    ASSERT_TRUE(DecodeBytes(image, Bytes(c.file.begin(), c.file.end()), FormatPnm)) << image.GetLastError();
+    ASSERT_EQ(image.GetWidth(), c.indexes.size());
+    ASSERT_EQ(image.GetHeight(), 1u);
+    for (size_t x = 0; x < c.indexes.size(); ++x) EXPECT_EQ(image.GetPixelIndex(static_cast<int64_t>(x), 0), c.indexes[x]) << x;
+  }
+}
+
 TEST(JasperCodecTest, PnmOfSixteenBitsAndOtherScales) {
   // maxval 65535: the top 8 bits; maxval 1000: brought to 255.
   Bytes wide = {'P', '5', '\n', '2', ' ', '1', '\n', '6', '5', '5', '3', '5', '\n', 0x12, 0xFF, 0xAB, 0x01};
