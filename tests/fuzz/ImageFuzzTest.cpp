@@ -441,7 +441,7 @@ void DecodePngIconTga(std::string_view bytes, uint32_t pick) {
 
 TEST_F(ImageFuzzTest, PngIconAndTgaTruncations) {
   const auto seeds = PngIconTgaSeeds();
-  ASSERT_EQ(seeds.size(), 25u);
+  ASSERT_EQ(seeds.size(), 26u);
   for (const auto& seed : seeds) {
     ASSERT_GT(seed.size(), 18u);
     for (size_t length = 0; length <= seed.size(); ++length)
@@ -660,7 +660,7 @@ void DecodeLastFormats(std::string_view bytes, uint32_t pick) {
 
 TEST_F(ImageFuzzTest, PcxWbmpJpeg2000AndMetafileTruncations) {
   const auto seeds = LastFormatSeeds();
-  ASSERT_EQ(seeds.size(), 23u);
+  ASSERT_EQ(seeds.size(), 27u);
   for (const auto& seed : seeds) {
     ASSERT_GT(seed.size(), 11u);
     // Every length of the small files; the code streams at every 7th.
