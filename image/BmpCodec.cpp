@@ -1,5 +1,6 @@
 #include "image/BmpCodec.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -94,15 +95,38 @@ void CBmpCodec::ReadPalette(CImageStream* stream, CRasterImage& image, uint32_t 
   if (declared > kept) stream->Seek(static_cast<int64_t>(declared - kept) * entrySize, 1);
 }
 
-void CBmpCodec::ReadSixteenBitMasks(CImageStream* stream, uint32_t compression, uint32_t masks[3]) {
-  masks[0] = 0x7C00;
-  masks[1] = 0x03E0;
-  masks[2] = 0x001F;
+void CBmpCodec::ReadBitfieldMasks(CImageStream* stream, uint32_t bitCount, uint32_t compression,
+                                  uint32_t masks[3]) {
+  const bool sixteen = bitCount == 16;
+  masks[0] = sixteen ? 0x7C00 : 0x00FF0000;
+  masks[1] = sixteen ? 0x03E0 : 0x0000FF00;
+  masks[2] = sixteen ? 0x001F : 0x000000FF;
   uint8_t raw[12];
   if (compression == 3 && stream->Read(raw, 12, 1) == 1) {
     masks[0] = Le32(raw);
     masks[1] = Le32(raw + 4);
     masks[2] = Le32(raw + 8);
+  }
+}
+
+bool CBmpCodec::ThirtyTwoBitFields::Set(const uint32_t masks[3]) {
+  taken_ = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (masks[i] == 0) return false;
+    const uint32_t run = masks[i] >> std::countr_zero(masks[i]);
+    if ((run & (run + 1)) != 0) return false;
+    shift_[i] = static_cast<uint32_t>(std::countr_zero(masks[i]));
+    bits_[i] = static_cast<uint32_t>(std::popcount(run));
+    taken_ |= masks[i];
+  }
+  return true;
+}
+
+void CBmpCodec::ThirtyTwoBitFields::Unpack(const uint8_t* pixel, uint8_t blueGreenRed[3]) const {
+  const uint32_t word = Le32(pixel);
+  for (int i = 0; i < 3; ++i) {
+    const uint32_t value = static_cast<uint32_t>((word >> shift_[i]) & ((uint64_t{1} << bits_[i]) - 1));
+    blueGreenRed[2 - i] = static_cast<uint8_t>(bits_[i] >= 8 ? value >> (bits_[i] - 8) : value << (8 - bits_[i]));
   }
 }
 
@@ -157,15 +181,17 @@ bool CBmpCodec::DecodeStream(CImageStream* stream) {
     SetError("Cancelled");
     return false;
   }
-  // Entries beyond 2^bits are read past and dropped.
-  if (bmp.biBitCount <= 8) ReadPalette(stream, *this, bmp.biClrUsed, bmp.biSize == 12 ? 3 : 4, false);
+  // Bit-field masks follow the info header, then the colour table: both
+  // come before the pixels and are read before any seek to them.  Entries
+  // beyond 2^bits, and every entry beside deeper pixels, are read past and
+  // dropped.
+  uint32_t masks[3] = {};
+  if (bmp.biBitCount == 16 || bmp.biBitCount == 32) ReadBitfieldMasks(stream, bmp.biBitCount, bmp.biCompression, masks);
+  ReadPalette(stream, *this, bmp.biClrUsed, bmp.biSize == 12 ? 3 : 4, false);
   if (info.escape) {
     SetError("Cancelled");
     return false;
   }
-  // Bit-field masks follow the info header, before any seek to the pixels.
-  uint32_t masks[3] = {};
-  if (bmp.biBitCount == 16) ReadSixteenBitMasks(stream, bmp.biCompression, masks);
   if (dataOffset) stream->Seek(start + dataOffset, 0);
   uint8_t* pixels = GetBits(0);
   const uint32_t bufferSize = header.biSizeImage;
@@ -200,14 +226,16 @@ bool CBmpCodec::DecodeStream(CImageStream* stream) {
       readPixels(bmp.biSizeImage);
       break;
     case 32: {
-      if (bmp.biCompression != 0 && bmp.biCompression != 3) {
+      ThirtyTwoBitFields fields;
+      if ((bmp.biCompression != 0 && bmp.biCompression != 3) || !fields.Set(masks)) {
         SetError("unknown compression");
         return false;
       }
       // Pixel data of 32 bits (width x height x 4 bytes) beyond the memory
       // limit is refused.  It is read row by row into the bitmap through
-      // one row of scratch: blue, green and red of each pixel, the fourth
-      // byte dropped.  Rows the file does not hold stay black.
+      // one row of scratch: blue, green and red of each pixel where the
+      // masks put them, the rest dropped.  Rows the file does not hold stay
+      // black.
       if (static_cast<uint64_t>(width) * height * 4 > RASTER_IMAGE_MAX_MEMORY) {
         SetError("can't allocate memory");
         return false;
@@ -217,7 +245,7 @@ bool CBmpCodec::DecodeStream(CImageStream* stream) {
         const size_t got = stream->Read(row.data(), 1, row.size());
         std::memset(row.data() + got, 0, row.size() - got);
         uint8_t* out = GetBits(y);
-        for (size_t x = 0; x < width; ++x) std::memcpy(out + 3 * x, &row[4 * x], 3);
+        for (size_t x = 0; x < width; ++x) fields.Unpack(&row[4 * x], out + 3 * x);
         if (got < row.size()) break;
       }
       break;
@@ -283,9 +311,11 @@ void CBmpCodec::DecodeRle4(CImageStream* stream) {
   const int64_t total = header.biSizeImage;
   int64_t x = 0, row = 0;
   bool high = true;
+  // As in RLE8, only pixels inside a row are stored: those addressed past
+  // its end are dropped, not carried into the next row.
   auto put = [&](uint8_t nibble) {
     int64_t at = row * rowBytes + x;
-    if (at >= 0 && at < total) {
+    if (x < rowBytes && at >= 0 && at < total) {
       uint8_t& b = pixels[at];
       b = high ? static_cast<uint8_t>((b & 0x0F) | (nibble << 4))
                : static_cast<uint8_t>((b & 0xF0) | (nibble & 0x0F));

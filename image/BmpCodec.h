@@ -1,7 +1,7 @@
 #pragma once
 // CBmpCodec: Windows and OS/2 bitmap files, with or without the 14-byte file
 // header, in 1, 4, 8, 16, 24 and 32 bits, uncompressed, RLE8, RLE4 and
-// 16-bit bit fields; writes uncompressed bitmaps.
+// 16- and 32-bit bit fields; writes uncompressed bitmaps.
 
 #include "image/RasterImage.h"
 
@@ -26,9 +26,27 @@ class CBmpCodec : public CRasterImage {
   static void ReadPalette(CImageStream* stream, CRasterImage& image, uint32_t declared, uint32_t entrySize,
                           bool keepReserved);
 
-  // The masks of 16-bit pixels (red, green, blue): with compression 3 the
-  // three that follow the info header, else 5-5-5.
-  static void ReadSixteenBitMasks(CImageStream* stream, uint32_t compression, uint32_t masks[3]);
+  // The masks of 16- or 32-bit pixels (red, green, blue): with compression
+  // 3 the three that follow the info header, else 5-5-5 for 16 bits and the
+  // red, green and blue bytes of a little-endian 0x00RRGGBB for 32.
+  static void ReadBitfieldMasks(CImageStream* stream, uint32_t bitCount, uint32_t compression, uint32_t masks[3]);
+
+  // Where masks put red, green and blue in a 32-bit pixel.
+  class ThirtyTwoBitFields {
+   public:
+    // False when a mask is empty or not one run of bits.
+    bool Set(const uint32_t masks[3]);
+    // Blue, green and red of the little-endian pixel at `pixel`: the top 8
+    // bits of each mask's value (a narrower value moved up to 8 bits).
+    void Unpack(const uint8_t* pixel, uint8_t blueGreenRed[3]) const;
+    // The bits any of the masks takes.
+    uint32_t Taken() const { return taken_; }
+
+   private:
+    uint32_t shift_[3] = {};
+    uint32_t bits_[3] = {};
+    uint32_t taken_ = 0;
+  };
 
   // 16-bit rows (each padded to 4 bytes, bottom first) read into the
   // image's 24-bit bitmap of their width and height and unpacked with the

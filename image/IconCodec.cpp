@@ -38,6 +38,7 @@ bool CIconCodec::DecodeStream(CImageStream* stream) {
   const uint8_t* entry = &directory[static_cast<size_t>(info.frameIndex) * kDirectoryEntry];
   const uint32_t width = entry[0];
   const uint32_t height = entry[1];
+  const uint32_t entrySize = Le32(entry + 8);
   const int64_t at = start + Le32(entry + 12);
   if (!stream->Seek(at, 0)) return false;
   uint8_t raw[40];
@@ -55,12 +56,29 @@ bool CIconCodec::DecodeStream(CImageStream* stream) {
     return false;
   }
   if (!Create(width, height, bitCount, FormatIcon)) return false;
+  // Run-length data are no icon's; bit fields only in 16 and 32 bits.
+  const bool bitFields = compression == 3 && (bitCount == 16 || bitCount == 32);
+  if (compression != 0 && !bitFields) {
+    SetError(bitCount <= 8 ? "compression type not supported" : "unknown compression");
+    return false;
+  }
   uint32_t masks[3] = {};
-  if (bitCount == 16) CBmpCodec::ReadSixteenBitMasks(stream, compression, masks);
+  if (bitCount == 16 || bitCount == 32) CBmpCodec::ReadBitfieldMasks(stream, bitCount, compression, masks);
+  // 32 bits: the colours where the masks put them, the alpha in the fourth
+  // byte, which no mask may take.
+  CBmpCodec::ThirtyTwoBitFields fields;
+  if (bitCount == 32 && (!fields.Set(masks) || (fields.Taken() & 0xFF000000u) != 0)) {
+    SetError("unknown compression");
+    return false;
+  }
   // As many entries as the colours-used field gives, 2^bits when it is 0
   // (none for deeper bitmaps); those beyond the palette's room are read
-  // past.
+  // past.  A table that does not fit in the entry's data is no table.
   const uint32_t declared = colorsUsed ? colorsUsed : bitCount <= 8 ? 1u << bitCount : 0;
+  if (40 + (bitFields ? 12u : 0u) + uint64_t{declared} * 4 > entrySize) {
+    SetError("Error reading BMP info");
+    return false;
+  }
   CBmpCodec::ReadPalette(stream, *this, declared, 4, true);
   const size_t pixelCount = static_cast<size_t>(width) * height;
   if (bitCount == 16) {
@@ -72,7 +90,7 @@ bool CIconCodec::DecodeStream(CImageStream* stream) {
     for (uint32_t y = 0; y < height; ++y)
       for (uint32_t x = 0; x < width; ++x) {
         const uint8_t* p = &colour[(static_cast<size_t>(y) * width + x) * 4];
-        std::memcpy(GetBits(0) + static_cast<size_t>(y) * info.rowBytes + 3 * x, p, 3);
+        fields.Unpack(p, GetBits(0) + static_cast<size_t>(y) * info.rowBytes + 3 * x);
         alpha[static_cast<size_t>(y) * width + x] = p[3];
       }
   } else {

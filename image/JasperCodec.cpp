@@ -247,7 +247,7 @@ bool CJasperCodec::DecodeStream(CImageStream* stream) {
           const SampleComponent& c = components[i];
           rows[i] = y < c.height ? c.Data() + static_cast<size_t>(y) * c.width : nullptr;
         }
-        Row(y, rows.data());
+        Row(y, 0, GetWidth(), rows.data());
       }
       return true;
     }
@@ -281,9 +281,7 @@ bool CJasperCodec::Begin(const std::vector<SampleComponent>& components) {
   depths_.clear();
   for (const SampleComponent& c : components) depths_.push_back(Depth{c.precision, c.isSigned});
   const SampleComponent& first = components[0];
-  if (components.size() == 3 && components[1].width == first.width && components[2].width == first.width &&
-      components[1].height == first.height && components[2].height == first.height &&
-      components[1].precision == first.precision && components[2].precision == first.precision) {
+  if (image::IsColourPicture(components)) {
     if (!Create(first.width, first.height, 24, requestedType_)) {
       SetError("Can't allocate memory");
       return false;
@@ -302,8 +300,8 @@ bool CJasperCodec::Begin(const std::vector<SampleComponent>& components) {
   // Samples of 1 and 4 bits are indexes into a grey palette of their own
   // size; samples of any other precision are brought to 0-255 as the colour
   // samples are (8 bits as they stand), into a grey palette of 256.
-  const bool ownPalette = frame.precision == 1 || frame.precision == 4;
-  if (!Create(frame.width, frame.height, ownPalette ? frame.precision : 8, requestedType_)) {
+  if (!Create(frame.width, frame.height, image::BitmapBits(components, static_cast<size_t>(info.frameIndex)),
+              requestedType_)) {
     SetError("Can't allocate memory");
     return false;
   }
@@ -313,26 +311,26 @@ bool CJasperCodec::Begin(const std::vector<SampleComponent>& components) {
   return true;
 }
 
-void CJasperCodec::Row(uint32_t y, const int32_t* const* rows) {
-  const uint32_t width = GetWidth();
+void CJasperCodec::Row(uint32_t y, uint32_t x, uint32_t count, const int32_t* const* samples) {
   uint8_t* out = GetBits(GetHeight() - 1 - y);
   if (frame_ < 0) {
-    for (uint32_t x = 0; x < width; ++x)
-      for (int i = 0; i < 3; ++i) out[3 * x + 2 - i] = Sample8(rows[i][x], depths_[i].precision, depths_[i].isSigned);
+    for (uint32_t i = 0; i < count; ++i)
+      for (int c = 0; c < 3; ++c)
+        out[3 * (x + i) + 2 - c] = Sample8(samples[c][i], depths_[c].precision, depths_[c].isSigned);
     return;
   }
   const Depth& depth = depths_[static_cast<size_t>(frame_)];
-  const int32_t* samples = rows[frame_];
+  const int32_t* frame = samples[frame_];
   const uint32_t bits = GetBpp();
   if (bits == 8) {
-    for (uint32_t x = 0; x < width; ++x) out[x] = Sample8(samples[x], depth.precision, depth.isSigned);
+    for (uint32_t i = 0; i < count; ++i) out[x + i] = Sample8(frame[i], depth.precision, depth.isSigned);
     return;
   }
   // Indexes of 1 and 4 bits, kept within the palette.
   const int32_t top = (1 << bits) - 1;
-  for (uint32_t x = 0; x < width; ++x) {
-    const int32_t shifted = depth.isSigned ? samples[x] + (1 << (depth.precision - 1)) : samples[x];
-    SetPixelIndex(x, GetHeight() - 1 - y, static_cast<uint8_t>(std::clamp(shifted, 0, top)));
+  for (uint32_t i = 0; i < count; ++i) {
+    const int32_t shifted = depth.isSigned ? frame[i] + (1 << (depth.precision - 1)) : frame[i];
+    SetPixelIndex(x + i, GetHeight() - 1 - y, static_cast<uint8_t>(std::clamp(shifted, 0, top)));
   }
 }
 

@@ -14,8 +14,9 @@
 #include "image/RasterImage.h"
 #include "image/SampleFormats.h"
 
-// The bitmap is made as the components arrive, a row at a time (the small
-// formats' readers hold one row; OpenJPEG's planes are walked row by row).
+// The bitmap is made as the components arrive, a piece of a row at a time
+// (the small formats' readers hold one piece; OpenJPEG's planes are walked
+// row by row).
 class CJasperCodec : public CRasterImage, private image::SampleSink {
  public:
   explicit CJasperCodec(uint32_t type = FormatJp2) : CRasterImage(type), requestedType_(type) {}
@@ -37,8 +38,9 @@ class CJasperCodec : public CRasterImage, private image::SampleSink {
   // Makes the bitmap the components call for: a colour picture of three
   // of one size, else the frame `frameIndex`; false with the error text.
   bool Begin(const std::vector<image::SampleComponent>& components) override;
-  // Stores row y (from the top) of the components in the bitmap.
-  void Row(uint32_t y, const int32_t* const* rows) override;
+  // Stores columns x to x + count - 1 of row y (from the top) of the
+  // components in the bitmap.
+  void Row(uint32_t y, uint32_t x, uint32_t count, const int32_t* const* samples) override;
 
   struct Depth {
     uint32_t precision;

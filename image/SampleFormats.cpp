@@ -1,5 +1,6 @@
 #include "image/SampleFormats.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "image/ImageStream.h"
@@ -21,7 +22,9 @@ void PutText(std::vector<uint8_t>& out, const std::string& text) { out.insert(ou
 bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 // A decimal number of the text headers after any white space (and, in PNM,
-// comments); false when there is none or it exceeds `limit`.
+// comments); false when there is none or it exceeds `limit`.  In PNM a
+// comment may follow a number at once: it ends the number as white space
+// does, and `after` is the line end that closes it.
 bool ReadNumber(CImageStream* stream, uint32_t limit, uint32_t& value, bool comments, int* after = nullptr) {
   int c = stream->GetC();
   while (IsSpace(c) || (comments && c == '#')) {
@@ -36,6 +39,8 @@ bool ReadNumber(CImageStream* stream, uint32_t limit, uint32_t& value, bool comm
     if (v > limit) return false;
     c = stream->GetC();
   }
+  if (comments && c == '#')
+    while (c >= 0 && c != '\n' && c != '\r') c = stream->GetC();
   value = static_cast<uint32_t>(v);
   if (after) *after = c;
   return true;
@@ -47,38 +52,43 @@ uint32_t BitsFor(uint32_t maxValue) {
   return bits;
 }
 
-// One row of every component, handed to the sink row by row.
-class SampleRow {
+// One piece of a row (up to kSamplePiece pixels) of every component.
+class SamplePiece {
  public:
-  SampleRow(uint32_t count, uint32_t width) : width_(width), samples_(static_cast<size_t>(count) * width), starts_(count) {
-    for (uint32_t i = 0; i < count; ++i) starts_[i] = samples_.data() + static_cast<size_t>(i) * width;
+  explicit SamplePiece(uint32_t count) : samples_(static_cast<size_t>(count) * kSamplePiece), starts_(count) {
+    for (uint32_t i = 0; i < count; ++i) starts_[i] = samples_.data() + static_cast<size_t>(i) * kSamplePiece;
   }
-  int32_t& At(uint32_t component, uint32_t x) { return samples_[static_cast<size_t>(component) * width_ + x]; }
-  void Deliver(SampleSink& sink, uint32_t y) const { sink.Row(y, starts_.data()); }
+  // Sample x of the piece.
+  int32_t& At(uint32_t component, uint32_t x) { return samples_[static_cast<size_t>(component) * kSamplePiece + x]; }
+  void Deliver(SampleSink& sink, uint32_t y, uint32_t x, uint32_t count) const {
+    sink.Row(y, x, count, starts_.data());
+  }
 
  private:
-  uint32_t width_;
   std::vector<int32_t> samples_;
   std::vector<const int32_t*> starts_;
 };
 
+// Calls piece(x, count) for the pieces of a row `width` wide from the left
+// (each starts at a multiple of kSamplePiece, so of 8); false as soon as a
+// piece gives false.
+template <typename Piece>
+bool EachPiece(uint32_t width, Piece piece) {
+  for (uint32_t x = 0; x < width; x += kSamplePiece)
+    if (!piece(x, std::min(kSamplePiece, width - x))) return false;
+  return true;
+}
+
 // Hands the sink `count` components of one size; false (with `tooLarge`)
-// beyond the memory limit, false when the rest of the stream is shorter
-// than the least number of bytes data of this size takes (`leastBytes`,
-// called once the sizes are known to be within the limit, so its products
-// cannot overflow): a short file never makes a bitmap for data it does not
-// hold; and false when the sink refuses.
+// when their bitmap would be beyond the memory limit, false when the rest
+// of the stream is shorter than the least number of bytes data of this size
+// takes (`leastBytes`, called once the sizes are known to be within the
+// limit, so its products cannot overflow): a short file never makes a
+// bitmap for data it does not hold; and false when the sink refuses.
 template <typename LeastBytes>
 bool Begin(SampleSink& sink, CImageStream* stream, LeastBytes leastBytes, uint32_t count, uint32_t width,
            uint32_t height, uint32_t precision, bool isSigned, bool& tooLarge) {
   if (width == 0 || height == 0) return false;
-  if (!SamplesFitMemory(count, width, height, 1)) {
-    tooLarge = true;
-    return false;
-  }
-  const int64_t size = stream->Size();
-  const int64_t at = stream->Tell();
-  if (size >= 0 && at >= 0 && (size < at || static_cast<uint64_t>(size - at) < leastBytes())) return false;
   std::vector<SampleComponent> components(count);
   for (auto& c : components) {
     c.width = width;
@@ -86,6 +96,13 @@ bool Begin(SampleSink& sink, CImageStream* stream, LeastBytes leastBytes, uint32
     c.precision = precision;
     c.isSigned = isSigned;
   }
+  if (!CRasterImage::FitsMemoryLimit(width, height, BitmapBits(components, 0))) {
+    tooLarge = true;
+    return false;
+  }
+  const int64_t size = stream->Size();
+  const int64_t at = stream->Tell();
+  if (size >= 0 && at >= 0 && (size < at || static_cast<uint64_t>(size - at) < leastBytes())) return false;
   return sink.Begin(components);
 }
 
@@ -106,6 +123,21 @@ bool SamplesFitMemory(uint64_t components, uint64_t width, uint64_t height, uint
   if (width > UINT32_MAX || height > UINT32_MAX || components > 64 || bytesPerSample == 0) return false;
   const uint64_t perComponent = RASTER_IMAGE_MAX_MEMORY / bytesPerSample / components;
   return width <= perComponent && height <= perComponent / width;
+}
+
+bool IsColourPicture(const std::vector<SampleComponent>& components) {
+  if (components.size() != 3) return false;
+  const SampleComponent& first = components[0];
+  for (const SampleComponent& c : components)
+    if (c.width != first.width || c.height != first.height || c.precision != first.precision) return false;
+  return true;
+}
+
+uint32_t BitmapBits(const std::vector<SampleComponent>& components, size_t frame) {
+  if (IsColourPicture(components)) return 24;
+  if (frame >= components.size()) return 8;
+  const uint32_t precision = components[frame].precision;
+  return precision == 1 || precision == 4 ? precision : 8;
 }
 
 // --- PNM ---
@@ -136,43 +168,52 @@ bool ReadPnm(CImageStream* stream, SampleSink& sink, bool& tooLarge) {
     return maxValue > 255 ? 2 * samples : samples;
   };
   if (!Begin(sink, stream, least, count, width, height, rescale ? 8 : bits, false, tooLarge)) return false;
-  SampleRow samples(count, width);
+  SamplePiece samples(count);
   if (bitmap && !ascii) {
-    const size_t rowBytes = (width + 7) / 8;
-    std::vector<uint8_t> row(rowBytes);
+    std::vector<uint8_t> raw(kSamplePiece / 8);
     for (uint32_t y = 0; y < height; ++y) {
-      if (stream->Read(row.data(), 1, rowBytes) != rowBytes) return false;
-      for (uint32_t x = 0; x < width; ++x)  // 1 is black
-        samples.At(0, x) = (row[x / 8] & (0x80 >> (x & 7))) ? 0 : 1;
-      samples.Deliver(sink, y);
+      const bool whole = EachPiece(width, [&](uint32_t x, uint32_t n) {
+        const size_t bytes = (n + 7) / 8;
+        if (stream->Read(raw.data(), 1, bytes) != bytes) return false;
+        for (uint32_t i = 0; i < n; ++i)  // 1 is black
+          samples.At(0, i) = (raw[i / 8] & (0x80 >> (i & 7))) ? 0 : 1;
+        samples.Deliver(sink, y, x, n);
+        return true;
+      });
+      if (!whole) return false;
     }
     return true;
   }
   const uint32_t bytes = maxValue > 255 ? 2 : 1;
-  std::vector<uint8_t> row(ascii ? 0 : static_cast<size_t>(width) * count * bytes);
+  std::vector<uint8_t> raw(ascii ? 0 : static_cast<size_t>(kSamplePiece) * count * bytes);
   for (uint32_t y = 0; y < height; ++y) {
-    if (!ascii && stream->Read(row.data(), 1, row.size()) != row.size()) return false;
-    for (uint32_t x = 0; x < width; ++x)
-      for (uint32_t i = 0; i < count; ++i) {
-        uint32_t v = 0;
-        if (ascii) {
-          if (bitmap) {
-            int c = stream->GetC();
-            while (IsSpace(c)) c = stream->GetC();
-            if (c != '0' && c != '1') return false;
-            v = c == '0' ? 1 : 0;
-          } else if (!ReadNumber(stream, 65535, v, true)) {
-            return false;
+    const bool whole = EachPiece(width, [&](uint32_t x, uint32_t n) {
+      const size_t pieceBytes = static_cast<size_t>(n) * count * bytes;
+      if (!ascii && stream->Read(raw.data(), 1, pieceBytes) != pieceBytes) return false;
+      for (uint32_t at = 0; at < n; ++at)
+        for (uint32_t i = 0; i < count; ++i) {
+          uint32_t v = 0;
+          if (ascii) {
+            if (bitmap) {
+              int c = stream->GetC();
+              while (IsSpace(c)) c = stream->GetC();
+              if (c != '0' && c != '1') return false;
+              v = c == '0' ? 1 : 0;
+            } else if (!ReadNumber(stream, 65535, v, true)) {
+              return false;
+            }
+          } else {
+            const uint8_t* p = &raw[(static_cast<size_t>(at) * count + i) * bytes];
+            v = bytes == 2 ? (p[0] << 8 | p[1]) : p[0];
           }
-        } else {
-          const uint8_t* p = &row[(static_cast<size_t>(x) * count + i) * bytes];
-          v = bytes == 2 ? (p[0] << 8 | p[1]) : p[0];
+          if (v > maxValue) v = maxValue;
+          if (rescale) v = (v * 255 + maxValue / 2) / maxValue;
+          samples.At(i, at) = static_cast<int32_t>(v);
         }
-        if (v > maxValue) v = maxValue;
-        if (rescale) v = (v * 255 + maxValue / 2) / maxValue;
-        samples.At(i, x) = static_cast<int32_t>(v);
-      }
-    samples.Deliver(sink, y);
+      samples.Deliver(sink, y, x, n);
+      return true;
+    });
+    if (!whole) return false;
   }
   return true;
 }
@@ -221,19 +262,24 @@ bool ReadPgx(CImageStream* stream, SampleSink& sink, bool& tooLarge) {
   const uint32_t bytes = depth > 8 ? 2 : 1;
   auto least = [&] { return static_cast<uint64_t>(width) * height * bytes; };
   if (!Begin(sink, stream, least, 1, width, height, depth, isSigned, tooLarge)) return false;
-  SampleRow samples(1, width);
-  std::vector<uint8_t> row(static_cast<size_t>(width) * bytes);
+  SamplePiece samples(1);
+  std::vector<uint8_t> raw(static_cast<size_t>(kSamplePiece) * bytes);
   for (uint32_t y = 0; y < height; ++y) {
-    if (stream->Read(row.data(), 1, row.size()) != row.size()) return false;
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint8_t* p = &row[static_cast<size_t>(x) * bytes];
-      uint32_t v = bytes == 1 ? p[0] : bigEndian ? (p[0] << 8 | p[1]) : (p[1] << 8 | p[0]);
-      v &= (1u << depth) - 1;
-      int32_t sample = static_cast<int32_t>(v);
-      if (isSigned && (v >> (depth - 1))) sample -= static_cast<int32_t>(1u << depth);
-      samples.At(0, x) = sample;
-    }
-    samples.Deliver(sink, y);
+    const bool whole = EachPiece(width, [&](uint32_t x, uint32_t n) {
+      const size_t pieceBytes = static_cast<size_t>(n) * bytes;
+      if (stream->Read(raw.data(), 1, pieceBytes) != pieceBytes) return false;
+      for (uint32_t at = 0; at < n; ++at) {
+        const uint8_t* p = &raw[static_cast<size_t>(at) * bytes];
+        uint32_t v = bytes == 1 ? p[0] : bigEndian ? (p[0] << 8 | p[1]) : (p[1] << 8 | p[0]);
+        v &= (1u << depth) - 1;
+        int32_t sample = static_cast<int32_t>(v);
+        if (isSigned && (v >> (depth - 1))) sample -= static_cast<int32_t>(1u << depth);
+        samples.At(0, at) = sample;
+      }
+      samples.Deliver(sink, y, x, n);
+      return true;
+    });
+    if (!whole) return false;
   }
   return true;
 }
@@ -253,13 +299,13 @@ namespace {
 enum : uint32_t { kRasOld = 0, kRasStandard = 1, kRasByteEncoded = 2, kRasRgb = 3 };
 enum : uint32_t { kRasNoMap = 0, kRasRgbMap = 1 };
 
-// The byte-encoded data, read a row at a time: 0x80 0 is one 0x80, 0x80 n v
-// is n + 1 times v, and a run may go on into the next row.
+// The byte-encoded data, read a piece at a time: 0x80 0 is one 0x80, 0x80 n
+// v is n + 1 times v, and a run may go on into the next piece or row.
 class RunBytes {
  public:
   explicit RunBytes(CImageStream* stream) : stream_(stream) {}
 
-  // Fills the row; false when the data end first.
+  // Fills `size` bytes; false when the data end first.
   bool Fill(uint8_t* row, size_t size) {
     size_t filled = 0;
     while (filled < size) {
@@ -293,7 +339,7 @@ class RunBytes {
  private:
   CImageStream* stream_;
   uint8_t value_ = 0;
-  size_t left_ = 0;  // of the run begun in an earlier row
+  size_t left_ = 0;  // of the run begun in an earlier piece
 };
 
 }  // namespace
@@ -318,34 +364,42 @@ bool ReadRas(CImageStream* stream, SampleSink& sink, bool& tooLarge) {
     return type == kRasByteEncoded ? (total + 255) / 256 * 3 : total;
   };
   if (!Begin(sink, stream, least, count, width, height, depth == 1 && !mapped ? 1 : 8, false, tooLarge)) return false;
-  SampleRow samples(count, width);
-  std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
-  RunBytes runs(stream);
+  SamplePiece samples(count);
   const uint32_t bytes = depth / 8;
+  // A piece's bytes; a row's pixels end one pad byte before its end at most.
+  auto piecesBytes = [&](uint64_t n) { return depth == 1 ? (n + 7) / 8 : n * bytes; };
+  const size_t pad = static_cast<size_t>(rowBytes - piecesBytes(width));
+  std::vector<uint8_t> raw(static_cast<size_t>(piecesBytes(kSamplePiece)));
+  RunBytes runs(stream);
+  auto fill = [&](size_t size) {
+    return type == kRasByteEncoded ? runs.Fill(raw.data(), size) : stream->Read(raw.data(), 1, size) == size;
+  };
   const bool rgb = type == kRasRgb;
   for (uint32_t y = 0; y < height; ++y) {
-    if (type == kRasByteEncoded ? !runs.Fill(row.data(), row.size())
-                                : stream->Read(row.data(), 1, row.size()) != row.size())
-      return false;
-    for (uint32_t x = 0; x < width; ++x) {
-      if (depth <= 8) {
-        // 1 bit: a set bit is black.
-        const uint32_t index = depth == 8 ? row[x] : (row[x / 8] >> (7 - (x & 7))) & 1;
-        if (!mapped) {
-          samples.At(0, x) = static_cast<int32_t>(depth == 1 ? index ^ 1 : index);
+    const bool whole = EachPiece(width, [&](uint32_t x, uint32_t n) {
+      if (!fill(static_cast<size_t>(piecesBytes(n)))) return false;
+      for (uint32_t at = 0; at < n; ++at) {
+        if (depth <= 8) {
+          // 1 bit: a set bit is black.
+          const uint32_t index = depth == 8 ? raw[at] : (raw[at / 8] >> (7 - (at & 7))) & 1;
+          if (!mapped) {
+            samples.At(0, at) = static_cast<int32_t>(depth == 1 ? index ^ 1 : index);
+            continue;
+          }
+          for (uint32_t i = 0; i < 3; ++i) samples.At(i, at) = index < mapEntries ? map[i * mapEntries + index] : 0;
           continue;
         }
-        for (uint32_t i = 0; i < 3; ++i) samples.At(i, x) = index < mapEntries ? map[i * mapEntries + index] : 0;
-        continue;
+        // 24 bits blue, green, red (red first in the RGB type); 32 bits with
+        // a pad byte in front.
+        const uint8_t* p = &raw[static_cast<size_t>(at) * bytes + (depth == 32 ? 1 : 0)];
+        samples.At(0, at) = rgb ? p[0] : p[2];
+        samples.At(1, at) = p[1];
+        samples.At(2, at) = rgb ? p[2] : p[0];
       }
-      // 24 bits blue, green, red (red first in the RGB type); 32 bits with a
-      // pad byte in front.
-      const uint8_t* p = &row[static_cast<size_t>(x) * bytes + (depth == 32 ? 1 : 0)];
-      samples.At(0, x) = rgb ? p[0] : p[2];
-      samples.At(1, x) = p[1];
-      samples.At(2, x) = rgb ? p[2] : p[0];
-    }
-    samples.Deliver(sink, y);
+      samples.Deliver(sink, y, x, n);
+      return true;
+    });
+    if (!whole || (pad && !fill(pad))) return false;
   }
   return true;
 }

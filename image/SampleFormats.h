@@ -1,6 +1,6 @@
 #pragma once
 // The small formats of the JPEG-2000 family codec: PNM (P1 to P6), PGX and
-// Sun raster, read a row of samples at a time into a sink and written from
+// Sun raster, read into a sink a piece of a row at a time and written from
 // planes of samples.  The format is known by its signature.  No error text
 // here: a reader returns false, and the codec reports it.
 
@@ -44,7 +44,17 @@ SampleFormat SniffSampleFormat(const uint8_t* head, size_t size);
 // anything is allocated.
 bool SamplesFitMemory(uint64_t components, uint64_t width, uint64_t height, uint64_t bytesPerSample);
 
-// Takes a picture from a reader a row at a time, from the top.
+// Whether the components make a colour picture: three of one size and
+// precision.
+bool IsColourPicture(const std::vector<SampleComponent>& components);
+
+// The bits a pixel takes in the bitmap made of the components: 24 for a
+// colour picture; else, for the frame `frame`, its precision when that is 1
+// or 4 (indexes of a grey palette of that size), 8 for any other.
+uint32_t BitmapBits(const std::vector<SampleComponent>& components, size_t frame);
+
+// Takes a picture from a reader row by row from the top, each row in
+// pieces from the left.
 class SampleSink {
  public:
   virtual ~SampleSink() = default;
@@ -52,13 +62,19 @@ class SampleSink {
   // and the stream is long enough for data of that size; false stops the
   // read.
   virtual bool Begin(const std::vector<SampleComponent>& components) = 0;
-  // Row y of every component: rows[i] holds component i's samples.
-  virtual void Row(uint32_t y, const int32_t* const* rows) = 0;
+  // Columns x to x + count - 1 of row y of every component: samples[i]
+  // holds component i's `count` samples.
+  virtual void Row(uint32_t y, uint32_t x, uint32_t count, const int32_t* const* samples) = 0;
 };
 
-// Each reader starts at the stream's position and holds one row of samples
-// at a time.  `tooLarge` is set when the header declares a picture beyond
-// the memory limit (a byte a sample).
+// The most pixels a reader hands over at once: what a decode holds beside
+// its bitmap does not grow with the picture's width.
+inline constexpr uint32_t kSamplePiece = 4096;
+
+// Each reader starts at the stream's position and holds one piece of a row
+// at a time, as samples and as the bytes they were read from.  `tooLarge`
+// is set when the header declares a picture whose bitmap would be beyond
+// the memory limit.
 bool ReadPnm(CImageStream* stream, SampleSink& sink, bool& tooLarge);
 bool ReadPgx(CImageStream* stream, SampleSink& sink, bool& tooLarge);
 bool ReadRas(CImageStream* stream, SampleSink& sink, bool& tooLarge);

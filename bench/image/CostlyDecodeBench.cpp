@@ -4,7 +4,8 @@
 // top-down 24-bit and a 32-bit BMP of 9,000 x 9,000 and 8,000 x 8,000 with a
 // hundred bytes of pixels; PNM and Sun raster headers whose data is missing
 // (refused before anything is allocated); a whole 750 KB byte-encoded Sun
-// raster of 8,000 x 8,000 in runs of 256; a 15 KB GIF of a thousand
+// raster of 8,000 x 8,000 in runs of 256, and one of the same pixels in one
+// row of 64,000,000; a 15 KB GIF of a thousand
 // screen-sized tiles; a 13 KB metafile of a hundred run-length bitmaps; and a
 // JPEG of 10,000 repeated scans (refused after its thousandth).  The files
 // come from tests/image/CostlyPictures.h; the real pictures are a
@@ -195,6 +196,10 @@ void BM_RasByteEncoded8000(benchmark::State& state) {
   const Bytes file = imagetest::EncodedRas(8000, 8000, false);
   Decode(state, file, false);
 }
+void BM_RasByteEncodedOneRow64M(benchmark::State& state) {
+  const Bytes file = imagetest::EncodedRas(64000000, 1, false);
+  Decode(state, file, false);
+}
 void BM_GifThousandTiles4000(benchmark::State& state) {
   const Bytes file = imagetest::TiledGif(4000, 3999, 1000);
   Decode(state, file, false);
@@ -231,6 +236,7 @@ BENCHMARK(BM_PgmRealPicture8000x7900)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RasHeaderOnly4600)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RasRealPicture4600)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RasByteEncoded8000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RasByteEncodedOneRow64M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifThousandTiles4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifRealPicture4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MetafileRunLengthBitmaps4000)->Unit(benchmark::kMillisecond);

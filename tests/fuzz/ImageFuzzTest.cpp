@@ -129,6 +129,20 @@ std::vector<std::string> Seeds() {
   Put32(masks, 0x001F);
   seeds.push_back(Bmp(3, 2, 16, 3, masks, std::string(16, '\x71')));
   seeds.push_back(Bmp(3, 2, 32, 0, "", std::string(24, '\x44')));
+  // 32-bit masks of 10 bits, with a file header and without one (the masks
+  // and a colour table of 2 before the pixels); a header-less 24-bit bitmap
+  // with a colour table.
+  std::string tenBits;
+  for (uint32_t m : {0x3FF00000u, 0x000FFC00u, 0x000003FFu}) Put32(tenBits, m);
+  const std::string thirtyTwo = Bmp(3, 2, 32, 3, tenBits, std::string(24, '\x6B'));
+  seeds.push_back(thirtyTwo);
+  std::string headerless = thirtyTwo.substr(14);
+  headerless[32] = 2;
+  headerless.insert(40 + 12, std::string(8, '\xEE'));
+  seeds.push_back(headerless);
+  std::string table = Bmp(2, 2, 24, 0, std::string(8, '\xEE'), std::string(16, '\x29')).substr(14);
+  table[32] = 2;
+  seeds.push_back(table);
   // Run-length 4-bit runs starting at odd pixels.
   const std::vector<uint8_t> rle4 = imagetest::Rle4Bmp(9, 4, imagetest::OddStartRle4Codes());
   seeds.emplace_back(rle4.begin(), rle4.end());
@@ -394,8 +408,12 @@ std::vector<std::string> PngIconTgaSeeds() {
   std::string shortTable =
       Bmp(4, 4, 8, 0, std::string(64, '\x31'), std::string("\1\2\3\4\5\6\7\x0F", 8) + std::string(8, '\x20')).substr(14);
   shortTable[32] = 16;
-  for (const auto& [bits, entry] : {std::pair{16, sixteen}, std::pair{8, shortTable}}) {
-    const auto icon = imagetest::IconOf({{static_cast<uint8_t>(bits == 16 ? 3 : 4), 2, static_cast<uint16_t>(bits),
+  // A 32-bit entry with its masks (red and blue swapped).
+  std::string swapped;
+  for (uint32_t m : {0x000000FFu, 0x0000FF00u, 0x00FF0000u}) Put32(swapped, m);
+  const std::string thirtyTwo = Bmp(3, 4, 32, 3, swapped, std::string(24, '\x5E') + std::string(8, '\x40')).substr(14);
+  for (const auto& [bits, entry] : {std::pair{16, sixteen}, std::pair{8, shortTable}, std::pair{32, thirtyTwo}}) {
+    const auto icon = imagetest::IconOf({{static_cast<uint8_t>(bits == 8 ? 4 : 3), 2, static_cast<uint16_t>(bits),
                                           std::vector<uint8_t>(entry.begin(), entry.end())}});
     seeds.emplace_back(icon.begin(), icon.end());
   }
@@ -423,7 +441,7 @@ void DecodePngIconTga(std::string_view bytes, uint32_t pick) {
 
 TEST_F(ImageFuzzTest, PngIconAndTgaTruncations) {
   const auto seeds = PngIconTgaSeeds();
-  ASSERT_EQ(seeds.size(), 25u);
+  ASSERT_EQ(seeds.size(), 26u);
   for (const auto& seed : seeds) {
     ASSERT_GT(seed.size(), 18u);
     for (size_t length = 0; length <= seed.size(); ++length)
@@ -575,6 +593,11 @@ std::vector<std::string> LastFormatSeeds() {
   }
   seeds.push_back("P3 2 2 255 1 2 3 4 5 6 7 8 9 10 11 12\n");
   seeds.push_back("P1 3 2 1 0 1 0 1 0\n");
+  seeds.push_back(std::string("P5 3#w\n2#h\n255#m\n") + "\x01\x80\xFF\x10\x20\x30");
+  // Rows longer than the piece a reader hands over at once.
+  for (const std::vector<uint8_t>& wide :
+       {imagetest::WidePgx(4200), imagetest::WideP4(8300), imagetest::EncodedRas(4400, 2, true, 2)})
+    seeds.emplace_back(wide.begin(), wide.end());
   // Metafiles with objects, shapes, text and a bitmap.
   std::string dib = std::string(Bmp(2, 2, 24, 0, "", std::string(16, '\x40')).substr(14));
   std::string blit;
@@ -637,7 +660,7 @@ void DecodeLastFormats(std::string_view bytes, uint32_t pick) {
 
 TEST_F(ImageFuzzTest, PcxWbmpJpeg2000AndMetafileTruncations) {
   const auto seeds = LastFormatSeeds();
-  ASSERT_EQ(seeds.size(), 23u);
+  ASSERT_EQ(seeds.size(), 27u);
   for (const auto& seed : seeds) {
     ASSERT_GT(seed.size(), 11u);
     // Every length of the small files; the code streams at every 7th.

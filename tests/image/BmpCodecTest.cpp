@@ -127,6 +127,85 @@ TEST(BmpCodecTest, SixteenBitFieldsDefaultToFiveFiveFive) {
   ExpectColour(image.GetPixelColor(1, 0, false), 0xF8, 0, 0xF8);
 }
 
+TEST(BmpCodecTest, BitFieldMasksAndColourTablesAreNeverPixels) {
+  // What follows a 40-byte header before the pixels: with compression 3 the
+  // red, green and blue masks, then the colour table the colours-used field
+  // declares.  Without a file header nothing says where the pixels begin:
+  // both are read past, and the masks say where each colour lies in a
+  // pixel (a mask of n bits gives its top 8, or n bits moved up to 8).
+  auto words = [](std::initializer_list<uint32_t> values) {
+    Bytes b;
+    for (uint32_t v : values) Put32(b, v);
+    return b;
+  };
+  auto halves = [](std::initializer_list<uint16_t> values) {
+    Bytes b;
+    for (uint16_t v : values) Put16(b, v);
+    return b;
+  };
+  auto headerless = [](Bytes info, const Bytes& between, const Bytes& pixels) {
+    Append(info, between);
+    Append(info, pixels);
+    return info;
+  };
+  const Bytes sixPixels = words({0x00112233, 0x00445566, 0x00778899, 0x80AABBCC, 0x00DDEEFF, 0x00010203});
+  // 10-10-10: red 1023 0 512, 4 8 1020, 300 600 900 (bottom row); 0 1023
+  // 0, 3 7 11, 1000 500 250 (top row).
+  auto ten = [](uint32_t r, uint32_t g, uint32_t b) { return r << 20 | g << 10 | b; };
+  const Bytes tenBitPixels = words({ten(1023, 0, 512), ten(4, 8, 1020), ten(300, 600, 900), ten(0, 1023, 0),
+                                    ten(3, 7, 11), ten(1000, 500, 250)});
+  struct Case {
+    const char* name;
+    Bytes file;
+    int width;
+    int expected[6][3];  // red, green, blue; bottom row first
+  } cases[] = {
+      {"32 bits, header-less, masks of blue-green-red bytes",
+       headerless(InfoHeader(3, 2, 32, 3), words({0x00FF0000, 0x0000FF00, 0x000000FF}), sixPixels), 3,
+       {{0x11, 0x22, 0x33}, {0x44, 0x55, 0x66}, {0x77, 0x88, 0x99}, {0xAA, 0xBB, 0xCC}, {0xDD, 0xEE, 0xFF}, {1, 2, 3}}},
+      {"32 bits, header-less, masks of red-green-blue bytes",
+       headerless(InfoHeader(3, 2, 32, 3), words({0x000000FF, 0x0000FF00, 0x00FF0000}), sixPixels), 3,
+       {{0x33, 0x22, 0x11}, {0x66, 0x55, 0x44}, {0x99, 0x88, 0x77}, {0xCC, 0xBB, 0xAA}, {0xFF, 0xEE, 0xDD}, {3, 2, 1}}},
+      {"32 bits, header-less, masks and a colour table of 2",
+       headerless(InfoHeader(3, 2, 32, 3, 0, 2), words({0x00FF0000, 0x0000FF00, 0x000000FF, 0xEEEEEEEE, 0xEEEEEEEE}),
+                  sixPixels),
+       3,
+       {{0x11, 0x22, 0x33}, {0x44, 0x55, 0x66}, {0x77, 0x88, 0x99}, {0xAA, 0xBB, 0xCC}, {0xDD, 0xEE, 0xFF}, {1, 2, 3}}},
+      {"32 bits with a file header, masks of 10 bits",
+       BmpFile(InfoHeader(3, 2, 32, 3), words({0x3FF00000, 0x000FFC00, 0x000003FF}), tenBitPixels), 3,
+       {{255, 0, 128}, {1, 2, 255}, {75, 150, 225}, {0, 255, 0}, {0, 1, 2}, {250, 125, 62}}},
+      {"24 bits, header-less, a colour table of 2",
+       headerless(InfoHeader(2, 1, 24, 0, 0, 2), Bytes(8, 0xEE), {1, 2, 3, 4, 5, 6, 0, 0}), 2,
+       {{3, 2, 1}, {6, 5, 4}}},
+      {"16 bits, header-less, a colour table of 1",
+       headerless(InfoHeader(2, 1, 16, 0, 0, 1), Bytes(4, 0xEE), halves({0x7C00, 0x001F})), 2,
+       {{248, 0, 0}, {0, 0, 248}}},
+      {"16 bits, header-less, 5-6-5 masks and a colour table of 2",
+       headerless(InfoHeader(2, 1, 16, 3, 0, 2), words({0xF800, 0x07E0, 0x001F, 0xEEEEEEEE, 0xEEEEEEEE}),
+                  halves({0x07E0, 0xF81F})),
+       2, {{0, 252, 0}, {248, 0, 248}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRasterImage image(0u);
+    ASSERT_TRUE(DecodeBytes(image, c.file, FormatBmp)) << image.GetLastError();
+    ASSERT_EQ(image.GetBpp(), 24u);
+    const int pixels = c.width * static_cast<int>(image.GetHeight());
+    for (int i = 0; i < pixels; ++i) {
+      SCOPED_TRACE(i);
+      ExpectColour(image.GetPixelColor(i % c.width, i / c.width, false), c.expected[i][0], c.expected[i][1],
+                   c.expected[i][2]);
+    }
+  }
+  // Masks that are empty or not one run of bits cannot be read right.
+  for (const Bytes& masks : {words({0, 0, 0}), words({0x00FF00FF, 0x0000FF00, 0x000000FF}),
+                             words({0x00FF0000, 0, 0x000000FF})}) {
+    CRasterImage image(0u);
+    EXPECT_FALSE(DecodeBytes(image, headerless(InfoHeader(3, 2, 32, 3), masks, sixPixels), FormatBmp));
+    EXPECT_STREQ(image.GetLastError(), "unknown compression");
+  }
+}
+
 TEST(BmpCodecTest, TopDownAndThirtyTwoBitFiles) {
   // Top row red, bottom row green, stored top first.
   Bytes pixels = {0, 0, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0};
@@ -194,6 +273,30 @@ TEST(BmpCodecTest, RunLengthFourRunsAlternateFromTheHighNibbleWhereverTheyStart)
       EXPECT_EQ(static_cast<int>(image.GetPixelIndex(x, y)), expected[y][x]) << x << "," << y;
       EXPECT_EQ(image.GetPixelColor(x, y, false).rgbRed, expected[y][x] * 17) << x << "," << y;
     }
+}
+
+TEST(BmpCodecTest, RunLengthPixelsPastTheRowEndAreDropped) {
+  // 8 x 2 (rows of 4 bytes, no padding).  Row 0: a 4-bit run of 10 pixels
+  // and a literal of 4, the run's last 2 and the literal past the row's
+  // end; then row 1: a run of 2.  The same in 8 bits: a literal of 10.
+  // Nothing past the end reaches row 1.
+  struct Case {
+    const char* name;
+    Bytes file;
+  } cases[] = {
+      {"RLE4", Rle4Bmp(8, 2, {10, 0x12, 0, 4, 0x34, 0x56, 0, 0, 2, 0x77, 0, 1})},
+      {"RLE8", BmpFile(InfoHeader(8, 2, 8, 1), Bytes(1024, 0),
+                       {0, 10, 1, 2, 1, 2, 1, 2, 1, 2, 3, 4, 0, 0, 2, 7, 0, 1})},
+  };
+  const int expected[2][8] = {{1, 2, 1, 2, 1, 2, 1, 2}, {7, 7, 0, 0, 0, 0, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRasterImage image(0u);
+    ASSERT_TRUE(DecodeBytes(image, c.file, FormatBmp)) << image.GetLastError();
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(static_cast<int>(image.GetPixelIndex(x, y)), expected[y][x]) << x << "," << y;
+  }
 }
 
 TEST(BmpCodecTest, RunLengthDeltasMoveByPixelsAndRows) {

@@ -4,8 +4,9 @@
 // bitmap records each declare a huge run-length bitmap, and a progressive
 // JPEG whose one tiny scan is repeated thousands of times; and small files
 // that declare big pictures: a JPEG-2000 code stream of empty packets, BMP
-// files of a few pixels' data, PNM, PGX and Sun raster headers; and a whole
-// byte-encoded Sun raster, every 3 bytes of it 256 pixels.  Shared by
+// files of a few pixels' data, PNM, PGX and Sun raster headers; a whole
+// byte-encoded Sun raster, every 3 bytes of it 256 pixels; and whole
+// pictures of one very long row.  Shared by
 // the codec tests, the fuzz cases and the benchmarks; every byte is written
 // here.
 
@@ -38,9 +39,11 @@ inline void Be32(std::vector<uint8_t>& b, uint32_t v) {
 inline void Text(std::vector<uint8_t>& b, const char* text) {
   while (*text) b.push_back(static_cast<uint8_t>(*text++));
 }
-// `count` bytes of a fixed pattern: the few pixels a short file holds.
+// Byte `index` of a fixed pattern.
+inline uint8_t PatternByte(uint64_t index) { return static_cast<uint8_t>(index * 37 + 11); }
+// `count` bytes of the pattern: the few pixels a short file holds.
 inline void PatternBytes(std::vector<uint8_t>& b, int count) {
-  for (int i = 0; i < count; ++i) b.push_back(static_cast<uint8_t>(i * 37 + 11));
+  for (int i = 0; i < count; ++i) b.push_back(PatternByte(static_cast<uint64_t>(i)));
 }
 
 }  // namespace costly
@@ -268,16 +271,17 @@ inline std::vector<uint8_t> ShortRas(uint32_t width, uint32_t height, uint32_t d
 // A whole byte-encoded Sun raster of `width` x `height` (width even, so
 // rows need no pad byte) in 8 bits: row y holds the value (y / 32) mod 256
 // throughout, written as runs of up to 256 that go on across rows (3 bytes
-// for every 256 pixels).  With `mapped`, a colour map of 256 entries gives
-// value v the colour (v, 255 - v, v / 2); without, the values are greys.
-inline std::vector<uint8_t> EncodedRas(uint32_t width, uint32_t height, bool mapped) {
+// for every 256 pixels).  With `mapped`, a colour map of `mapEntries`
+// entries gives value v the colour (v, 255 - v, v / 2); without, the values
+// are greys.
+inline std::vector<uint8_t> EncodedRas(uint32_t width, uint32_t height, bool mapped, uint32_t mapEntries = 256) {
   std::vector<uint8_t> b;
-  for (uint32_t v : {0x59A66A95u, width, height, 8u, width * height, 2u, mapped ? 1u : 0u, mapped ? 768u : 0u})
+  for (uint32_t v : {0x59A66A95u, width, height, 8u, width * height, 2u, mapped ? 1u : 0u, mapped ? 3 * mapEntries : 0u})
     costly::Be32(b, v);
   if (mapped) {
-    for (uint32_t i = 0; i < 256; ++i) b.push_back(static_cast<uint8_t>(i));
-    for (uint32_t i = 0; i < 256; ++i) b.push_back(static_cast<uint8_t>(255 - i));
-    for (uint32_t i = 0; i < 256; ++i) b.push_back(static_cast<uint8_t>(i / 2));
+    for (uint32_t i = 0; i < mapEntries; ++i) b.push_back(static_cast<uint8_t>(i));
+    for (uint32_t i = 0; i < mapEntries; ++i) b.push_back(static_cast<uint8_t>(255 - i));
+    for (uint32_t i = 0; i < mapEntries; ++i) b.push_back(static_cast<uint8_t>(i / 2));
   }
   const uint64_t band = 32ull * width;  // the pixels of one value
   for (uint32_t y = 0; y < height; y += 32) {
@@ -294,6 +298,22 @@ inline std::vector<uint8_t> EncodedRas(uint32_t width, uint32_t height, bool map
       left -= run;
     }
   }
+  return b;
+}
+
+// A whole one-row P4 of `width` pixels: its bytes are the pattern's.
+inline std::vector<uint8_t> WideP4(uint32_t width) {
+  std::vector<uint8_t> b;
+  costly::Text(b, ("P4\n" + std::to_string(width) + " 1\n").c_str());
+  costly::PatternBytes(b, static_cast<int>((width + 7) / 8));
+  return b;
+}
+
+// A whole one-row 8-bit PGX of `width` pixels: its samples are the
+// pattern's bytes.
+inline std::vector<uint8_t> WidePgx(uint32_t width) {
+  std::vector<uint8_t> b = ShortPgx(8, width, 1, 0);
+  costly::PatternBytes(b, static_cast<int>(width));
   return b;
 }
 

@@ -170,4 +170,35 @@ TEST(DecodeMemoryTest, WholeByteEncodedSunRastersCostTheirBitmapAtMost) {
   }
 }
 
+TEST(DecodeMemoryTest, PicturesOfOneLongRowCostTheirBitmapAtMost) {
+  // The same bound as the square pictures: a row of many millions of
+  // samples goes into the bitmap in pieces, never staged whole as 4-byte
+  // samples (which made a row cost up to 33 times its bitmap).
+  struct Case {
+    const char* name;
+    Bytes file;
+    uint32_t type;
+    int x;  // the pixel described, in the one row
+    std::string outcome;
+    uint64_t bitmapBytes;
+  } cases[] = {
+      // A 2-entry map: index 0 is (0, 255, 0).
+      {"byte-encoded Sun raster, 20,000,000 x 1, colour-mapped", imagetest::EncodedRas(20000000, 1, true, 2),
+       FormatRas, 19999999, "20000000 x 1, 24 bits, (19999999, 0) = 0 255 0", 60000000},
+      // Byte 3,999,999 is 230 (11100110): pixel 31,999,998 is its bit 1, a
+      // set bit, black.
+      {"P4, 32,000,000 x 1", imagetest::WideP4(32000000), FormatPnm, 31999998,
+       "32000000 x 1, 1 bits, (31999998, 0) = 0 0 0", 4000000},
+      {"PGX, 12,000,000 x 1", imagetest::WidePgx(12000000), FormatPgx, 11999999,
+       "12000000 x 1, 8 bits, (11999999, 0) = 230 230 230", 12000000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ChildDecode decode = DecodeInChild(c.file, c.type, c.x, 0);
+    ASSERT_TRUE(decode.measured) << "the child ended without a report, or could not set its peak back";
+    EXPECT_EQ(decode.outcome, c.outcome);
+    EXPECT_LT(decode.growthBytes, c.bitmapBytes + kMarginBytes) << decode.growthBytes / 1000000 << " MB";
+  }
+}
+
 }  // namespace

@@ -260,6 +260,76 @@ TEST(IconCodecTest, ThirtyTwoBitsKeepTheirAlphaWithMaskedPixelsZero) {
   ExpectColour(image.GetPixelColor(2, 0, false), 9, 8, 7);
 }
 
+TEST(IconCodecTest, ThirtyTwoBitFieldsFollowTheHeaderAndPlaceTheColours) {
+  // Compression 3: the red, green and blue masks right after the info
+  // header, then the pixels, then the AND mask (middle pixel masked).  The
+  // fourth byte, outside the masks, is the alpha.
+  Bytes pixels;
+  for (uint32_t v : {0xC8112233u, 0xFF445566u, 0x0A778899u}) Put32(pixels, v);
+  auto masks = [](uint32_t red, uint32_t green, uint32_t blue) {
+    Bytes b;
+    for (uint32_t m : {red, green, blue}) Put32(b, m);
+    return b;
+  };
+  struct Case {
+    const char* name;
+    Bytes masks;
+    int expected[3][3];
+  } cases[] = {
+      {"blue-green-red bytes", masks(0x00FF0000, 0x0000FF00, 0x000000FF),
+       {{0x11, 0x22, 0x33}, {0x44, 0x55, 0x66}, {0x77, 0x88, 0x99}}},
+      {"red-green-blue bytes", masks(0x000000FF, 0x0000FF00, 0x00FF0000),
+       {{0x33, 0x22, 0x11}, {0x66, 0x55, 0x44}, {0x99, 0x88, 0x77}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRasterImage image(0u);
+    ASSERT_TRUE(DecodeBytes(image, IconFile(3, 1, 32, c.masks, pixels, {0x40, 0, 0, 0}, -1, 0, 3), FormatIcon))
+        << image.GetLastError();
+    ASSERT_EQ(image.GetBpp(), 24u);
+    ASSERT_TRUE(image.HasAlpha());
+    for (int x = 0; x < 3; ++x) {
+      SCOPED_TRACE(x);
+      ExpectColour(image.GetPixelColor(x, 0, false), c.expected[x][0], c.expected[x][1], c.expected[x][2]);
+    }
+    EXPECT_EQ(image.GetAlpha(0, 0), 200);
+    EXPECT_EQ(image.GetAlpha(1, 0), 0);
+    EXPECT_EQ(image.GetAlpha(2, 0), 10);
+  }
+}
+
+TEST(IconCodecTest, EntriesThatCannotBeReadRightAreRefused) {
+  // A colour table past the entry's size (2^30 colours), masks that are no
+  // run of bits or take the alpha byte, and run-length or bit-field data
+  // where an entry cannot hold them.
+  Bytes standard, overAlpha, broken;
+  for (uint32_t m : {0x00FF0000u, 0x0000FF00u, 0x000000FFu}) Put32(standard, m);
+  for (uint32_t m : {0xFF000000u, 0x0000FF00u, 0x000000FFu}) Put32(overAlpha, m);
+  for (uint32_t m : {0x00F0F000u, 0x0000000Fu, 0x000000F0u}) Put32(broken, m);
+  struct Case {
+    const char* name;
+    Bytes file;
+    const char* error;
+  } cases[] = {
+      {"2^30 colours", IconFile(4, 2, 8, Palette16(), Bytes(8, 1), Bytes(8, 0), -1, 1u << 30),
+       "Error reading BMP info"},
+      {"masks over the alpha byte", IconFile(3, 1, 32, overAlpha, Bytes(12, 1), Bytes(4, 0), -1, 0, 3),
+       "unknown compression"},
+      {"masks in pieces", IconFile(3, 1, 32, broken, Bytes(12, 1), Bytes(4, 0), -1, 0, 3), "unknown compression"},
+      {"24 bits, compression 3", IconFile(3, 1, 24, standard, Bytes(12, 1), Bytes(4, 0), -1, 0, 3),
+       "unknown compression"},
+      {"8 bits, run-length", IconFile(4, 2, 8, Palette16(), {4, 1, 0, 0, 4, 2, 0, 1}, Bytes(8, 0), -1, 16, 1),
+       "compression type not supported"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRasterImage image(0u);
+    EXPECT_FALSE(DecodeBytes(image, c.file, FormatIcon));
+    EXPECT_STREQ(image.GetLastError(), c.error);
+    EXPECT_FALSE(image.IsValid());
+  }
+}
+
 TEST(IconCodecTest, PngEntriesDecodeAsTheirPngFilesDo) {
   struct Pixel {
     int red, green, blue, alpha;

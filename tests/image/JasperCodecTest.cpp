@@ -6,8 +6,10 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "image/ImageStream.h"
@@ -303,6 +305,110 @@ TEST(JasperCodecTest, PnmOursReadByQtAndQtsReadByUs) {
       EXPECT_EQ(ours.GetBpp(), std::string(format) == "PPM" ? 24u : std::string(format) == "PGM" ? 8u : 1u);
       ASSERT_NO_FATAL_FAILURE(ExpectSamePixels(ours, QImage::fromData(bytes), false));
     }
+  }
+}
+
+TEST(JasperCodecTest, RowsWiderThanOnePieceDecodeWhole) {
+  // Rows a little wider than the piece a reader hands over at once (4,096
+  // pixels), every pixel checked against its bytes: samples of 1, 8 and
+  // 16 bits, three to a pixel, rows with a pad byte.  pattern(i) is byte i
+  // of the data.
+  auto pattern = [](size_t i) { return static_cast<uint8_t>(i * 37 + 11 + i / 251); };
+  auto data = [&](size_t size) {
+    Bytes b(size);
+    for (size_t i = 0; i < size; ++i) b[i] = pattern(i);
+    return b;
+  };
+  auto text = [](const std::string& head) { return Bytes(head.begin(), head.end()); };
+  auto ras = [&](uint32_t width, uint32_t depth, size_t bytes) {
+    Bytes b;
+    for (uint32_t v : {0x59A66A95u, width, 2u, depth, static_cast<uint32_t>(bytes), 1u, 0u, 0u}) Put32Be(b, v);
+    Append(b, data(bytes));
+    return b;
+  };
+  struct Case {
+    const char* name;
+    Bytes file;
+    uint32_t width;
+    // Red, green and blue of pixel x of row y (from the top).
+    std::function<std::array<int, 3>(size_t x, size_t y)> expected;
+  } cases[] = {
+      {"P6, 4,099 x 2", [&] { Bytes b = text("P6 4099 2 255\n"); Append(b, data(4099 * 2 * 3)); return b; }(), 4099,
+       [&](size_t x, size_t y) {
+         const size_t at = (y * 4099 + x) * 3;
+         return std::array<int, 3>{pattern(at), pattern(at + 1), pattern(at + 2)};
+       }},
+      {"P5 of 16 bits, 4,100 x 2, the top byte",
+       [&] { Bytes b = text("P5 4100 2 65535\n"); Append(b, data(4100 * 2 * 2)); return b; }(), 4100,
+       [&](size_t x, size_t y) {
+         const int v = pattern((y * 4100 + x) * 2);
+         return std::array<int, 3>{v, v, v};
+       }},
+      {"P4, 4,105 x 2, set bits black", [&] { Bytes b = text("P4 4105 2\n"); Append(b, data(514 * 2)); return b; }(),
+       4105,
+       [&](size_t x, size_t y) {
+         const int v = (pattern(y * 514 + x / 8) >> (7 - x % 8)) & 1 ? 0 : 255;
+         return std::array<int, 3>{v, v, v};
+       }},
+      {"PGX of 12 bits, little-endian, 4,097 x 2, the top 8 bits",
+       [&] { Bytes b = text("PG LM + 12 4097 2\n"); Append(b, data(4097 * 2 * 2)); return b; }(), 4097,
+       [&](size_t x, size_t y) {
+         const size_t at = (y * 4097 + x) * 2;
+         const int v = ((pattern(at + 1) & 0x0F) << 8 | pattern(at)) >> 4;
+         return std::array<int, 3>{v, v, v};
+       }},
+      // Rows of 12,297 bytes and a pad byte: blue, green, red.
+      {"Sun raster of 24 bits, 4,099 x 2", ras(4099, 24, 12298 * 2), 4099,
+       [&](size_t x, size_t y) {
+         const size_t at = y * 12298 + x * 3;
+         return std::array<int, 3>{pattern(at + 2), pattern(at + 1), pattern(at)};
+       }},
+      // Rows of 513 bytes and a pad byte; set bits black.
+      {"Sun raster of 1 bit, 4,097 x 2", ras(4097, 1, 514 * 2), 4097,
+       [&](size_t x, size_t y) {
+         const int v = (pattern(y * 514 + x / 8) >> (7 - x % 8)) & 1 ? 0 : 255;
+         return std::array<int, 3>{v, v, v};
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRasterImage image(0u);
+    ASSERT_TRUE(DecodeBytes(image, c.file, FormatUnknown)) << image.GetLastError();
+    ASSERT_EQ(image.GetWidth(), c.width);
+    ASSERT_EQ(image.GetHeight(), 2u);
+    int wrong = 0;
+    for (size_t y = 0; y < 2; ++y)
+      for (size_t x = 0; x < c.width; ++x) {
+        const RGBQUAD got = At(image, static_cast<int>(x), static_cast<int>(y));
+        const std::array<int, 3> want = c.expected(x, y);
+        if (std::array<int, 3>{got.rgbRed, got.rgbGreen, got.rgbBlue} != want && ++wrong <= 3)
+          ADD_FAILURE() << "pixel " << x << ", " << y << ": " << int{got.rgbRed} << " " << int{got.rgbGreen} << " "
+                        << int{got.rgbBlue} << ", not " << want[0] << " " << want[1] << " " << want[2];
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+TEST(JasperCodecTest, PnmCommentsRightAfterANumber) {
+  // A "#" ends a number as white space does; the comment runs to the end of
+  // its line, and after the last header number its line end is the one
+  // white space before the raster.
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<int> indexes;
+  } cases[] = {
+      {"P5, after each header number", std::string("P5 3#w\n1#h\n255#maxval\n") + "\x0A\x80\xFF", {10, 128, 255}},
+      {"P2, after header numbers and samples", "P2\n3#w\n1\n255\n7#a\n200#b\n9\n", {7, 200, 9}},
+      {"P1, after the width", "P1 3#w\n1\n0 1 0\n", {1, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRasterImage image(0u);
+    ASSERT_TRUE(DecodeBytes(image, Bytes(c.file.begin(), c.file.end()), FormatPnm)) << image.GetLastError();
+    ASSERT_EQ(image.GetWidth(), c.indexes.size());
+    ASSERT_EQ(image.GetHeight(), 1u);
+    for (size_t x = 0; x < c.indexes.size(); ++x) EXPECT_EQ(image.GetPixelIndex(static_cast<int64_t>(x), 0), c.indexes[x]) << x;
   }
 }
 
