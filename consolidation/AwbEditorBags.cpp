@@ -304,8 +304,9 @@ void CAwbEditorDlg::LoadBags() {
   if (!bagListRead_)
     ShowText(FillArgsW(Text(kBagListCutText), {awb::UnsignedText(static_cast<uint64_t>(rows.size()))}));
   if (rows.empty()) {
-    // An AWB without bags sends no parcels and no chargeable weight.
-    StoreParcelSums(true);
+    // An AWB without bags sends no parcels and no chargeable weight; a cut
+    // reply that brought none leaves the save the stored sums.
+    StoreParcelSums(bagListRead_);
     return;
   }
   for (const awb::BagRow& bag : rows) {

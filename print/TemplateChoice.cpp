@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/Json.h"
+#include "common/LanguageTable.h"
 #include "common/TextCodec.h"
 #include "print/TemplateCache.h"
 
@@ -22,12 +23,14 @@ std::vector<std::u16string> ListTemplateNames(const SqlRunner& run, int slot) {
   std::string sql =
       "SELECT cname FROM brantle.dbo.sys_model WHERE ckind='" + kind + "' ORDER BY cname";
   const uint32_t types[] = {(1u << 16) + 32};  // one text column
-  std::string reply;
-  if (run(sql, types, reply) <= 9 || reply.find("\"List\":") == std::string::npos) return names;
-  ForEachReplyRow(reply, [&](std::string_view row) {
+  // Read to its end however the server cuts its replies; a list that stops
+  // short offers what came and says so.
+  const pagedlist::Outcome outcome = ReadWholeList(run, sql, types, [&](std::string_view row) {
     std::string name = JsonGetString("0", row, 30);
     if (!name.empty()) names.push_back(WideFromGbk(name));
+    return LeaveOutText("cname", JsonGetString("0", row, 255));
   });
+  ListCameWhole(outcome, names.size(), AppLanguage());
   return names;
 }
 

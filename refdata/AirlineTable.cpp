@@ -7,7 +7,9 @@
 #include "common/FieldCheck.h"
 #include "common/GbkText.h"
 #include "common/Json.h"
+#include "common/LanguageTable.h"
 #include "common/TextCodec.h"
+#include "server/PagedList.h"
 #include "server/ServerLink.h"
 
 namespace {
@@ -129,6 +131,20 @@ int CAirlineTable::Run(std::string_view sql, std::span<const uint32_t> types, st
   return runner_(sql, types, reply);
 }
 
+pagedlist::Outcome CAirlineTable::ReadList(std::string_view sql, std::span<const uint32_t> types,
+                                           const std::function<std::string(std::string_view row)>& row) const {
+  if (!runner_) return pagedlist::Outcome{.failed = true};
+  return ReadWholeList(runner_, sql, types, row);
+}
+
+// A list read whole; one that stopped short is told (text 20970 with its
+// rows) and not taken, as a failed read, so it is asked again when next
+// needed.  A failed read is not whole either.
+bool CAirlineTable::ReadWhole(const pagedlist::Outcome& outcome, size_t rows) {
+  if (outcome.failed && outcome.replies == 0) return false;
+  return ListCameWhole(outcome, rows, AppLanguage());
+}
+
 const std::vector<std::unique_ptr<AirlineEntry>>& CAirlineTable::Airlines() const {
   return server_.empty() ? builtIn_ : server_;
 }
@@ -139,31 +155,30 @@ int CAirlineTable::LoadAirlines(bool reload) {
                                    Col(kChar, 64), Col(kSLong),  Col(kSLong),   Col(kSLong),
                                    Col(kSLong),   Col(kSLong),   Col(kSLong),   Col(kSLong),
                                    Col(kChar, 32)};
-  std::string reply;
-  int length = Run(
+  std::vector<std::unique_ptr<AirlineEntry>> rows;
+  const pagedlist::Outcome outcome = ReadList(
       "SELECT iid,cprefix,cnum,cbrief,chostname,nstate,ipos,ifreight,icustout,icustin,idelivery,"
       "iother,cmodel FROM brantle.dbo.sys_airline ORDER BY nstate,ipos",
-      types, reply);
-  if (!ReplyUsable(length)) return 0;
+      types, [&](std::string_view row) {
+        auto e = std::make_unique<AirlineEntry>();
+        e->iid = Int(row, "0");
+        e->cprefix = Str(row, "1", 7);
+        e->cnum = Str(row, "2", 7);
+        e->cbrief = Str(row, "3", 15);
+        e->chostname = Str(row, "4", 63);
+        e->nstate = Int(row, "5");
+        e->ipos = Int(row, "6");
+        e->ifreight = Int(row, "7");
+        e->icustout = Int(row, "8");
+        e->icustin = Int(row, "9");
+        e->idelivery = Int(row, "10");
+        e->iother = Int(row, "11");
+        e->cmodel = Str(row, "12", 30);
+        rows.push_back(std::move(e));
+        return LeaveOutNumber("iid", rows.back()->iid);
+      });
+  if (!ReadWhole(outcome, rows.size())) return 0;
   airlinesLoaded_ = true;
-  std::vector<std::unique_ptr<AirlineEntry>> rows;
-  ForEachRow(reply, [&](std::string_view row) {
-    auto e = std::make_unique<AirlineEntry>();
-    e->iid = Int(row, "0");
-    e->cprefix = Str(row, "1", 7);
-    e->cnum = Str(row, "2", 7);
-    e->cbrief = Str(row, "3", 15);
-    e->chostname = Str(row, "4", 63);
-    e->nstate = Int(row, "5");
-    e->ipos = Int(row, "6");
-    e->ifreight = Int(row, "7");
-    e->icustout = Int(row, "8");
-    e->icustin = Int(row, "9");
-    e->idelivery = Int(row, "10");
-    e->iother = Int(row, "11");
-    e->cmodel = Str(row, "12", 30);
-    rows.push_back(std::move(e));
-  });
   if (!rows.empty()) server_ = std::move(rows);
   return static_cast<int>(server_.size());
 }
@@ -171,22 +186,21 @@ int CAirlineTable::LoadAirlines(bool reload) {
 int CAirlineTable::LoadAirports() {
   if (airportsLoaded_) return static_cast<int>(airports_.size());
   static const uint32_t types[] = {Col(kChar, 4), Col(kChar, 4), Col(kChar, 4), Col(kChar, 64)};
-  std::string reply;
-  int length = Run(
+  std::vector<std::unique_ptr<AirportEntry>> rows;
+  const pagedlist::Outcome outcome = ReadList(
       "SELECT cportcode,ccitycode,ccountrycode,cportname FROM brantle.dbo.sys_airport ORDER BY "
       "cportcode",
-      types, reply);
-  if (!ReplyUsable(length)) return 0;
+      types, [&](std::string_view row) {
+        auto e = std::make_unique<AirportEntry>();
+        e->cportcode = Str(row, "0", 3);
+        e->ccitycode = Str(row, "1", 3);
+        e->ccountrycode = Str(row, "2", 3);
+        e->cportname = Str(row, "3", 63);
+        rows.push_back(std::move(e));
+        return LeaveOutText("cportcode", Str(row, "0", 255));
+      });
+  if (!ReadWhole(outcome, rows.size())) return 0;
   airportsLoaded_ = true;
-  std::vector<std::unique_ptr<AirportEntry>> rows;
-  ForEachRow(reply, [&](std::string_view row) {
-    auto e = std::make_unique<AirportEntry>();
-    e->cportcode = Str(row, "0", 3);
-    e->ccitycode = Str(row, "1", 3);
-    e->ccountrycode = Str(row, "2", 3);
-    e->cportname = Str(row, "3", 63);
-    rows.push_back(std::move(e));
-  });
   if (!rows.empty()) airports_ = std::move(rows);
   return static_cast<int>(airports_.size());
 }
@@ -201,48 +215,47 @@ int CAirlineTable::LoadFlights(bool reload) {
       Col(kSLong),    Col(kSLong),    Col(kChar, 64), Col(kChar, 128), Col(kChar, 24), Col(kChar, 16),
       Col(kUTinyInt), Col(kUTinyInt), Col(kDouble),   Col(kDouble)};
   static_assert(sizeof(types) / sizeof(types[0]) == 34);
-  std::string reply;
-  int length = Run(
+  std::vector<std::unique_ptr<FlightEntry>> rows;
+  const pagedlist::Outcome outcome = ReadList(
       "SELECT ifid,cftno,iaid,bweek0,bweek1,bweek2,bweek3,bweek4,bweek5,bweek6,bstop,cportb,cportt,"
       "cporte,cfrom,cdes,wdepart,warrive,faddrate,fadoc,faother,isid0,isid1,isid2,isid3,isid4,"
       "csname,csaddr,csphone,cspostcode,nkgcalc,nkground,fminadd,fminfee FROM brantle.dbo.flt_main "
       "ORDER BY ifid",
-      types, reply);
-  if (!ReplyUsable(length)) return 0;
+      types, [&](std::string_view row) {
+        auto e = std::make_unique<FlightEntry>();
+        e->ifid = Int(row, "0");
+        e->cftno = Str(row, "1", 15);
+        e->iaid = Int(row, "2");
+        static const char* const kWeek[] = {"3", "4", "5", "6", "7", "8", "9"};
+        for (int d = 0; d < 7; ++d) e->bweek[d] = Bool(row, kWeek[d]);
+        e->bstop = Bool(row, "10");
+        e->cportb = Str(row, "11", 3);
+        e->cportt = Str(row, "12", 3);
+        e->cporte = Str(row, "13", 3);
+        e->cfrom = Str(row, "14", 63);
+        e->cdes = Str(row, "15", 63);
+        e->wdepart = static_cast<int16_t>(Int(row, "16"));
+        e->warrive = static_cast<int16_t>(Int(row, "17"));
+        e->faddrate = Dbl(row, "18");
+        e->fadoc = Dbl(row, "19");
+        e->faother = Dbl(row, "20");
+        static const char* const kSid[] = {"21", "22", "23", "24", "25"};
+        for (int i = 0; i < 5; ++i) e->isid[i] = Int(row, kSid[i]);
+        e->csname = Str(row, "26", 63);
+        e->csaddr = Str(row, "27", 127);
+        e->csphone = Str(row, "28", 22);
+        e->cspostcode = Str(row, "29", 15);
+        e->nkgcalc = static_cast<uint8_t>(Int(row, "30"));
+        int round = static_cast<uint8_t>(Int(row, "31"));
+        e->wholeKilograms = round % 10 == 1 ? 1 : 0;
+        e->wholeAmounts = round / 10 % 10 == 1 ? 1 : 0;
+        e->fminadd = Dbl(row, "32");
+        e->fminfee = Dbl(row, "33");
+        rows.push_back(std::move(e));
+        return LeaveOutNumber("ifid", rows.back()->ifid);
+      });
+  if (!ReadWhole(outcome, rows.size())) return 0;
   flightsLoaded_ = true;
-  std::vector<std::unique_ptr<FlightEntry>> rows;
-  ForEachRow(reply, [&](std::string_view row) {
-    auto e = std::make_unique<FlightEntry>();
-    e->ifid = Int(row, "0");
-    e->cftno = Str(row, "1", 15);
-    e->iaid = Int(row, "2");
-    static const char* const kWeek[] = {"3", "4", "5", "6", "7", "8", "9"};
-    for (int d = 0; d < 7; ++d) e->bweek[d] = Bool(row, kWeek[d]);
-    e->bstop = Bool(row, "10");
-    e->cportb = Str(row, "11", 3);
-    e->cportt = Str(row, "12", 3);
-    e->cporte = Str(row, "13", 3);
-    e->cfrom = Str(row, "14", 63);
-    e->cdes = Str(row, "15", 63);
-    e->wdepart = static_cast<int16_t>(Int(row, "16"));
-    e->warrive = static_cast<int16_t>(Int(row, "17"));
-    e->faddrate = Dbl(row, "18");
-    e->fadoc = Dbl(row, "19");
-    e->faother = Dbl(row, "20");
-    static const char* const kSid[] = {"21", "22", "23", "24", "25"};
-    for (int i = 0; i < 5; ++i) e->isid[i] = Int(row, kSid[i]);
-    e->csname = Str(row, "26", 63);
-    e->csaddr = Str(row, "27", 127);
-    e->csphone = Str(row, "28", 22);
-    e->cspostcode = Str(row, "29", 15);
-    e->nkgcalc = static_cast<uint8_t>(Int(row, "30"));
-    int round = static_cast<uint8_t>(Int(row, "31"));
-    e->wholeKilograms = round % 10 == 1 ? 1 : 0;
-    e->wholeAmounts = round / 10 % 10 == 1 ? 1 : 0;
-    e->fminadd = Dbl(row, "32");
-    e->fminfee = Dbl(row, "33");
-    rows.push_back(std::move(e));
-  });
   if (!rows.empty()) flights_ = std::move(rows);
   return static_cast<int>(flights_.size());
 }

@@ -93,6 +93,10 @@ class CAirlineTable {
 
  private:
   int Run(std::string_view sql, std::span<const uint32_t> types, std::string& reply) const;
+  // A list read to its end (ReadWholeList), and whether it may be taken.
+  pagedlist::Outcome ReadList(std::string_view sql, std::span<const uint32_t> types,
+                              const std::function<std::string(std::string_view row)>& row) const;
+  static bool ReadWhole(const pagedlist::Outcome& outcome, size_t rows);
 
   SqlRunner runner_;
   std::vector<std::unique_ptr<AirlineEntry>> builtIn_;

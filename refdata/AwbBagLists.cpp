@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "common/Json.h"
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
+#include "refdata/SqlRunner.h"
+#include "server/PagedList.h"
 #include "server/ServerLink.h"
 
 namespace {
@@ -22,28 +25,31 @@ std::u16string WideFromAscii(const char* text) {
   return out;
 }
 
-// Whether the reply says it holds rows and has a list.
-bool HasRows(std::string_view reply) {
-  return JsonGetInt("iTotal", reply, 0) > 0 && JsonFindKey("List", reply) != kJsonNone;
-}
-
-// Runs a list query and turns each row of its reply into an item of `list`
-// with `item(row)`; the list's size, or 0 when the reply holds no rows.
+// Runs a list query of the most recent `n` rows and turns each row into an
+// item of `list` with `item(row)`; the list's size, or 0 when no rows came.
+// `statement`(top, condition) gives the query for the `top` rows without
+// those `condition` leaves out, `leaveOut`(row) the condition of a row: the
+// list is read to its end however the server cuts its replies, and one that
+// stops short is said (text 20970 with its rows) and shows what came.
 template <typename MakeItem>
-int ListRows(CServerLink& link, const std::string& sql, std::span<const uint32_t> types,
-             std::vector<std::u16string>& list, MakeItem item) {
-  CServerLink::ReplyGuard reply = link.LockReply();
-  link.SqlQuery(sql, types);
-  if (!HasRows(reply.Text())) return 0;
-  std::string_view rows = JsonListBody(reply.Text(), "List");
-  std::string_view object;
-  size_t pos = 0;
+int ListRows(CServerLink& link, const CLanguageTable& language, unsigned n,
+             const std::function<std::string(unsigned top, std::string_view condition)>& statement,
+             std::span<const uint32_t> types, std::vector<std::u16string>& list, MakeItem item,
+             const std::function<std::string(JsonRowIndex& row)>& leaveOut) {
+  const size_t before = list.size();
   JsonRowIndex row;
-  while (JsonNextObject(rows, pos, object)) {
-    row.Reset(object);
-    list.push_back(item(row));
-  }
-  return static_cast<int>(list.size());
+  const pagedlist::Outcome outcome = ReadWholeList(
+      LinkSqlRunner(link), types,
+      [&](std::string_view condition) {
+        return statement(n - static_cast<unsigned>(list.size() - before), condition);
+      },
+      [&](std::string_view object) {
+        row.Reset(object);
+        list.push_back(item(row));
+        return leaveOut(row);
+      });
+  ListCameWhole(outcome, list.size() - before, language);
+  return list.size() == before ? 0 : static_cast<int>(list.size());
 }
 
 }  // namespace
@@ -107,33 +113,45 @@ std::u16string FormatWeight(double kilograms, bool pounds) {
 int ListRecentAwbs(CServerLink& link, std::vector<std::u16string>& list, unsigned n) {
   static const std::array<uint32_t, 3> kTypes = {
       AcsTypeEntry(kSqlCChar, 32), AcsTypeEntry(kSqlCChar, 64), AcsTypeEntry(kSqlCUTinyInt)};
-  std::string sql = "SELECT TOP " + std::to_string(n) +
-                    " cawb,cdes,nstate FROM brantle.dbo.client_rec_pack ORDER BY ddate DESC";
-  return ListRows(link, sql, kTypes, list, [](JsonRowIndex& row) {
-    std::u16string item(1, AwbStateMark(row.GetInt("2", 0)));
-    item += row.GetWString("0", 30);
-    item += u'<';
-    item += row.GetWString("1", 63);
-    item += u'>';
-    return item;
-  });
+  auto statement = [](unsigned top, std::string_view condition) {
+    return pagedlist::LeavingOut("SELECT TOP " + std::to_string(top) +
+                                     " cawb,cdes,nstate FROM brantle.dbo.client_rec_pack ORDER BY ddate DESC",
+                                 condition);
+  };
+  return ListRows(
+      link, AppLanguage(), n, statement, kTypes, list,
+      [](JsonRowIndex& row) {
+        std::u16string item(1, AwbStateMark(row.GetInt("2", 0)));
+        item += row.GetWString("0", 30);
+        item += u'<';
+        item += row.GetWString("1", 63);
+        item += u'>';
+        return item;
+      },
+      [](JsonRowIndex& row) { return LeaveOutText("cawb", row.GetString("0", 255)); });
 }
 
 int ListRecentBags(CServerLink& link, const CLanguageTable& language,
                    std::vector<std::u16string>& list, unsigned n) {
   static const std::array<uint32_t, 3> kTypes = {
       AcsTypeEntry(kSqlCSLong), AcsTypeEntry(kSqlCChar, 32), AcsTypeEntry(kSqlCUTinyInt)};
-  std::string sql = "SELECT TOP " + std::to_string(n) +
-                    " ixid,cxno,nstate FROM brantle.dbo.client_rec_xbag ORDER BY ixid DESC";
-  return ListRows(link, sql, kTypes, list, [&language](JsonRowIndex& row) {
-    uint32_t id = static_cast<uint32_t>(row.GetInt("0", 0));
-    std::u16string item = row.GetWString("1", 30);
-    item += u'<';
-    item += language.BagStateText(row.GetInt("2", 0));
-    item += u">ID:";
-    item += WideFromAscii(std::to_string(id).c_str());
-    return item;
-  });
+  auto statement = [](unsigned top, std::string_view condition) {
+    return pagedlist::LeavingOut("SELECT TOP " + std::to_string(top) +
+                                     " ixid,cxno,nstate FROM brantle.dbo.client_rec_xbag ORDER BY ixid DESC",
+                                 condition);
+  };
+  return ListRows(
+      link, language, n, statement, kTypes, list,
+      [&language](JsonRowIndex& row) {
+        uint32_t id = static_cast<uint32_t>(row.GetInt("0", 0));
+        std::u16string item = row.GetWString("1", 30);
+        item += u'<';
+        item += language.BagStateText(row.GetInt("2", 0));
+        item += u">ID:";
+        item += WideFromAscii(std::to_string(id).c_str());
+        return item;
+      },
+      [](JsonRowIndex& row) { return LeaveOutNumber("ixid", row.GetInt("0", 0)); });
 }
 
 std::u16string AwbFromListItem(std::u16string_view item) {

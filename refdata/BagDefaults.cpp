@@ -7,6 +7,7 @@
 #include "common/Json.h"
 #include "common/SettingsText.h"
 #include "common/TextCodec.h"
+#include "refdata/SqlRunner.h"
 #include "server/ServerLink.h"
 
 namespace {
@@ -165,29 +166,32 @@ bool ApplyBagDictionaryRow(BagDefaults& d, std::string_view name, std::string_vi
   return true;
 }
 
-int ApplyBagDictionary(CServerLink& link, BagDefaults& defaults) {
+int ApplyBagDictionary(CServerLink& link, BagDefaults& defaults, pagedlist::ListState* read) {
   static const std::array<uint32_t, 2> kTypes = {AcsTypeEntry(kSqlCChar, 32),
                                                  AcsTypeEntry(kSqlCChar, 128)};
-  CServerLink::ReplyGuard reply = link.LockReply();
-  if (link.SqlQuery("SELECT dcname,dcvalue FROM brantle.dbo.sys_dict WHERE dcname LIKE 'xbag_%'",
-                    kTypes) <= 0)
-    return 0;
-  std::string_view list = JsonListBody(reply.Text(), "List");
-  int applied = 0;
-  size_t pos = 0;
-  std::string_view object;
-  JsonRowIndex row;
-  while (JsonNextObject(list, pos, object)) {
-    row.Reset(object);
-    std::string name = row.GetString("0", 31);
-    std::string value = row.GetString("1", kDictionaryValueMax);
-    if (ApplyBagDictionaryRow(defaults, name, value)) ++applied;
-  }
-  return applied;
+  // The rows go into a copy: rows read in part change nothing.
+  BagDefaults applied = defaults;
+  int rows = 0;
+  int taken = 0;
+  const pagedlist::Outcome outcome = ReadWholeList(
+      LinkSqlRunner(link), "SELECT dcname,dcvalue FROM brantle.dbo.sys_dict WHERE dcname LIKE 'xbag_%'", kTypes,
+      [&](std::string_view object) {
+        JsonRowIndex row(object);
+        ++rows;
+        std::string name = row.GetString("0", 31);
+        std::string value = row.GetString("1", kDictionaryValueMax);
+        if (ApplyBagDictionaryRow(applied, name, value)) ++taken;
+        return LeaveOutText("dcname", row.GetString("0", 255));
+      });
+  if (read != nullptr) *read = {!outcome.StoppedShort(), rows};
+  if (outcome.replies == 0 || outcome.StoppedShort()) return outcome.StoppedShort() ? -1 : 0;
+  defaults = applied;
+  return taken;
 }
 
-std::unique_ptr<BagDefaults> LoadBagDefaults(CServerLink& link, std::string_view settingsText) {
+std::unique_ptr<BagDefaults> LoadBagDefaults(CServerLink& link, std::string_view settingsText,
+                                             pagedlist::ListState* dictionary) {
   std::unique_ptr<BagDefaults> defaults = ParseBagDefaults(settingsText);
-  if (defaults) ApplyBagDictionary(link, *defaults);
+  if (defaults) ApplyBagDictionary(link, *defaults, dictionary);
   return defaults;
 }

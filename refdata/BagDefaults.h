@@ -17,6 +17,9 @@
 #include <string_view>
 
 class CServerLink;
+namespace pagedlist {
+struct ListState;
+}
 
 struct BagDefaults {
   // Capacities in bytes; a text holds at most capacity - 1 of them.
@@ -89,10 +92,15 @@ std::unique_ptr<BagDefaults> ParseBagDefaults(std::string_view settingsText);
 // "1" and off otherwise.  False (nothing changed) for any other name.
 bool ApplyBagDictionaryRow(BagDefaults& defaults, std::string_view name, std::string_view value);
 
-// Reads the "xbag_" rows of the server dictionary into the defaults; the
-// number of rows applied.  A failed query leaves the defaults as they are.
-int ApplyBagDictionary(CServerLink& link, BagDefaults& defaults);
+// Reads the "xbag_" rows of the server dictionary into the defaults, to
+// the end of the list however the server cuts its replies; the number of
+// rows applied.  A failed query leaves the defaults as they are; so does a
+// read that stopped short, which gives -1.  `read`, when given, says
+// whether the rows were read whole and how many came.
+int ApplyBagDictionary(CServerLink& link, BagDefaults& defaults, pagedlist::ListState* read = nullptr);
 
 // The defaults of a settings text, overridden by the server dictionary;
-// nullptr (and no query) when the text gives no defaults.
-std::unique_ptr<BagDefaults> LoadBagDefaults(CServerLink& link, std::string_view settingsText);
+// nullptr (and no query) when the text gives no defaults.  `dictionary` as
+// `read` above.
+std::unique_ptr<BagDefaults> LoadBagDefaults(CServerLink& link, std::string_view settingsText,
+                                             pagedlist::ListState* dictionary = nullptr);

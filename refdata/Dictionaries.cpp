@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "common/FieldCheck.h"
 #include "common/Json.h"
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
@@ -38,18 +39,21 @@ int TextNumber(std::string_view name) {
 }
 
 // A list of single values ("SELECT dcvalue ... ORDER BY diposition").
-void LoadValueList(const SqlRunner& sql, std::string_view name, std::vector<std::u16string>& list) {
+void LoadValueList(const SqlRunner& sql, std::string_view name, std::vector<std::u16string>& list,
+                   const CLanguageTable& language) {
   static const uint32_t kTypes[] = {Char(128)};
-  std::string reply;
   std::string text = "SELECT dcvalue FROM brantle.dbo.sys_dict WHERE dcname='";
   text += name;
   text += "' ORDER BY diposition";
-  if (sql(text, kTypes, reply) <= 0) return;
-  ForEachReplyRow(reply, [&](std::string_view object) {
+  size_t rows = 0;
+  const pagedlist::Outcome outcome = ReadWholeList(sql, text, kTypes, [&](std::string_view object) {
+    ++rows;
     JsonRowIndex row(object);
     std::u16string value = row.GetWString("0", kShortTextUnits);
     if (!value.empty()) list.push_back(std::move(value));
+    return LeaveOutText("dcvalue", row.GetString("0", 255));
   });
+  if (!ListCameWhole(outcome, rows, language)) list.clear();
 }
 
 }  // namespace
@@ -67,6 +71,34 @@ void ForEachReplyRow(std::string_view reply, const std::function<void(std::strin
   size_t pos = 0;
   std::string_view object;
   while (JsonNextObject(list, pos, object)) row(object);
+}
+
+pagedlist::Outcome ReadWholeList(const SqlRunner& sql, std::string_view text, std::span<const uint32_t> types,
+                                 const std::function<std::string(std::string_view row)>& row) {
+  return ReadWholeList(
+      sql, types, [text](std::string_view condition) { return pagedlist::LeavingOut(text, condition); }, row);
+}
+
+pagedlist::Outcome ReadWholeList(const SqlRunner& sql, std::span<const uint32_t> types,
+                                 const std::function<std::string(std::string_view condition)>& statement,
+                                 const std::function<std::string(std::string_view row)>& row) {
+  return pagedlist::ReadLeavingOut(
+      statement, [&](const std::string& text, std::string& reply) { return sql(text, types, reply); },
+      [&](std::string_view reply, std::vector<std::string>& leaveOut) {
+        ForEachReplyRow(reply, [&](std::string_view object) { leaveOut.push_back(row(object)); });
+      });
+}
+
+bool ListCameWhole(const pagedlist::Outcome& outcome, size_t rows, const CLanguageTable& language) {
+  return pagedlist::MayWriteFrom({!outcome.StoppedShort(), static_cast<int>(rows)}, language);
+}
+
+std::string LeaveOutText(std::string_view column, std::string_view text) {
+  return std::string(column) + "<>'" + QuoteSqlNarrow(text) + "'";
+}
+
+std::string LeaveOutNumber(std::string_view column, int64_t number) {
+  return std::string(column) + "<>" + std::to_string(number);
 }
 
 // ---- the dictionaries ----
@@ -177,21 +209,24 @@ bool LoadDictionaries(const SqlRunner& sql, ReferenceDictionaries& d, Dictionary
   // 1. The numbered settings texts.
   static const uint32_t kPairTypes[] = {Char(32), Char(128)};
   std::string reply;
-  int length = sql(
+  size_t rows = 0;
+  pagedlist::Outcome outcome = ReadWholeList(
+      sql,
       "SELECT dcname,dcvalue FROM brantle.dbo.sys_dict WHERE diposition=0 AND LEN(dcname)<=3 "
       "ORDER BY dcname",
-      kPairTypes, reply);
-  if (length < 10 || JsonFindKey("List", reply) == kJsonNone) return false;
-  ForEachReplyRow(reply, [&](std::string_view object) {
-    JsonRowIndex row(object);
-    int n = TextNumber(row.GetString("0", 15));
-    if (n == 0) return;
-    d.texts[static_cast<size_t>(n)] = Cut(row.GetString("1", ReferenceDictionaries::kTextBytes),
-                                          ReferenceDictionaries::kTextBytes);
-    if (n == 5) {
-      if (auto period = EditPeriodFromText(d.texts[5])) targets.editPeriod = *period;
-    }
-  });
+      kPairTypes, [&](std::string_view object) {
+        ++rows;
+        JsonRowIndex row(object);
+        if (int n = TextNumber(row.GetString("0", 15)); n != 0)
+          d.texts[static_cast<size_t>(n)] = Cut(row.GetString("1", ReferenceDictionaries::kTextBytes),
+                                                ReferenceDictionaries::kTextBytes);
+        return LeaveOutText("dcname", row.GetString("0", 255));
+      });
+  if (outcome.replies == 0 || !ListCameWhole(outcome, rows, targets.language)) {
+    for (std::string& text : d.texts) text.clear();
+    return false;
+  }
+  if (auto period = EditPeriodFromText(d.texts[5])) targets.editPeriod = *period;
 
   // 2. The default currency.
   if (targets.defaultCurrency.empty()) targets.defaultCurrency = u"CNY";
@@ -215,46 +250,58 @@ bool LoadDictionaries(const SqlRunner& sql, ReferenceDictionaries& d, Dictionary
                                             AcsTypeEntry(kSqlCUTinyInt), Char(32),
                                             Char(32),                    AcsTypeEntry(kSqlCSShort),
                                             Char(32),                    AcsTypeEntry(kSqlCUTinyInt)};
-  reply.clear();
-  if (sql("SELECT isid,cname,nstate,cbank,cbac,nbatch,caccount,ntype FROM brantle.dbo.sp_arc  "
-          "WHERE nstate=0 ORDER BY cname",
-          kSupplierTypes, reply) > 10) {
-    ForEachReplyRow(reply, [&](std::string_view object) {
-      JsonRowIndex row(object);
-      SupplierEntry entry;
-      entry.isid = row.GetInt("0", 0);
-      if (entry.isid < 1) return;
-      entry.cname = row.GetString("1", 63);
-      entry.cbank = row.GetString("3", 30);
-      entry.cbac = row.GetString("4", 30);
-      entry.nbatch = row.GetInt("5", 0);
-      entry.caccount = row.GetString("6", 30);
-      entry.ntype = row.GetInt("7", 0);
-      entry.name = WideFromGbk(entry.cname);
-      d.supplierNames.push_back(entry.name);
-      d.supplierIds.push_back(entry.isid);
-      if (entry.ntype > 0) {
-        d.carrierNames.push_back(entry.name);
-        d.carrierIds.push_back(entry.isid);
-      }
-      d.suppliers.push_back(std::move(entry));
-    });
+  rows = 0;
+  outcome = ReadWholeList(
+      sql,
+      "SELECT isid,cname,nstate,cbank,cbac,nbatch,caccount,ntype FROM brantle.dbo.sp_arc  "
+      "WHERE nstate=0 ORDER BY cname",
+      kSupplierTypes, [&](std::string_view object) {
+        ++rows;
+        JsonRowIndex row(object);
+        SupplierEntry entry;
+        entry.isid = row.GetInt("0", 0);
+        const std::string leaveOut = LeaveOutNumber("isid", entry.isid);
+        if (entry.isid < 1) return leaveOut;
+        entry.cname = row.GetString("1", 63);
+        entry.cbank = row.GetString("3", 30);
+        entry.cbac = row.GetString("4", 30);
+        entry.nbatch = row.GetInt("5", 0);
+        entry.caccount = row.GetString("6", 30);
+        entry.ntype = row.GetInt("7", 0);
+        entry.name = WideFromGbk(entry.cname);
+        d.supplierNames.push_back(entry.name);
+        d.supplierIds.push_back(entry.isid);
+        if (entry.ntype > 0) {
+          d.carrierNames.push_back(entry.name);
+          d.carrierIds.push_back(entry.isid);
+        }
+        d.suppliers.push_back(std::move(entry));
+        return leaveOut;
+      });
+  if (!ListCameWhole(outcome, rows, targets.language)) {
+    d.suppliers.clear();
+    d.supplierNames.clear();
+    d.supplierIds.clear();
+    d.carrierNames.clear();
+    d.carrierIds.clear();
   }
 
   // 5. The account and control-code lists.
-  LoadValueList(sql, "d_account", d.accounts);
-  LoadValueList(sql, "d_ctrlcode", d.controlCodes);
+  LoadValueList(sql, "d_account", d.accounts, targets.language);
+  LoadValueList(sql, "d_ctrlcode", d.controlCodes, targets.language);
 
-  // 6. Currency rates.
-  reply.clear();
-  if (sql("SELECT dcname,dcvalue FROM brantle.dbo.sys_dict WHERE dcname LIKE 'd_money_%'", kPairTypes,
-          reply) > 0) {
-    ForEachReplyRow(reply, [&](std::string_view object) {
-      JsonRowIndex row(object);
-      std::string name = row.GetString("0", 30);
-      if (name.empty()) return;
-      ApplyMoneyRow(targets.currencies, name, row.GetString("1", ReferenceDictionaries::kTextBytes));
-    });
+  // 6. Currency rates, applied once read whole.
+  std::vector<std::pair<std::string, std::string>> money;
+  outcome = ReadWholeList(sql, "SELECT dcname,dcvalue FROM brantle.dbo.sys_dict WHERE dcname LIKE 'd_money_%'",
+                          kPairTypes, [&](std::string_view object) {
+                            JsonRowIndex row(object);
+                            money.emplace_back(row.GetString("0", 30),
+                                               row.GetString("1", ReferenceDictionaries::kTextBytes));
+                            return LeaveOutText("dcname", row.GetString("0", 255));
+                          });
+  if (ListCameWhole(outcome, money.size(), targets.language)) {
+    for (const auto& [name, value] : money)
+      if (!name.empty()) ApplyMoneyRow(targets.currencies, name, value);
   }
 
   // 7. and 8. Currency names and the choice list.

@@ -11,6 +11,7 @@
 #include "common/TextCodec.h"
 #include "platform/MessageBox.h"
 #include "refdata/StationCacheSync.h"
+#include "server/PagedList.h"
 #include "server/ServerLink.h"
 
 namespace {
@@ -334,8 +335,19 @@ SupplierRate ReadRate(JsonRowIndex& row) {
 bool LoadServiceKinds(const SqlRunner& sql, std::vector<CServiceKind>& kinds,
                       std::vector<std::u16string>& codes, CLanguageTable& language,
                       platform::MessageBoxService& boxes) {
-  std::string reply;
   JsonRowIndex row;
+  // Each list is read to its end however the server cuts its replies.  One
+  // that stops short is said (text 20970 with its rows) and nothing of the
+  // load is kept: the desk does not take waybills on kinds, rates or areas
+  // read in part.
+  auto stoppedShort = [&](const pagedlist::Outcome& outcome, size_t rows) {
+    if (!outcome.StoppedShort()) return false;
+    boxes.Show(language.TextWithNumber(kListIncompleteText, static_cast<int>(rows)), u"",
+               platform::kMbOk | platform::kMbIconWarning);
+    kinds.clear();
+    codes.clear();
+    return true;
+  };
 
   // 1-3. The kinds.
   static const std::vector<uint32_t> kindTypes = [] {
@@ -348,92 +360,111 @@ bool LoadServiceKinds(const SqlRunner& sql, std::vector<CServiceKind>& kinds,
                        Byte(), Byte(), Char(8), SLong(), Char(16), Byte(), Byte(), SLong()});
     return t;
   }();
-  const int length = sql(
-      "SELECT cemskind,narea,idocweighte,ibagweighte,nstate,cmemo,fcustoms,faddons,b1price,cmname,"
-      "ctaker,ctrans,cbearer,nextra,cemskindd,nclient,nsp,nweights,nsmtake,nsmsend,nsmsign,nsmerror,"
-      "nsmdays,ckey,cemskindi,ninput,idiscount,ncost,cmaskno,cmasknum,ntrackbit,nbusitype,fscustoms,"
-      "fsaddons,ncuball,nnoprice,cstation,ndiscountc,ndiscounts,nallcustoms,npubprice,crmtkind,"
-      "ISNULL(ipubdis,0),ISNULL(cekgroup,''),ISNULL(nwtypec,0),ISNULL(nwtypes,0),ISNULL(iidgen,0) "
-      "FROM brantle.dbo.ziz_kind ORDER BY idocweighte,cemskind",
-      kindTypes, reply);
-  if (length < 10 || JsonFindKey("List", reply) == std::string_view::npos) return false;
   bool outOfMemory = false;
+  pagedlist::Outcome listed;
   try {
-    ForEachReplyRow(reply, [&](std::string_view object) {
-      row.Reset(object);
-      std::string code = row.GetString(Key(0), 15);
-      if (code.empty()) return;
-      CServiceKind kind(code);
-      ReadKind(row, kind);
-      codes.push_back(kind.wideCode);
-      kinds.push_back(std::move(kind));
-    });
+    listed = ReadWholeList(
+        sql,
+        "SELECT cemskind,narea,idocweighte,ibagweighte,nstate,cmemo,fcustoms,faddons,b1price,cmname,"
+        "ctaker,ctrans,cbearer,nextra,cemskindd,nclient,nsp,nweights,nsmtake,nsmsend,nsmsign,nsmerror,"
+        "nsmdays,ckey,cemskindi,ninput,idiscount,ncost,cmaskno,cmasknum,ntrackbit,nbusitype,fscustoms,"
+        "fsaddons,ncuball,nnoprice,cstation,ndiscountc,ndiscounts,nallcustoms,npubprice,crmtkind,"
+        "ISNULL(ipubdis,0),ISNULL(cekgroup,''),ISNULL(nwtypec,0),ISNULL(nwtypes,0),ISNULL(iidgen,0) "
+        "FROM brantle.dbo.ziz_kind ORDER BY idocweighte,cemskind",
+        kindTypes, [&](std::string_view object) {
+          row.Reset(object);
+          std::string code = row.GetString(Key(0), 15);
+          if (!code.empty()) {
+            CServiceKind kind(code);
+            ReadKind(row, kind);
+            codes.push_back(kind.wideCode);
+            kinds.push_back(std::move(kind));
+          }
+          return LeaveOutText("cemskind", row.GetString(Key(0), 255));
+        });
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
   }
   if (outOfMemory) {
+    kinds.clear();
+    codes.clear();
     boxes.Show(language.Text(kOutOfMemoryText), u"", platform::kMbOk | platform::kMbIconWarning);
     return false;
   }
+  if (listed.replies == 0 || stoppedShort(listed, kinds.size())) return false;
   if (kinds.empty()) return false;
 
   // 4. Field lists.
   static const uint32_t editTypes[] = {Char(256), Char(16)};
-  if (sql("SELECT citem,cemskind FROM brantle.dbo.ziz_edit", editTypes, reply) > 0) {
-    ForEachReplyRow(reply, [&](std::string_view object) {
-      row.Reset(object);
-      if (CServiceKind* kind = FindServiceKind(kinds, row.GetString(Key(1), 15)))
-        kind->SetFieldKinds(row.GetString(Key(0), 255));
-    });
-  }
+  size_t rows = 0;
+  listed = ReadWholeList(sql, "SELECT citem,cemskind FROM brantle.dbo.ziz_edit", editTypes,
+                         [&](std::string_view object) {
+                           ++rows;
+                           row.Reset(object);
+                           if (CServiceKind* kind = FindServiceKind(kinds, row.GetString(Key(1), 15)))
+                             kind->SetFieldKinds(row.GetString(Key(0), 255));
+                           return LeaveOutText("cemskind", row.GetString(Key(1), 255));
+                         });
+  if (stoppedShort(listed, rows)) return false;
 
   // 5. Suppliers, grouped by kind.
   static const uint32_t rateTypes[] = {
       Char(64), SLong(), Byte(), Byte(), Byte(), SLong(), Byte(), AcsTypeEntry(kSqlCBinary, 4),
       SLong(), SLong(), Double(), Double(), Char(16), Byte(), Char(32),
       AcsTypeEntry(kSqlCTimestamp), Double()};
-  if (sql("SELECT b.cname,a.isid,a.ndocdiscount,a.nbagdiscount,a.nwbagdiscount,a.ipos,a.nextra,"
-          "a.vdiscount,a.ibweight,a.iaddweight,a.fsrate,a.fprate,a.cemskind,a.nstate,a.cinput,"
-          "a.ddate,a.fother FROM brantle.dbo.ziz_sp a,brantle.dbo.sp_arc b WHERE a.isid=b.isid "
-          "ORDER BY a.cemskind,a.ipos,b.cname",
-          rateTypes, reply) > 0) {
-    std::string lastCode;
-    CServiceKind* kind = nullptr;
-    ForEachReplyRow(reply, [&](std::string_view object) {
-      row.Reset(object);
-      std::string code = row.GetString(Key(12), 15);
-      if (kind == nullptr || code != lastCode) {
-        kind = FindServiceKind(kinds, code);
-        lastCode = code;
-      }
-      if (kind != nullptr) kind->AddSupplierRate(ReadRate(row));
-    });
-  }
+  std::string lastCode;
+  CServiceKind* rateKind = nullptr;
+  rows = 0;
+  listed = ReadWholeList(
+      sql,
+      "SELECT b.cname,a.isid,a.ndocdiscount,a.nbagdiscount,a.nwbagdiscount,a.ipos,a.nextra,"
+      "a.vdiscount,a.ibweight,a.iaddweight,a.fsrate,a.fprate,a.cemskind,a.nstate,a.cinput,"
+      "a.ddate,a.fother FROM brantle.dbo.ziz_sp a,brantle.dbo.sp_arc b WHERE a.isid=b.isid "
+      "ORDER BY a.cemskind,a.ipos,b.cname",
+      rateTypes, [&](std::string_view object) {
+        ++rows;
+        row.Reset(object);
+        std::string code = row.GetString(Key(12), 15);
+        if (rateKind == nullptr || code != lastCode) {
+          rateKind = FindServiceKind(kinds, code);
+          lastCode = code;
+        }
+        if (rateKind != nullptr) rateKind->AddSupplierRate(ReadRate(row));
+        // A kind's supplier: the two together name the row.
+        return "(" + LeaveOutText("a.cemskind", row.GetString(Key(12), 255)) + " OR " +
+               LeaveOutNumber("a.isid", row.GetInt(Key(1), 0)) + ")";
+      });
+  if (stoppedShort(listed, rows)) return false;
 
   // 6. Sender defaults.
   static const uint32_t senderTypes[] = {Char(16), Char(128), Char(256), Char(16), Char(32),
                                          Char(64), Char(256), Char(64),  Char(64), Char(64),
                                          Char(64), Char(256)};
-  if (sql("SELECT cemskind,cclient,cfrom,cpostcode,cphone,ccity,creturn,cby1,cby2,cby3,cby4,cby5 "
-          "FROM brantle.dbo.ziz_kind_ex",
-          senderTypes, reply) > 0) {
-    ForEachReplyRow(reply, [&](std::string_view object) {
-      row.Reset(object);
-      CServiceKind* kind = FindServiceKind(kinds, row.GetString(Key(0), 15));
-      if (kind == nullptr) return;
-      kind->cclient = row.GetString(Key(1), 127);
-      kind->cfrom = row.GetString(Key(2), 255);
-      kind->cpostcode = row.GetString(Key(3), 15);
-      kind->cphone = row.GetString(Key(4), 30);
-      kind->ccity = row.GetString(Key(5), 63);
-      kind->creturn = row.GetString(Key(6), 255);
-      kind->cby1 = row.GetString(Key(7), 63);
-      kind->cby2 = row.GetString(Key(8), 63);
-      kind->cby3 = row.GetString(Key(9), 63);
-      kind->cby4 = row.GetString(Key(10), 63);
-      kind->cby5 = row.GetString(Key(11), 255);
-    });
-  }
+  rows = 0;
+  listed = ReadWholeList(
+      sql,
+      "SELECT cemskind,cclient,cfrom,cpostcode,cphone,ccity,creturn,cby1,cby2,cby3,cby4,cby5 "
+      "FROM brantle.dbo.ziz_kind_ex",
+      senderTypes, [&](std::string_view object) {
+        ++rows;
+        row.Reset(object);
+        const std::string leaveOut = LeaveOutText("cemskind", row.GetString(Key(0), 255));
+        CServiceKind* kind = FindServiceKind(kinds, row.GetString(Key(0), 15));
+        if (kind == nullptr) return leaveOut;
+        kind->cclient = row.GetString(Key(1), 127);
+        kind->cfrom = row.GetString(Key(2), 255);
+        kind->cpostcode = row.GetString(Key(3), 15);
+        kind->cphone = row.GetString(Key(4), 30);
+        kind->ccity = row.GetString(Key(5), 63);
+        kind->creturn = row.GetString(Key(6), 255);
+        kind->cby1 = row.GetString(Key(7), 63);
+        kind->cby2 = row.GetString(Key(8), 63);
+        kind->cby3 = row.GetString(Key(9), 63);
+        kind->cby4 = row.GetString(Key(10), 63);
+        kind->cby5 = row.GetString(Key(11), 255);
+        return leaveOut;
+      });
+  if (stoppedShort(listed, rows)) return false;
 
   // 7. Areas, only for the two kinds that keep a list (the code compared
   // byte for byte).
@@ -444,8 +475,7 @@ bool LoadServiceKinds(const SqlRunner& sql, std::vector<CServiceKind>& kinds,
       continue;
     const std::string text = "SELECT carea,careae,narea,ntype,ccode FROM brantle.dbo.ziz_area WHERE cemskind='" +
                              QuoteSqlNarrow(kind.cemskind) + "' ORDER BY carea";
-    if (sql(text, areaTypes, reply) <= 0) continue;
-    ForEachReplyRow(reply, [&](std::string_view object) {
+    listed = ReadWholeList(sql, text, areaTypes, [&](std::string_view object) {
       row.Reset(object);
       ServiceArea area;
       area.carea = row.GetString(Key(0), 30);
@@ -457,7 +487,9 @@ bool LoadServiceKinds(const SqlRunner& sql, std::vector<CServiceKind>& kinds,
       const size_t comma = code.find(',');
       area.codeSecond = comma == std::string::npos ? 0 : std::atoi(code.c_str() + comma + 1);
       kind.AddArea(std::move(area));
+      return LeaveOutText("carea", row.GetString(Key(0), 255));
     });
+    if (stoppedShort(listed, kind.areas.size())) return false;
   }
   return true;
 }

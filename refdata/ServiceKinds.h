@@ -145,9 +145,11 @@ struct EntryFieldKinds {
 CServiceKind* FindServiceKind(std::vector<CServiceKind>& kinds, std::string_view code);
 
 // The start-up load into the kinds (in load order) and their codes as
-// UTF-16: kinds, field lists, suppliers, sender defaults, areas.  True when
-// at least one kind was loaded.  `boxes` shows the out-of-memory message
-// (text 20020 of `language`).
+// UTF-16: kinds, field lists, suppliers, sender defaults, areas, each list
+// read to its end however the server cuts its replies.  True when at least
+// one kind was loaded.  `boxes` shows the out-of-memory message (text 20020
+// of `language`) and a list that stopped short (text 20970 with its rows),
+// after which nothing of the load is kept and the result is false.
 bool LoadServiceKinds(const SqlRunner& sql, std::vector<CServiceKind>& kinds,
                       std::vector<std::u16string>& codes, CLanguageTable& language,
                       platform::MessageBoxService& boxes);

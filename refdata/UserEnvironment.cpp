@@ -4,6 +4,7 @@
 
 #include "common/FieldCheck.h"
 #include "common/Json.h"
+#include "common/LanguageTable.h"
 #include "common/TextCodec.h"
 #include "server/ServerLink.h"
 
@@ -108,25 +109,29 @@ bool LoadStaff(const SqlRunner& sql, std::string_view stationGbk, int32_t grade,
   auto text = [](unsigned width) { return AcsTypeEntry(kSqlCChar, width); };
   const uint32_t types[] = {text(32), text(32), text(16), text(32), AcsTypeEntry(kSqlCBinary, 16), text(2),
                             text(64), text(32), text(16), text(16), text(64)};
-  std::string reply;
-  if (sql(StaffQuery(stationGbk, grade), types, reply) <= 0) return false;
-  ForEachReplyRow(reply, [&](std::string_view object) {
-    JsonRowIndex row(object);
-    StaffEntry entry;
-    entry.mcaccount = row.GetString("0", 30);
-    if (entry.mcaccount.empty()) return;
-    entry.mcname = Cut(row.GetString("1", 31), 31);
-    entry.mcpost = Cut(row.GetString("2", 15), 15);
-    entry.mcdepartment = Cut(row.GetString("3", 31), 31);
-    std::string mode = row.GetString("5", 2);
-    entry.mode = mode.empty() ? 0 : mode[0];
-    entry.notModeA = entry.mode == 'A' ? 0 : 1;
-    entry.mccomway = Cut(row.GetString("6", 44), 44);
-    entry.mcsmphone = Cut(row.GetString("7", 22), 22);
-    entry.mcstation = Cut(row.GetString("8", 15), 15);
-    entry.mcheadship = Cut(row.GetString("9", 15), 15);
-    entry.cmsn = Cut(row.GetString("10", 63), 63);
-    staff.push_back(std::move(entry));
-  });
+  size_t rows = 0;
+  const pagedlist::Outcome outcome =
+      ReadWholeList(sql, StaffQuery(stationGbk, grade), types, [&](std::string_view object) {
+        ++rows;
+        JsonRowIndex row(object);
+        StaffEntry entry;
+        entry.mcaccount = row.GetString("0", 30);
+        const std::string leaveOut = LeaveOutText("mcaccount", row.GetString("0", 255));
+        if (entry.mcaccount.empty()) return leaveOut;
+        entry.mcname = Cut(row.GetString("1", 31), 31);
+        entry.mcpost = Cut(row.GetString("2", 15), 15);
+        entry.mcdepartment = Cut(row.GetString("3", 31), 31);
+        std::string mode = row.GetString("5", 2);
+        entry.mode = mode.empty() ? 0 : mode[0];
+        entry.notModeA = entry.mode == 'A' ? 0 : 1;
+        entry.mccomway = Cut(row.GetString("6", 44), 44);
+        entry.mcsmphone = Cut(row.GetString("7", 22), 22);
+        entry.mcstation = Cut(row.GetString("8", 15), 15);
+        entry.mcheadship = Cut(row.GetString("9", 15), 15);
+        entry.cmsn = Cut(row.GetString("10", 63), 63);
+        staff.push_back(std::move(entry));
+        return leaveOut;
+      });
+  if (!ListCameWhole(outcome, rows, AppLanguage())) staff.clear();
   return !staff.empty();
 }

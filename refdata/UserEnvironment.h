@@ -60,6 +60,8 @@ struct StaffEntry {
 // staff for a grade below 128; the station's and the head office's (no
 // station) for a grade of 128 and above.
 std::string StaffQuery(std::string_view stationGbk, int32_t grade);
-// Replaces the list; true when it is not empty.
+// Replaces the list, read to its end however the server cuts its replies;
+// true when it is not empty.  A list that stopped short is told (text
+// 20970) and left empty.
 bool LoadStaff(const SqlRunner& sql, std::string_view stationGbk, int32_t grade,
                std::vector<StaffEntry>& staff);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 
 namespace pagedlist {
 
@@ -36,6 +37,25 @@ std::basic_string<Char> Insert(std::basic_string_view<Char> sql,
 uint32_t RowId(std::string_view object, std::string_view idKey) {
   const int32_t id = JsonGetInt(idKey, object, 0);
   return id > 0 ? static_cast<uint32_t>(id) : 0;
+}
+
+// Notes a reply of a paged read in `outcome`: false when the read ends on
+// it (an empty page, the end; or a failed request), true for a reply with
+// rows.
+bool RowsCame(int length, std::string& reply, Outcome& outcome) {
+  const Reply kind = ReadReply(length, reply);
+  if (kind == Reply::kEmpty) {
+    outcome.listless = true;
+    return false;
+  }
+  if (kind == Reply::kFailed) {
+    outcome.failed = true;
+    outcome.failedLength = length;
+    outcome.failedReply = std::move(reply);
+    return false;
+  }
+  ++outcome.replies;
+  return true;
 }
 
 }  // namespace
@@ -87,18 +107,7 @@ Outcome ReadPages(const std::function<int(uint32_t after, std::string& reply)>& 
   for (;;) {
     std::string reply;
     const int length = ask(after, reply);
-    const Reply kind = ReadReply(length, reply);
-    if (kind == Reply::kEmpty) {
-      outcome.listless = true;
-      return outcome;
-    }
-    if (kind == Reply::kFailed) {
-      outcome.failed = true;
-      outcome.failedLength = length;
-      outcome.failedReply = std::move(reply);
-      return outcome;
-    }
-    ++outcome.replies;
+    if (!RowsCame(length, reply, outcome)) return outcome;
     if (!idKey.empty() && MoreRows(reply)) {
       // The last record may go on in the next reply: its rows come again
       // with it, whole.
@@ -136,6 +145,40 @@ Outcome ReadPages(const std::function<int(uint32_t after, std::string& reply)>& 
       return outcome;
     }
     after = highest;
+  }
+}
+
+std::string LeavingOut(std::string_view sql, std::string_view condition) {
+  if (condition.empty()) return std::string(sql);
+  if (sql.find(" WHERE ") != std::string_view::npos) return WithCondition(sql, condition);
+  return Insert<char>(sql, condition, " ORDER BY ", " WHERE ");
+}
+
+Outcome ReadLeavingOut(const std::function<std::string(std::string_view condition)>& statement,
+                       const std::function<int(const std::string& sql, std::string& reply)>& ask,
+                       const std::function<void(std::string_view reply, std::vector<std::string>& leaveOut)>& take) {
+  Outcome outcome;
+  std::vector<std::string> leaveOut;
+  std::set<std::string> read;
+  std::string condition;
+  for (;;) {
+    std::string reply;
+    const int length = ask(statement(condition), reply);
+    if (!RowsCame(length, reply, outcome)) return outcome;
+    const size_t before = leaveOut.size();
+    take(reply, leaveOut);
+    size_t fresh = 0;
+    for (size_t k = before; k < leaveOut.size(); ++k) fresh += read.insert(leaveOut[k]).second ? 1 : 0;
+    if (!MoreRows(reply)) return outcome;
+    if (fresh == 0) {
+      outcome.cut = true;
+      return outcome;
+    }
+    condition.clear();
+    for (const std::string& term : read) {
+      if (!condition.empty()) condition += " AND ";
+      condition += term;
+    }
   }
 }
 

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CLanguageTable;
 
@@ -57,6 +58,9 @@ struct Outcome {
   bool cut = false;         // it stopped with rows behind it: a reply said more
                             // rows remain but brought no higher id (or, with
                             // records kept whole, the rows of one id only)
+  // Rows came, but not all of them: a later request failed or the read was
+  // cut.  (A read whose first request failed took nothing.)
+  bool StoppedShort() const { return cut || (failed && replies > 0); }
 };
 
 // Reads a list page by page.  `ask`(after, reply) sends the statement for
@@ -75,6 +79,26 @@ struct Outcome {
 Outcome ReadPages(const std::function<int(uint32_t after, std::string& reply)>& ask,
                   const std::function<uint32_t(std::string_view reply)>& take,
                   const std::function<bool()>& enough = {}, std::string_view idKey = {});
+
+// Reads a list whose statement is not ordered by a record id but whose
+// rows each have a key of their own (a code, a name, a supplier's id):
+// while a reply says more rows remain, the statement is asked again without
+// the rows read so far, each left out by its own condition (e.g.
+// "cemskind<>'DHL'"), so the rest comes in the statement's own order.
+// `statement`(condition) gives the statement with the conditions joined by
+// " AND " (empty at first; LeavingOut for a plain statement); `ask`(sql,
+// reply) sends it and gives the link's result; `take`(reply, leaveOut) takes
+// the reply's rows and adds each row's condition to `leaveOut`.  A reply
+// that says more rows remain and brings no row not read before ends the
+// read cut; the results are read as by ReadPages.
+Outcome ReadLeavingOut(const std::function<std::string(std::string_view condition)>& statement,
+                       const std::function<int(const std::string& sql, std::string& reply)>& ask,
+                       const std::function<void(std::string_view reply, std::vector<std::string>& leaveOut)>& take);
+
+// A statement of one table (no subquery) with `condition` added: after its
+// WHERE (WithCondition), or as its WHERE in front of its ORDER BY; the
+// statement itself when the condition is empty.
+std::string LeavingOut(std::string_view sql, std::string_view condition);
 
 // Whether a list read from the server holds every row the server has for
 // it, and how many rows it holds.  The rule of every such list: a list that

@@ -25,6 +25,7 @@
 #include "refdata/ServiceKinds.h"
 #include "refdata/WaybillCache.h"
 #include "refdata/ZoneTable.h"
+#include "server/PagedList.h"
 #include "shell/AppSettings.h"
 #include "shell/BrantleClientApp.h"
 #include "ui/PrinterAssignDlg.h"
@@ -102,7 +103,10 @@ void CBrantleClientApp::LoadBagDefaults() {
     Link().bagDefaults.reset();
     return;
   }
-  Link().bagDefaults = ::LoadBagDefaults(Link(), text);
+  // Dictionary rows read in part are not applied, and the operator is told.
+  pagedlist::ListState dictionary;
+  Link().bagDefaults = ::LoadBagDefaults(Link(), text, &dictionary);
+  pagedlist::MayWriteFrom(dictionary, Language());
 }
 
 int CBrantleClientApp::LoadAwbPackInfo(AwbPackInfo& info) { return ::LoadAwbPackInfo(Link(), info); }

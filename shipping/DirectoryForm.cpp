@@ -42,39 +42,46 @@ void Warn(std::u16string_view text) {
   platform::ShowMessageBox(text, Text(20003, u"提示"), platform::kMbOk | platform::kMbIconWarning);
 }
 
-// Appends the record.  A write that fails is told (text 21400) and the
-// mapping is left as it was before it, so the next save does not find the
-// entry that never reached the disk.
-bool AppendOrTell(CDirectoryTable& table, DirectoryRecord& record) {
-  const int before = table.GetCount();
-  if (table.Append(&record) > 0) return true;
-  if (table.IsOpen() && table.GetCount() > before) table.RemoveAt(table.GetCount() - 1);
-  return TellStoreWriteFailed(table);
-}
-
-// Rewrites the record at the position; a failed write is told and the
-// record is put back as it was.
-bool PutOrTell(CDirectoryTable& table, int position, const DirectoryRecord& record) {
-  DirectoryRecord before{};
-  if (const DirectoryRecord* now = table.Record(position)) before = *now;
-  if (table.PutAt(position, &record) > 0) return true;
-  if (DirectoryRecord* now = table.Record(position)) *now = before;
-  return TellStoreWriteFailed(table);
-}
-
-// Removes the entry.  A removal the store did not take is told (text
-// 21400), and the store is opened again from its file: a failed remap has
-// closed it, a failed flush may have left the mapping unlike the file.  The
-// store then holds what the file holds, and the page lists that.
-bool RemoveOrTell(CDirectoryIndex& index, int32_t id) {
-  errno = 0;
-  if (index.RemoveById(id)) return true;
+// A change the store did not take is told (text 21400), and the store is
+// opened again from its file: a failed remap has closed it, a failed flush
+// may have left the mapping unlike the file.  The store then holds what the
+// file holds, and page 4 and the look-ups of the entry pages find that.
+bool TellAndReopen(CDirectoryIndex& index) {
   CDirectoryTable& table = index.Table();
   TellStoreWriteFailed(table);
   errno = 0;
   if (table.Open() == 0) TellStoreWriteFailed(table);
   index.RebuildIndexes();
   return false;
+}
+
+// Appends the record.  A write that fails is told and the mapping is put
+// back as it was before it (the file with it), so the next save does not
+// find the entry that never reached the disk.
+bool AppendOrTell(CDirectoryIndex& index, DirectoryRecord& record) {
+  CDirectoryTable& table = index.Table();
+  const int before = table.GetCount();
+  if (table.Append(&record) > 0) return true;
+  if (table.IsOpen() && table.GetCount() > before) table.RemoveAt(table.GetCount() - 1);
+  return TellAndReopen(index);
+}
+
+// Rewrites the record at the position; a failed write is told and the
+// record is put back as it was.
+bool PutOrTell(CDirectoryIndex& index, int position, const DirectoryRecord& record) {
+  CDirectoryTable& table = index.Table();
+  DirectoryRecord before{};
+  if (const DirectoryRecord* now = table.Record(position)) before = *now;
+  if (table.PutAt(position, &record) > 0) return true;
+  if (DirectoryRecord* now = table.Record(position)) *now = before;
+  return TellAndReopen(index);
+}
+
+// Removes the entry; a removal the store did not take is told.
+bool RemoveOrTell(CDirectoryIndex& index, int32_t id) {
+  errno = 0;
+  if (index.RemoveById(id)) return true;
+  return TellAndReopen(index);
 }
 
 // Where each text goes in the record.
@@ -197,15 +204,14 @@ bool CDirectoryEditor::Save(int32_t editedId, DirectoryTexts& texts, DirectoryRe
     Put(record, l.field, narrow);
   }
 
-  CDirectoryTable& table = index_.Table();
   bool written = false;
   if (editedId < 0) {
     record.id = 0;
-    written = AppendOrTell(table, record);
+    written = AppendOrTell(index_, record);
   } else {
     const int position = index_.IndexOfId(editedId);
     if (position < 0) return false;
-    written = PutOrTell(table, position, record);
+    written = PutOrTell(index_, position, record);
   }
   index_.RebuildIndexes();
   if (!written) return false;
@@ -301,7 +307,7 @@ DirectoryImportResult ImportDirectorySheet(
       continue;
     }
     // A row that did not reach the disk ends the import there.
-    const bool written = AppendOrTell(index.Table(), record);
+    const bool written = AppendOrTell(index, record);
     index.RebuildIndexes();
     if (!written) break;
     ++result.written;

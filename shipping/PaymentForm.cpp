@@ -271,8 +271,25 @@ void CPaymentForm::ShowPaymentPage() {
   }
   const int pages = PageCount(paymentCount);
   const int page = ClampPage(static_cast<int>(ValueOf(fields.pageBox)), pages);
-  ForEachRow(link_.Query(PaymentPageSql(customerId, page, paymentCount), PaymentRowTypes()),
-             [&](JsonRowIndex& row) { paymentRows.push_back(ReadPaymentRow(row, Language())); });
+  // The page is read to its end however the server cuts its replies; one
+  // that stops short is said with the rows it shows.
+  int taken = 0;
+  const pagedlist::Outcome outcome = pagedlist::ReadLeavingOut(
+      [&](std::string_view leaveOut) { return PaymentPageSql(customerId, page, paymentCount, taken, leaveOut); },
+      [&](const std::string& sql, std::string& reply) {
+        reply = link_.Query(sql, PaymentRowTypes());
+        return static_cast<int>(reply.size());
+      },
+      [&](std::string_view reply, std::vector<std::string>& leaveOut) {
+        ForEachRow(reply, [&](JsonRowIndex& row) {
+          paymentRows.push_back(ReadPaymentRow(row, Language()));
+          leaveOut.push_back("ifid<>" + std::to_string(row.GetInt("0", 0)));
+          ++taken;
+        });
+      });
+  if (outcome.StoppedShort())
+    platform::ShowMessageBox(Language().TextWithNumber(kListIncompleteText, taken), {},
+                             platform::kMbOk | platform::kMbIconWarning);
   pageShown = page;
   fields.pageBox = Int(NextPageBox(page, pages));
   UpdatePagingLabel();

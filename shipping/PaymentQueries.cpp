@@ -99,13 +99,14 @@ std::string PaymentRecordsSql(uint32_t afterIrid, uint32_t ifid) {
          Num(afterIrid) + " AND ifid=" + Num(ifid) + " ORDER BY irid ";
 }
 
-std::string PaymentPageSql(int32_t icid, int page, int count) {
-  const std::string top = "SELECT TOP " + Num(kPaymentsPerPage) + " " + kPaymentColumnsSql;
-  if (page <= 1)
-    return top + " FROM brantle.dbo.client_fee WHERE icid=" + Num(icid) +
-           " ORDER BY dpdate DESC, ifid DESC";
-  return top + " FROM (SELECT TOP " + Num(count - page * kPaymentsPerPage + kPaymentsPerPage) +
-         kPaymentColumnsSql + " FROM brantle.dbo.client_fee WHERE icid=" + Num(icid) +
+std::string PaymentPageSql(int32_t icid, int page, int count, int taken, std::string_view leaveOut) {
+  const std::string top = "SELECT TOP " + Num(kPaymentsPerPage - taken) + " " + kPaymentColumnsSql;
+  const std::string where = "WHERE icid=" + Num(icid) + (leaveOut.empty() ? "" : " AND " + std::string(leaveOut));
+  if (page <= 1) return top + " FROM brantle.dbo.client_fee " + where + " ORDER BY dpdate DESC, ifid DESC";
+  // The rows taken are the page's newest: the rest are the oldest of those
+  // the derived table holds without them.
+  return top + " FROM (SELECT TOP " + Num(count - page * kPaymentsPerPage + kPaymentsPerPage - taken) +
+         kPaymentColumnsSql + " FROM brantle.dbo.client_fee " + where +
          " ORDER BY dpdate ASC, ifid ASC) tmp  ORDER BY dpdate DESC, ifid DESC";
 }
 

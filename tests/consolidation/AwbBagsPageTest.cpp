@@ -934,29 +934,41 @@ TEST_F(AwbBagsPage, SaveChecksTheBagsDestinationsWithSwitchTwentyThree) {
 
 // The sums the save sends are the list's only once the bag list and every
 // parcel query answered with their lists; otherwise the stored ones go back.
+// A bag list that says more rows remain and brings none is cut, not empty.
 TEST_F(AwbBagsPage, SaveSendsTheStoredSumsUntilTheListsAreRead) {
   ASSERT_NO_FATAL_FAILURE(Start("01"));
   ASSERT_TRUE(ExecOnDatabase(Db(), "UPDATE client_rec_pack SET ipcs=5,iweight=4321 WHERE cawb='740-74000001'"));
+  const std::string failed = "{}";
+  const std::string cutEmpty = R"({"ReturnValue":1,"bEnd":false,"List":[]})";
   struct Case {
     const char* name;
-    const char* fails;  // the statement that gets no answer
-    int parcels;        // rows listed
+    const char* fails;          // the statement answered wrongly
+    const std::string& answer;  // with this reply
+    int parcels;                // rows listed
+    std::u16string said;        // the first text shown, if any
   };
-  const Case cases[] = {{"bag list", "FROM brantle.dbo.client_rec_xbag WHERE cawb=", 0},
-                        {"parcels past loading", "client_rec_xbag_item_u", 7},
-                        {"parcels up to loading", "INNER JOIN brantle.dbo.client_rec_xbag_item AS b", 0}};
+  const Case cases[] = {{"bag list", "FROM brantle.dbo.client_rec_xbag WHERE cawb=", failed, 0, u""},
+                        {"bag list cut with no rows", "FROM brantle.dbo.client_rec_xbag WHERE cawb=", cutEmpty, 0,
+                         FillArgsW(T(410130), {u"0"})},
+                        {"parcels past loading", "client_rec_xbag_item_u", failed, 7, u""},
+                        {"parcels up to loading", "INNER JOIN brantle.dbo.client_rec_xbag_item AS b", failed, 0, u""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Form().bagServices.query = [&](std::string_view sql, std::span<const uint32_t> types, std::string& reply) {
       if (sql.find(c.fails) != std::string_view::npos) {
-        reply = "{}";
-        return 2;
+        reply = c.answer;
+        return static_cast<int>(reply.size());
       }
       return app_.Link().SqlQuery(sql, types, &reply);
     };
-    ASSERT_NO_FATAL_FAILURE(Load(u"740-74000001"));
+    boxes_.Clear();
+    ASSERT_TRUE(Form().LoadAwb(u"740-74000001"));
     Form().bagServices.query = nullptr;
     EXPECT_EQ(c.parcels, Form().parcelList->RowCount());
+    if (!c.said.empty()) {
+      ASSERT_GE(boxes_.Count(), 1u);
+      EXPECT_EQ(c.said, boxes_.Messages().front().text);
+    }
     // The weight caption has no read sum to take.
     Form().weightEdit->setText(QStringLiteral("30.000"));
     QTest::mouseClick(Form().weightCaption, Qt::LeftButton);

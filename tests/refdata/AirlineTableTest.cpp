@@ -29,7 +29,7 @@ struct FakeServer {
   }
 };
 
-std::string List(const std::string& rows) { return "{\"iTotal\":1,\"List\":[" + rows + "]}"; }
+std::string List(const std::string& rows) { return "{\"ReturnValue\":1,\"iTotal\":1,\"List\":[" + rows + "]}"; }
 
 // A flt_main row: id, number, airline id, nkground, fminadd, fminfee, nkgcalc.
 std::string FlightRow(int id, const std::string& number, int airline, int round = 0,

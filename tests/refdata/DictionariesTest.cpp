@@ -46,7 +46,7 @@ std::string JsonText(std::u16string_view text) {
 
 // A reply of the SQL request with its rows; columns keyed "0", "1", ...
 std::string Reply(const std::vector<std::vector<std::u16string>>& rows) {
-  std::string body = "{\"ReturnValue\":0,\"iTotal\":" + std::to_string(rows.size()) + ",\"List\":[";
+  std::string body = "{\"ReturnValue\":1,\"iTotal\":" + std::to_string(rows.size()) + ",\"List\":[";
   for (size_t r = 0; r < rows.size(); ++r) {
     body += r ? ",{" : "{";
     for (size_t c = 0; c < rows[r].size(); ++c)

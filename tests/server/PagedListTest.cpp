@@ -98,4 +98,66 @@ TEST(PagedList, ReadsUntilTheEnd) {
   }
 }
 
+// A list not ordered by a record id is asked again without the rows read,
+// each left out by its own condition, after the statement's WHERE or as its
+// WHERE; a reply that says more remain and brings nothing new is cut.
+TEST(PagedList, ReadsAgainLeavingOutTheRowsRead) {
+  EXPECT_EQ("SELECT a FROM t WHERE a<>1 AND a<>2 ORDER BY b",
+            pagedlist::LeavingOut("SELECT a FROM t ORDER BY b", "a<>1 AND a<>2"));
+  EXPECT_EQ("SELECT a FROM t WHERE c=3 AND a<>1 ORDER BY b",
+            pagedlist::LeavingOut("SELECT a FROM t WHERE c=3 ORDER BY b", "a<>1"));
+  EXPECT_EQ("SELECT a FROM t WHERE a<>1", pagedlist::LeavingOut("SELECT a FROM t", "a<>1"));
+  EXPECT_EQ("SELECT a FROM t ORDER BY b", pagedlist::LeavingOut("SELECT a FROM t ORDER BY b", ""));
+  struct LeaveOutCase {
+    const char* name;
+    std::vector<std::string> replies;  // "" answers -5 with no reply
+    std::vector<std::string> asked;    // the conditions asked with
+    std::vector<int> taken;
+    bool failed, cut;
+  };
+  const LeaveOutCase cases[] = {
+      {"one reply", {Reply({1, 2}, true)}, {""}, {1, 2}, false, false},
+      {"three replies",
+       {Reply({7, 2, 9}, false), Reply({4, 1, 8}, false), Reply({3}, true)},
+       {"", "k<>2 AND k<>7 AND k<>9", "k<>1 AND k<>2 AND k<>4 AND k<>7 AND k<>8 AND k<>9"},
+       {7, 2, 9, 4, 1, 8, 3}, false, false},
+      {"a later request fails", {Reply({5}, false), ""}, {"", "k<>5"}, {5}, true, false},
+      {"a reply that brings nothing new", {Reply({5, 6}, false), Reply({6}, false)}, {"", "k<>5 AND k<>6"},
+       {5, 6, 6}, false, true},
+      {"more said, no rows", {Reply({}, false)}, {""}, {}, false, true},
+      {"an empty page after rows", {Reply({5}, false), R"({"ReturnValue":1,"iTotal":0})"}, {"", "k<>5"}, {5},
+       false, false},
+  };
+  for (const LeaveOutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> asked;
+    std::vector<int> taken;
+    size_t next = 0;
+    const pagedlist::Outcome outcome = pagedlist::ReadLeavingOut(
+        [](std::string_view condition) { return std::string(condition); },
+        [&](const std::string& sql, std::string& reply) {
+          asked.push_back(sql);
+          const std::string& r = c.replies.at(next++);
+          if (r.empty()) return -5;
+          reply = r;
+          return static_cast<int>(r.size());
+        },
+        [&](std::string_view reply, std::vector<std::string>& leaveOut) {
+          size_t at = 0;
+          while ((at = reply.find("{\"0\":", at)) != std::string_view::npos) {
+            at += 5;
+            const int id = std::stoi(std::string(reply.substr(at)));
+            taken.push_back(id);
+            leaveOut.push_back("k<>" + std::to_string(id));
+          }
+        });
+    EXPECT_EQ(c.asked, asked);
+    EXPECT_EQ(c.taken, taken);
+    EXPECT_EQ(c.failed, outcome.failed);
+    EXPECT_EQ(c.cut, outcome.cut);
+    EXPECT_EQ(c.failed || c.cut, outcome.StoppedShort());
+    EXPECT_EQ(c.replies.size(), next);
+  }
+}
+
 }  // namespace

@@ -72,6 +72,19 @@ class DirectoryTest : public testsupport::TempFolderTest {
     DirectoryRecord saved{};
     return CDirectoryEditor(index_).Save(id, t, saved) ? saved.id : 0;
   }
+  // A new store of 495 entries ("Name k", phone "3k", "Street k") whose
+  // next change is the one that maps it again, with room for 500 more
+  // entries: under a file-size limit that change fails.
+  void FillToTheRemap() {
+    table_.Close();
+    std::filesystem::remove(folder_ / "rsdata.dat");
+    ASSERT_EQ(0, index_.Load(folder_ / "rsdata.dat"));
+    for (int k = 0; k < 495; ++k) {
+      const std::u16string n = WideFromGbk(std::to_string(k));
+      ASSERT_GT(Save(-1, Texts(u"", u"Name " + n, u"3" + n, u"Street " + n)), 0);
+    }
+    while (table_.ChangeCounter() < CMappedRecordFile::kRemapChanges - 1) ASSERT_EQ(1, table_.Touch());
+  }
   std::string CodeOf(int32_t id) {
     auto* r = static_cast<DirectoryRecord*>(table_.FindById(id));
     return r ? std::string(r->code) : std::string("<none>");
@@ -415,16 +428,7 @@ TEST_F(DirectoryPageTest, ADeletionTheStoreCannotTakeIsToldAndTheEntriesStayList
   const std::u16string failedHead = failed.substr(0, failed.find(u'%'));
   for (const bool fromForm : {false, true}) {
     SCOPED_TRACE(fromForm ? "the form's entry" : "the selected rows");
-    table_.Close();
-    std::filesystem::remove(folder_ / "rsdata.dat");
-    ASSERT_EQ(0, index_.Load(folder_ / "rsdata.dat"));
-    for (int k = 0; k < 495; ++k) {
-      const std::u16string n = WideFromGbk(std::to_string(k));
-      ASSERT_GT(Save(-1, Texts(u"", u"Name " + n, u"3" + n, u"Street " + n)), 0);
-    }
-    // The next change is the one that maps the store again, with room for
-    // 500 more entries the file cannot take.
-    while (table_.ChangeCounter() < CMappedRecordFile::kRemapChanges - 1) ASSERT_EQ(1, table_.Touch());
+    ASSERT_NO_FATAL_FAILURE(FillToTheRemap());
     Build("00");
     ASSERT_EQ(495, page_->grid->RowCount());
     const int32_t first = page_->grid->GetRowId(0);
@@ -460,6 +464,59 @@ TEST_F(DirectoryPageTest, ADeletionTheStoreCannotTakeIsToldAndTheEntriesStayList
     EXPECT_EQ(0u, boxes_.Count());
     EXPECT_EQ(495, table_.GetCount());
     page_.reset();
+  }
+}
+
+// A save or an import whose store cannot be mapped again (the disk full when
+// the store must make room) is told with text 21400 and leaves the store
+// open on its file, as a failed deletion does: the look-ups of page 4 and the
+// entry pages find the stored entries, not an empty directory.
+TEST_F(DirectoryTest, AFailedSaveOrImportLeavesTheStoreOpenOnItsFile) {
+  const std::u16string failed = AppLanguage().Text(21400);
+  const std::u16string failedHead = failed.substr(0, failed.find(u'%'));
+  enum class Change { kNew, kEdit, kImport };
+  const std::pair<const char*, Change> cases[] = {
+      {"a new entry", Change::kNew}, {"an edit", Change::kEdit}, {"an import", Change::kImport}};
+  for (const auto& [what, change] : cases) {
+    SCOPED_TRACE(what);
+    ASSERT_NO_FATAL_FAILURE(FillToTheRemap());
+    const int32_t edited = index_.FindByName("Name 7")->id;
+    boxes_.Clear();
+    {
+      testsupport::FileSizeLimit full(std::filesystem::file_size(folder_ / "rsdata.dat"));
+      ASSERT_TRUE(full.ok());
+      if (change == Change::kNew) {
+        EXPECT_EQ(0, Save(-1, Texts(u"", u"New", u"9000", u"Street new")));
+      } else if (change == Change::kEdit) {
+        EXPECT_EQ(0, Save(edited, Texts(u"", u"Name 7", u"37", u"Street seven")));
+      } else {
+        MapSheet sheet;
+        sheet.Row(1, {u"姓名", u"电话", u"地址"});
+        sheet.Row(2, {u"New", u"9000", u"Street new"});
+        sheet.Row(3, {u"Later", u"9001", u"Street later"});
+        EXPECT_EQ(0, ImportDirectorySheet(index_, sheet, nullptr).written);
+      }
+    }
+    ASSERT_EQ(1u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
+    EXPECT_EQ(0u, boxes_.LastText().rfind(failedHead, 0)) << Utf8FromWide(boxes_.LastText());
+    EXPECT_NE(std::u16string::npos, boxes_.LastText().find(u"rsdata.dat"));
+    // The change reached the file before the room could not be made: the
+    // store holds what the file holds, and the look-ups find the entries.
+    ASSERT_TRUE(table_.IsOpen());
+    EXPECT_EQ(change == Change::kEdit ? 495 : 496, table_.GetCount());
+    ASSERT_NE(nullptr, index_.FindByName("Name 0"));
+    ASSERT_NE(nullptr, index_.FindByName("Name 494"));
+    ASSERT_NE(nullptr, index_.FindByPhone("3494"));
+    EXPECT_EQ("Name 494", std::string(index_.FindByPhone("3494")->name));
+    EXPECT_EQ(nullptr, index_.FindByName("Later"));
+    const DirectoryRecord* seven = index_.FindByName("Name 7");
+    ASSERT_NE(nullptr, seven);
+    EXPECT_EQ(change == Change::kEdit ? "Street seven" : "Street 7", std::string(seven->address));
+    // With room on the disk again the store takes changes as before.
+    boxes_.Clear();
+    EXPECT_GT(Save(-1, Texts(u"", u"After", u"9999", u"Street after")), 0);
+    EXPECT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
+    EXPECT_NE(nullptr, index_.FindByName("After"));
   }
 }
 

@@ -222,6 +222,40 @@ TEST_F(PaymentStandIn, PageShowsBalanceUnpaidWaybillsAndPaymentsPageByPage) {
   EXPECT_EQ(form.pageShown, 2);
 }
 
+// A server that cuts its replies after three rows: each page of payments is
+// read to its end, the same ten and two rows as from one that does not, and
+// nothing is said.
+TEST_F(PaymentStandIn, PaymentPagesComeWholeFromAServerThatCutsItsReplies) {
+  auto rows = [&] {
+    std::vector<std::u16string> cells;
+    for (int row = 0; row < Dialog().paymentGrid->RowCount(); ++row)
+      cells.push_back(Dialog().paymentGrid->CellText(row, 0) + u"|" + Dialog().paymentGrid->CellText(row, 1) +
+                      u"|" + Dialog().paymentGrid->CellText(row, 2));
+    return cells;
+  };
+  OpenPage();
+  ASSERT_EQ(Dialog().LoadCustomer(1), 1);
+  const std::vector<std::u16string> first = rows();
+  QTest::mouseClick(Dialog().pageButton, Qt::LeftButton);
+  const std::vector<std::u16string> second = rows();
+  ASSERT_EQ(10u, first.size());
+  ASSERT_EQ(2u, second.size());
+
+  StandInServer cut(BRANTLE_BINARY_DIR "/localserver/brantle-server", root_ / "server-cut-pages",
+                    {"--page-rows", "3", "--record-cut-bytes", "0"});
+  ASSERT_TRUE(cut.Ready()) << cut.Log();
+  ASSERT_NO_FATAL_FAILURE(UseLinkTo(cut.Port()));
+  OpenPage();
+  boxes_.Clear();
+  ASSERT_EQ(Dialog().LoadCustomer(1), 1);
+  EXPECT_EQ(first, rows());
+  QTest::mouseClick(Dialog().pageButton, Qt::LeftButton);
+  EXPECT_EQ(second, rows());
+  EXPECT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
+  page_.reset();
+  ownLink_.reset();
+}
+
 // A move changes both record lists and both grids follow it, rows, ids and
 // texts in the lists' order; a paste of the copied fields changes neither
 // list, and neither record grid is filled again: a row selected in it stays

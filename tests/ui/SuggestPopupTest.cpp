@@ -65,7 +65,7 @@ SqlRunner FlightRunner() {
         rows += row;
       }
     }
-    reply = "{\"iTotal\":1,\"List\":[" + rows + "]}";
+    reply = "{\"ReturnValue\":1,\"iTotal\":1,\"List\":[" + rows + "]}";
     return static_cast<int>(reply.size());
   };
 }
