@@ -670,18 +670,17 @@ CWaybillSaver::Outcome CWaybillSaver::SaveSteps() {
     return Outcome::Stopped;
   }
 
-  // The form's own question comes before any number is drawn from a
-  // series: No spends none.
-  if (confirmBeforeSend && !confirmBeforeSend()) return Outcome::Stopped;
-
-  // 6 .. 10.
-  if (!TakeNumbers(w)) return Outcome::Stopped;
+  // 6 .. 10.  The numbers come last: every refusal of the form's texts and
+  // values, and the form's own question, comes before a number is drawn
+  // from a series, so none is spent on a waybill that is not sent.
   SetFixedText(w.cZizKind, entry_.kind->cemskind);
   if (!TakeTexts(w) || !TakeValues(w) || !TakePieces(w)) return Outcome::Stopped;
 
   // 12: goods count, the customer's defaults for a new waybill.
   w.goodsLineCount = static_cast<int32_t>(entry_.goods.size());
   if (entry_.loadedId == 0 && applyCustomerDefaults) applyCustomerDefaults(w);
+  if (confirmBeforeSend && !confirmBeforeSend()) return Outcome::Stopped;
+  if (!TakeNumbers(w)) return Outcome::Stopped;
 
   // 13, 14: price and total.  A loaded waybill that is not priced again
   // brought its surcharges in its amount: only a change of them counts.
