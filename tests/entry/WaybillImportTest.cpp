@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -423,6 +424,28 @@ class WaybillImportRows : public ::testing::Test {
     setup_.station = "SZ";
   }
 
+  // One row a case, numbered from `firstNumber` on, destination `text`:
+  // each saved with the destination and class the case names.
+  struct DestinationCase {
+    std::u16string text;
+    std::u16string des;
+    int language;
+  };
+  void ExpectDestinations(std::span<const DestinationCase> cases, const std::u16string& firstNumber) {
+    std::vector<std::vector<std::u16string>> sheet;
+    int n = 0;
+    for (const auto& c : cases)
+      sheet.push_back({firstNumber + WideFromGbk(std::to_string(++n)), c.text, u"DHL", u"0"});
+    const ImportReport r = Run(sheet);
+    ASSERT_EQ(static_cast<int>(cases.size()), r.saved);
+    ASSERT_EQ(cases.size(), saved_.size());
+    for (size_t i = 0; i < saved_.size(); ++i) {
+      SCOPED_TRACE(Utf8FromWide(cases[i].text));
+      EXPECT_EQ(cases[i].des, WideFromGbk(FixedText(saved_[i].waybill.cDes)));
+      EXPECT_EQ(cases[i].language, saved_[i].waybill.nLanguage);
+    }
+  }
+
   ImportReport Run(std::vector<std::vector<std::u16string>> rows, int firstRow = 2) {
     CMemoryImportTable table(std::move(rows), false, firstRow);
     CWaybillImport import(services_, setup_);
@@ -753,29 +776,14 @@ TEST_F(WaybillImportRows, DestinationLookUpOrder) {
   ASSERT_EQ(5, destinations.ApplyReply("{\"List\":[" + rows + "]}"));
   destinations.BuildIndexes();
   services_.destinations = &destinations;
-  const struct {
-    std::u16string text;
-    std::u16string des;
-    int language;
-  } cases[] = {
+  const DestinationCase cases[] = {
       {u"jp", u"JP", 1},          // a name before a code (upper-cased first)
       {u"uk", u"英国", 3},        // a code
       {u"鞍山", u"辽宁鞍山", 4},  // free text
       {u"germany", u"德国", 5},   // an English name
       {u"Atlantis", u"ATLANTIS", 0},
   };
-  std::vector<std::vector<std::u16string>> sheet;
-  int n = 0;
-  for (const auto& c : cases)
-    sheet.push_back({u"BR000010" + WideFromGbk(std::to_string(++n)), c.text, u"DHL", u"0"});
-  const ImportReport r = Run(sheet);
-  ASSERT_EQ(5, r.saved);
-  ASSERT_EQ(5u, saved_.size());
-  for (size_t i = 0; i < saved_.size(); ++i) {
-    SCOPED_TRACE(Utf8FromWide(cases[i].text));
-    EXPECT_EQ(cases[i].des, WideFromGbk(FixedText(saved_[i].waybill.cDes)));
-    EXPECT_EQ(cases[i].language, saved_[i].waybill.nLanguage);
-  }
+  ExpectDestinations(cases, u"BR000010");
 }
 
 // A destination resolved from free text is a name that holds the sheet's
@@ -791,26 +799,11 @@ TEST_F(WaybillImportRows, FreeTextDestinationHoldsTheSheetsCharacters) {
   ASSERT_EQ(3, destinations.ApplyReply("{\"List\":[" + rows + "]}"));
   destinations.BuildIndexes();
   services_.destinations = &destinations;
-  const struct {
-    std::u16string text;
-    std::u16string des;
-    int language;
-  } cases[] = {
+  const DestinationCase cases[] = {
       {u"土", u"土耳其", 7},
       {u"土种", u"土种", 0},
   };
-  std::vector<std::vector<std::u16string>> sheet;
-  int n = 0;
-  for (const auto& c : cases)
-    sheet.push_back({u"BR000020" + WideFromGbk(std::to_string(++n)), c.text, u"DHL", u"0"});
-  const ImportReport r = Run(sheet);
-  ASSERT_EQ(2, r.saved);
-  ASSERT_EQ(2u, saved_.size());
-  for (size_t i = 0; i < saved_.size(); ++i) {
-    SCOPED_TRACE(Utf8FromWide(cases[i].text));
-    EXPECT_EQ(cases[i].des, WideFromGbk(FixedText(saved_[i].waybill.cDes)));
-    EXPECT_EQ(cases[i].language, saved_[i].waybill.nLanguage);
-  }
+  ExpectDestinations(cases, u"BR000020");
 }
 
 }  // namespace
