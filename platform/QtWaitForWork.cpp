@@ -120,6 +120,8 @@ class KeyKeeper : public QObject {
     overridePending_ = false;
   }
 
+  int KeptCount() const { return static_cast<int>(kept_.size()); }
+
   void EndWait() {
     waits_.pop_back();
     if (waits_.empty() && !kept_.empty()) PostStep();
@@ -295,6 +297,12 @@ int WaitForWorkDepth() {
   QCoreApplication* app = QCoreApplication::instance();
   if (app == nullptr || app->thread() != QThread::currentThread()) return 0;
   return waitDepth;
+}
+
+int KeptKeyCount() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr || app->thread() != QThread::currentThread()) return 0;
+  return KeyKeeper::Instance().KeptCount();
 }
 
 namespace detail {

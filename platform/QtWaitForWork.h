@@ -67,4 +67,9 @@ auto WaitForWork(Work&& work) -> std::invoke_result_t<Work&> {
 // now (0 when none; more than 1 when they are nested).
 int WaitForWorkDepth();
 
+// How many key events the waits have kept and not yet delivered (0 when
+// none).  A key press and its release count as two; a kept key is counted
+// until its own posted delivery has run.
+int KeptKeyCount();
+
 }  // namespace platform

@@ -182,8 +182,10 @@ TEST(WaitForWork, TheWindowsTakeNoClickAndTheirKeysComeAfterTheWait) {
   EXPECT_EQ(QString(), edit->text());
   EXPECT_TRUE(saved.empty());
 
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return edit->text() == QStringLiteral("ab c"); }))
-      << edit->text().toStdString();
+  // Every kept key delivered, the release of "c" among them: a key typed
+  // before that would rightly queue behind it.
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return KeptKeyCount() == 0; })) << KeptKeyCount();
+  EXPECT_EQ(QStringLiteral("ab c"), edit->text());
   EXPECT_EQ((std::vector<QString>{QStringLiteral("ab")}), saved);
   EXPECT_EQ(0, clicks);
 
@@ -230,8 +232,7 @@ TEST(WaitForWork, ScansTypedDuringWaitsAreTakenInOrder) {
   });
 
   ScanTwiceDuringAWait(edit);
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return taken.size() >= 3; })) << taken.size();
-  QCoreApplication::processEvents();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return taken.size() >= 3 && KeptKeyCount() == 0; })) << taken.size();
   EXPECT_EQ((std::vector<QString>{QStringLiteral("12"), QStringLiteral("34"), QStringLiteral("56")}), taken);
   EXPECT_EQ((std::vector<int>{0, 0, 0}), depths) << "each Enter delivered once no wait is left";
   EXPECT_EQ(QStringLiteral("56"), edit->selectedText());
@@ -270,8 +271,7 @@ TEST(WaitForWork, KeysTypedBeforeAQuestionDoNotAnswerIt) {
   });
 
   ScanTwiceDuringAWait(edit);
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return taken.size() >= 2; })) << taken.size();
-  QCoreApplication::processEvents();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return taken.size() >= 2 && KeptKeyCount() == 0; })) << taken.size();
   EXPECT_EQ((std::vector<std::pair<QString, bool>>{{QStringLiteral("12"), false}, {QStringLiteral("34"), false}}),
             taken);
 }
@@ -314,8 +314,7 @@ TEST(WaitForWork, KeptKeysKeepTheirTimes) {
     typed = true;
   });
   WaitForWork([&] { WorkerWaitsFor([&] { return typed.load(); }); });
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return edit->seen.size() >= 4; })) << edit->seen.size();
-  QCoreApplication::processEvents();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return edit->seen.size() >= 4 && KeptKeyCount() == 0; })) << edit->seen.size();
   EXPECT_EQ((std::vector<std::pair<uint64_t, bool>>{{7000, false}, {7660, true}, {7693, true}, {7900, false}}),
             edit->seen);
 }
