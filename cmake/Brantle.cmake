@@ -134,7 +134,8 @@ function(brantle_qt_test name)
   find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/QtTestMain.cpp)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Widgets Qt6::Test
+  # platform_qt: the main checks that no test leaves keys kept.
+  target_link_libraries(${name} PRIVATE ${T_LIBS} platform_qt Qt6::Widgets Qt6::Test
     GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     BRANTLE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
