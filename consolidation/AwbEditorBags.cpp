@@ -588,10 +588,19 @@ void CAwbEditorDlg::TakeAllBagsOff() {
   if (!editor_.flags.editable || bagList->RowCount() == 0) return;
   if (!Ask(410103)) return;
   for (int r = 0; r < bagList->RowCount(); ++r) {
+    if (platform::ProgramEnding()) break;
     const int32_t id = bagList->GetRowId(r);
     if (id < 1) break;
     std::string ignored;
     BagExecute(awb::TakeOffSql(id, editor_.loadedNumber, editor_.Services().userName, false), {}, ignored);
+  }
+  if (platform::ProgramEnding()) {
+    // The close answer came during a take-off: the bags taken off stay off,
+    // the rest stay on, and nothing more is asked of the server.  The lists
+    // no longer show what the server holds, so the AWB leaves the form: a
+    // save coming after stores nothing of it.
+    Clear();
+    return;
   }
   const std::u16string number = editor_.loadedNumber;
   LoadAwb(number);

@@ -7,10 +7,13 @@
 # are built, and CMake configures the build folder only when it has none (the
 # build itself reconfigures when a CMake file changed).
 #
-# On a machine without a print queue the run gets a PDF queue of its own: a
-# private CUPS scheduler (it needs root, as this command does) whose one
-# cups-pdf queue writes every label, waybill and invoice as a PDF into
-# build/run/printed/.  With the machine's own queues the program uses those.
+# On a machine without a print queue the run gets a PDF queue of its own
+# (scripts/print-queue.sh): a private CUPS scheduler (it needs root, as this
+# command does) whose one cups-pdf queue writes every label, waybill and
+# invoice as a PDF into build/run/printed/, from a checkout at any path; its
+# own files live in a folder under /tmp made for the run and removed after
+# it, and what it says goes to build/run/print-queue.log.  With the
+# machine's own queues the program uses those.
 #
 #   BRANTLE_LANG=00 bash scripts/run.sh   # Chinese texts (default 01: English)
 set -euo pipefail
@@ -24,12 +27,14 @@ run="$root/build/run"
 mkdir -p "$run"
 lang=${BRANTLE_LANG:-01}
 
+source "$root/scripts/print-queue.sh"
 stop_all=()
 stop_everything() {
   for pid in "${stop_all[@]}"; do
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
+  stop_print_queue
 }
 trap stop_everything EXIT
 
@@ -60,68 +65,7 @@ cp -n "$root"/app/samples/input_set.txt "$root"/app/samples/sample_columns.txt \
 # A private print queue when the machine has none; the scheduler starts and
 # the queue is added while the client starts.
 if ! lpstat -e 2>/dev/null | grep -q .; then
-  cups="$run/cups"
-  printed="$run/printed"
-  export CUPS_SERVER="$cups/cups.sock"
-  (
-    mkdir -p "$cups"/{spool,tmp,state,cache,pdf-spool,pdf-log} "$printed"
-    chmod 1777 "$cups/tmp"
-    chmod 777 "$printed"
-    cat >"$cups/cupsd.conf" <<CONF
-Listen $cups/cups.sock
-LogLevel warn
-WebInterface No
-Browsing Off
-DefaultShared No
-<Location />
-  Order allow,deny
-  Allow all
-</Location>
-<Policy default>
-  <Limit All>
-    Order deny,allow
-  </Limit>
-</Policy>
-CONF
-    cat >"$cups/cups-files.conf" <<CONF
-ServerRoot $cups
-RequestRoot $cups/spool
-TempDir $cups/tmp
-StateDir $cups/state
-CacheDir $cups/cache
-ServerBin /usr/lib/cups
-DataDir /usr/share/cups
-ErrorLog $cups/error_log
-AccessLog $cups/access_log
-PageLog $cups/page_log
-SystemGroup root
-CONF
-    # cups-pdf reads /etc/cups/cups-pdf.conf: in the scheduler's own mount
-    # namespace the private folder stands for /etc/cups.
-    printf 'Out %s\nLabel 0\nSpool %s/pdf-spool\nAnonDirName %s/pdf-spool\nLog %s/pdf-log\nGSTmp %s/tmp\n' \
-      "$printed" "$cups" "$cups" "$cups" "$cups" >"$cups/cups-pdf.conf"
-    exec unshare -m sh -c "mount --make-rprivate / && mount --bind '$cups' /etc/cups &&
-      exec /usr/sbin/cupsd -f -c '$cups/cupsd.conf' -s '$cups/cups-files.conf'" \
-      >"$cups/cupsd.out" 2>&1
-  ) &
-  stop_all+=($!)
-  (
-    # A limit that only catches a scheduler that never comes up: a busy
-    # machine may take its time.
-    deadline=$((SECONDS + 120))
-    while [ "$SECONDS" -lt "$deadline" ]; do
-      lpstat -r 2>/dev/null | grep -q "scheduler is running" && break
-      sleep 0.04
-    done
-    if lpadmin -p BrantlePdf -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd \
-         -o pdftops-renderer-default=pdftocairo >>"$cups/lpadmin.out" 2>&1 &&
-       lpadmin -d BrantlePdf >>"$cups/lpadmin.out" 2>&1; then
-      echo "No print queue on this machine: prints go as PDF files to $printed/."
-    else
-      echo "The private print queue did not start; see $cups/cupsd.out and $cups/lpadmin.out" >&2
-    fi
-  ) &
-  stop_all+=($!)
+  start_print_queue "$run"
 fi
 
 # The stand-in builds its sample database before it listens; on a busy

@@ -1,7 +1,13 @@
 #pragma once
 // A private CUPS scheduler for the print tests: own configuration, spool and
 // socket in a folder of the test, no network port, and cups-pdf queues whose
-// PDF files land in that folder.  Nothing outside the folder changes:
+// PDF files land in that folder.  CUPS reads a "#" in its configuration
+// files as the start of a comment and a "%" in a log's name as a
+// placeholder, and cups-pdf and ghostscript take no blank or "%" in the PDF
+// folder's name: a folder whose path holds anything but letters, digits and
+// "/._-" is replaced by one of a plain name under /tmp, made for the
+// scheduler and removed when it stops (Folder() and PdfFolder() name the
+// one in use).  Nothing outside the folder changes:
 // cups-pdf reads its settings from the fixed folder /etc/cups, so the
 // scheduler runs in a mount namespace of its own in which its private
 // configuration folder is /etc/cups.  CUPS_SERVER points the test process
@@ -56,6 +62,14 @@ class PrivateCups {
   std::string Start(const std::filesystem::path& folder, const std::vector<std::string>& queues) {
     namespace fs = std::filesystem;
     folder_ = folder;
+    if (!PlainPath(folder.string())) {
+      std::string pattern = "/tmp/brantle-cups-XXXXXX";
+      if (::mkdtemp(pattern.data()) == nullptr) return "no folder of a plain name for the scheduler";
+      folder_ = ownFolder_ = pattern;
+      // The scheduler's filters run as another user and read its spool.
+      fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+    }
     for (const char* sub : {"spool", "tmp", "state", "cache", "pdf", "pdf-spool", "pdf-log"})
       fs::create_directories(folder_ / sub);
     fs::permissions(folder_ / "tmp", fs::perms::all | fs::perms::sticky_bit);
@@ -126,10 +140,16 @@ class PrivateCups {
     return status == 0 ? std::string() : "lpadmin -p " + queue + ": " + out;
   }
 
-  // Ends the scheduler (and its namespace); CUPS_SERVER is unset.
+  // Ends the scheduler (and its namespace); CUPS_SERVER is unset, and a
+  // folder made for it in place of the one given is removed.
   void Stop() {
     cupsd_.Stop();
     unsetenv("CUPS_SERVER");
+    if (!ownFolder_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(ownFolder_, ignored);
+      ownFolder_.clear();
+    }
   }
   pid_t Pid() const { return cupsd_.Pid(); }
 
@@ -145,6 +165,15 @@ class PrivateCups {
   }
 
  private:
+  // A path CUPS and cups-pdf read as it is.
+  static bool PlainPath(const std::string& path) {
+    for (char c : path) {
+      const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                         c == '.' || c == '_' || c == '-';
+      if (!plain) return false;
+    }
+    return true;
+  }
   static void Write(const std::filesystem::path& p, const std::string& text) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << text;
@@ -157,6 +186,7 @@ class PrivateCups {
   }
 
   std::filesystem::path folder_;
+  std::filesystem::path ownFolder_;  // made in place of a folder of another name
   ChildProcess cupsd_;
 };
 

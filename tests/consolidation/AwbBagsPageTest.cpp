@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@
 #include "devices/SoundService.h"
 #include "localserver/Database.h"
 #include "platform/MessageBox.h"
+#include "platform/ProgramEnding.h"
 #include "platform/QtText.h"
 #include "refdata/BagDefaults.h"
 #include "server/PagedList.h"
@@ -883,6 +885,66 @@ TEST_F(AwbBagsPage, OrdersSpecialNumbersAndTakeAllOff) {
   EXPECT_EQ(0u, boxes_.Count());
   EXPECT_EQ(1000, Count("SELECT count(*) FROM client_rec_xbag WHERE chno='SK1000' AND ixid>=1000075000"));
   EXPECT_EQ(u"SK1000", form.bagList->CellText(999, 5));
+}
+
+// The screen lock's close answer given while the second of four bags is
+// being taken off: that bag's take-off is answered, then nothing more is
+// sent.  The first two bags stay off, the last two on the AWB; the AWB is
+// not read again and leaves the form, so that a save coming after (as a
+// key kept during the waits would bring) stores nothing of a list the
+// server no longer holds.
+TEST_F(AwbBagsPage, TheCloseAnswerDuringTakeAllOffTakesNoMoreBagsOff) {
+  ASSERT_NO_FATAL_FAILURE(Start("01"));
+  ASSERT_TRUE(ExecOnDatabase(Db(), "UPDATE client_rec_xbag SET cawb='740-74000002',nstate=2,caddawb='admin',"
+                                   "daddawb=datetime('2024-06-02',(ixid-1000074000)||' minutes') "
+                                   "WHERE ixid BETWEEN 1000074001 AND 1000074004"));
+  ASSERT_TRUE(ExecOnDatabase(Db(), "UPDATE client_rec_pack SET ipcs=7,iweight=7777 WHERE cawb='740-74000002'"));
+  const int64_t awbs = Count("SELECT count(*) FROM client_rec_pack");
+  ASSERT_NO_FATAL_FAILURE(Load(u"740-74000002"));
+  CAwbEditorDlg& form = Form();
+  ASSERT_EQ(4, form.bagList->RowCount());
+  for (int r = 0; r < 4; ++r) ASSERT_EQ(1000074001 + r, form.bagList->GetRowId(r)) << r;
+
+  struct EndingCleared {
+    ~EndingCleared() { platform::SetProgramEnding(false); }
+  } cleared;
+  int takeOffs = 0;
+  std::vector<std::string> sentAfterTheAnswer;
+  const auto execute = form.Editor().Services().execute;
+  const auto query = form.Editor().Services().query;
+  form.bagServices.execute = [&](std::string_view sql, std::span<const uint32_t> types, std::string& reply) {
+    if (platform::ProgramEnding()) sentAfterTheAnswer.emplace_back(sql);
+    // The lock comes up during the second take-off's wait and is answered
+    // "close program"; the reply still comes.
+    if (sql.find("cp_client_rec_xbag_2_awb_del_id") != std::string_view::npos && ++takeOffs == 2)
+      platform::SetProgramEnding(true);
+    return execute(sql, types, reply);
+  };
+  form.bagServices.query = [&](std::string_view sql, std::span<const uint32_t> types, std::string& reply) {
+    if (platform::ProgramEnding()) sentAfterTheAnswer.emplace_back(sql);
+    return query(sql, types, reply);
+  };
+  boxes_.QueueAnswer(platform::kIdYes);
+  QTest::mouseClick(form.clearBagsCaption, Qt::LeftButton);
+  ASSERT_EQ(1u, boxes_.Count());
+  EXPECT_EQ(T(410103), boxes_.LastText());
+  EXPECT_EQ(2, takeOffs);
+  EXPECT_EQ(std::vector<std::string>{}, sentAfterTheAnswer);
+  EXPECT_EQ(2, Count("SELECT count(*) FROM client_rec_xbag WHERE ixid IN (1000074001,1000074002) AND nstate=1 AND "
+                     "cawb=''"));
+  EXPECT_EQ(2, Count("SELECT count(*) FROM client_rec_xbag WHERE ixid IN (1000074003,1000074004) AND nstate=2 AND "
+                     "cawb='740-74000002'"));
+  EXPECT_EQ(u"", form.Editor().loadedNumber);
+  EXPECT_EQ(0, form.bagList->RowCount());
+  EXPECT_EQ(0, form.parcelList->RowCount());
+  Shot(*page_, "awb_bags_close_answer_during_take_all_off");
+
+  form.agentEdit->setFocus();
+  QTest::keyClick(form.agentEdit, Qt::Key_F2);
+  EXPECT_EQ(1, Count("SELECT count(*) FROM client_rec_pack WHERE cawb='740-74000002' AND ipcs=7 AND iweight=7777"));
+  EXPECT_EQ(awbs, Count("SELECT count(*) FROM client_rec_pack"));
+  EXPECT_EQ(1u, boxes_.Count()) << "nothing is shown once the program ends: "
+                                << QString::fromStdU16String(boxes_.LastText()).toStdString();
 }
 
 // The same lists in Chinese, with the dialog over the form.

@@ -336,3 +336,46 @@ TEST(InstalledPrinters, QueuesOfAPrivateScheduler) {
   std::error_code ec;
   fs::remove_all(root, ec);
 }
+
+// The tests' private scheduler given a folder whose path holds a blank, a
+// "#", a "%" and Chinese characters (as a checkout or a temporary folder
+// may): it starts, and a page printed to its queue comes out as a PDF whose
+// text is the page's.
+TEST(InstalledPrinters, APrivateSchedulerUnderAFolderOfAnyName) {
+  char pattern[] = "/tmp/brantle-printers-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path root = pattern;
+  const fs::path folder = root / "仓库" / "depot #1 %41";
+  fs::create_directories(folder);
+  for (const fs::path& p : {root, root / "仓库", folder})
+    fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  {
+    testsupport::PrivateCups cups;
+    ASSERT_EQ(cups.Start(folder / "cups", {"BrantlePdf"}), "");
+    EXPECT_EQ(InstalledPrinterNames(), std::vector<std::u16string>{u"BrantlePdf"});
+    const fs::path page = folder / "page.txt";
+    std::ofstream(page) << "BR54000001 New York 7.250kg\n";
+    int status = 0;
+    const std::string queued = testsupport::RunCommand("lp '" + page.string() + "'", &status);
+    ASSERT_EQ(0, status) << queued;
+    fs::path pdf;
+    testsupport::WaitUntil(
+        [&] {
+          std::error_code ec;
+          for (const auto& e : fs::directory_iterator(cups.PdfFolder(), ec)) {
+            std::ifstream in(e.path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (bytes.find("%%EOF") != std::string::npos) pdf = e.path();
+          }
+          return !pdf.empty();
+        },
+        testsupport::kWaitLimit);
+    ASSERT_FALSE(pdf.empty()) << cups.ErrorLog();
+    const std::string text = testsupport::RunCommand("pdftotext -enc UTF-8 '" + pdf.string() + "' -", &status);
+    EXPECT_EQ("BR54000001 New York 7.250kg\n\n\f", text);
+    cups.Stop();
+  }
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}

@@ -60,8 +60,9 @@ if lpstat -e 2>/dev/null | grep -q .; then
   echo "this machine has print queues; the private queue is not needed"
   exit 0
 fi
-wait_for_text "prints go as PDF files" "$out/run.log" "$SECONDS"
-export CUPS_SERVER="$root/build/run/cups/cups.sock"
+wait_for_text "at CUPS_SERVER=" "$out/run.log" "$SECONDS"
+CUPS_SERVER=$(sed -n 's/.*at CUPS_SERVER=\(.*\) while the run lasts.*/\1/p' "$out/run.log")
+export CUPS_SERVER
 default=$(lpstat -d 2>&1)
 if [ "$default" != "system default destination: BrantlePdf" ]; then
   echo "no private default queue: $default"
@@ -78,5 +79,5 @@ while (( SECONDS - asked < limit )); do
   sleep 0.02
 done
 echo "nothing arrived in $printed"
-cat "$root/build/run/cups/error_log" 2>/dev/null
+cat "$root/build/run/print-queue.log" 2>/dev/null
 exit 1
