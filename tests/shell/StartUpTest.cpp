@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,7 @@
 #include "refdata/PlaceSamples.h"
 #include "refdata/RecordStores.h"
 #include "refdata/ZoneTable.h"
+#include "server/PagedList.h"
 #include "shell/AppSettings.h"
 #include "shell/AppWindowHooks.h"
 #include "shell/BrantleClientApp.h"
@@ -675,6 +677,32 @@ class SlowServerTest : public StartUpTest {
   }
 };
 
+// A stand-in that refuses the service kinds' statement, as a server that
+// cannot run it.
+class ServiceKindsRefusedTest : public StartUpTest {
+ public:
+  static void SetUpTestSuite() {
+    root_ = fs::temp_directory_path() / ("brantle-kinds-refused-" + std::to_string(::getpid()));
+    fs::create_directories(root_);
+    server_ = std::make_unique<StandInServer>(std::string(BRANTLE_BINARY_DIR) + "/localserver/brantle-server",
+                                              root_ / "server",
+                                              std::vector<std::string>{"--fail-query-for", "dbo\\.ziz_kind "});
+  }
+};
+
+// A stand-in that cuts its replies after three rows and answers the "xbag_"
+// rows after the first three with their count but without their list.
+class BagSettingsCutTest : public StartUpTest {
+ public:
+  static void SetUpTestSuite() {
+    root_ = fs::temp_directory_path() / ("brantle-xbag-cut-" + std::to_string(::getpid()));
+    fs::create_directories(root_);
+    server_ = std::make_unique<StandInServer>(
+        std::string(BRANTLE_BINARY_DIR) + "/localserver/brantle-server", root_ / "server",
+        std::vector<std::string>{"--page-rows", "3", "--list-less-for", "'xbag_%' AND dcname"});
+  }
+};
+
 CLoginDlg* OpenLoginDialog() {
   for (QWidget* widget : QApplication::topLevelWidgets())
     if (auto* dialog = qobject_cast<CLoginDlg*>(widget); dialog && dialog->isVisible())
@@ -825,6 +853,47 @@ TEST_F(StartUpTest, ADamagedAddressLibraryIsNamedAndStartUpGoesOn) {
   EXPECT_EQ(std::u16string::npos, boxes_.LastText().find(u"???"));
   EXPECT_FALSE(app_.AddressLibrary().IsLoaded());
   EXPECT_FALSE(app_.PlaceDictionary().Entries().empty());
+}
+
+// The service kinds cannot be read: the desk would take no waybill, so the
+// operator is told, and start-up goes on.
+TEST_F(ServiceKindsRefusedTest, AFailedReadOfTheServiceKindsIsSaid) {
+  EXPECT_EQ(0, RunThrough(21));
+  EXPECT_TRUE(app_.Link().LoggedIn());
+  EXPECT_TRUE(app_.serviceKinds.empty());
+  ASSERT_EQ(1u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
+  EXPECT_EQ(AppLanguage().Text(20975), boxes_.LastText());
+  EXPECT_EQ(u"The express kinds could not be read from the server: entry has no express kind to offer.",
+            boxes_.LastText());
+}
+
+// The "xbag_" rows come three to a reply and the second reply counts its
+// rows without a list: the rows are not read whole, so none is used, not
+// even the three read; the settings text's values stay, and the operator is
+// told that the list stops short after three rows.
+TEST_F(BagSettingsCutTest, BagSettingsCutShortAreNotUsedAndSaid) {
+  EXPECT_EQ(0, RunThrough(21));
+  ASSERT_EQ(1u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
+  EXPECT_EQ(AppLanguage().TextWithNumber(kListIncompleteText, 3), boxes_.LastText());
+  std::ifstream in(folder_ / "DATA_SYS" / std::string(CBrantleClientApp::kBagDefaultsFile), std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  const std::unique_ptr<BagDefaults> expected = ParseBagDefaults(text);
+  ASSERT_NE(nullptr, expected);
+  const BagDefaults* d = app_.Link().bagDefaults.get();
+  ASSERT_NE(nullptr, d);
+  // The text's values, where the server holds CA983, PEK, 北京, 洛杉矶, BJS,
+  // type 1 and switches 15 and 19 on.
+  EXPECT_EQ("MU219", d->firstFlight);
+  EXPECT_EQ("PVG", d->airport);
+  EXPECT_EQ(Gbk(u"上海"), d->origin);
+  EXPECT_EQ(Gbk(u"法兰克福"), d->destination);
+  EXPECT_EQ("SHA", d->customsCode);
+  EXPECT_EQ(0, d->type);
+  EXPECT_EQ(0, d->checkCustomerBalance);
+  EXPECT_EQ(0, d->switch19);
+  EXPECT_EQ(expected->departureAirport, d->departureAirport);
+  EXPECT_EQ(expected->bagType, d->bagType);
+  EXPECT_EQ(expected->tradeMode, d->tradeMode);
 }
 
 }  // namespace
