@@ -1096,7 +1096,7 @@ TEST_F(AwbBagsPage, ABagListAnsweredWithACountButNoListKeepsTheStoredSums) {
     ASSERT_TRUE(form.LoadAwb(u"740-74000001"));
     EXPECT_EQ(0, form.bagList->RowCount());
     EXPECT_EQ(0, form.parcelList->RowCount());
-    ASSERT_EQ(1u, boxes_.Count());
+    EXPECT_EQ(1u, boxes_.Count());
     EXPECT_EQ(FillArgsW(T(410130), {u"0"}), boxes_.LastText());
     Shot(*page_, QStringLiteral("awb_bags_counted_without_list_%1_en").arg(rows));
     form.numberEdit->setFocus();

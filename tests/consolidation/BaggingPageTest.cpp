@@ -692,7 +692,7 @@ TEST_F(BaggingPage, ANumberListPageWithoutItsListBagsNothing) {
     const int rows = Rows();
     boxes_.Clear();
     form_->AddNumbers({u"BC-70000001", u"BC-70000002", u"BC-70000009"}, true);
-    ASSERT_EQ(1u, boxes_.Count()) << Utf8(boxes_.LastText());
+    EXPECT_EQ(1u, boxes_.Count()) << Utf8(boxes_.LastText());
     EXPECT_EQ(bagging::IncompleteListText(c.read), boxes_.LastText());
     EXPECT_EQ(rows, Rows());
     for (int irid : {70001, 70002, 70009}) EXPECT_EQ(0, Bagged(irid)) << irid;

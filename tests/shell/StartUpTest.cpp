@@ -873,7 +873,7 @@ TEST_F(ServiceKindsRefusedTest, AFailedReadOfTheServiceKindsIsSaid) {
 // told that the list stops short after three rows.
 TEST_F(BagSettingsCutTest, BagSettingsCutShortAreNotUsedAndSaid) {
   EXPECT_EQ(0, RunThrough(21));
-  ASSERT_EQ(1u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
+  EXPECT_EQ(1u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
   EXPECT_EQ(AppLanguage().TextWithNumber(kListIncompleteText, 3), boxes_.LastText());
   std::ifstream in(folder_ / "DATA_SYS" / std::string(CBrantleClientApp::kBagDefaultsFile), std::ios::binary);
   const std::string text{std::istreambuf_iterator<char>(in), {}};
