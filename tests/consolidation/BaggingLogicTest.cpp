@@ -11,6 +11,7 @@
 #include "consolidation/BaggingLogic.h"
 #include "shell/BrantleClientApp.h"
 #include "tests/refdata/RepositoryLanguage.h"
+#include "tests/server/ScriptedPages.h"
 
 namespace {
 
@@ -375,15 +376,14 @@ TEST(PagedRead, APageThatDoesNotBringTheNextRowsIsCut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<uint32_t> asked;
-    std::vector<int> taken;
     size_t next = 0;
+    const auto script = testsupport::ScriptedPages(c.pages, asked, next);
+    uint32_t after = 0;  // the id the statement asks after
+    std::vector<int> taken;
     const paged::Outcome outcome = paged::Read(
-        [&](const std::string& sql, std::string& reply) {
-          reply = c.pages.at(next++);
-          return static_cast<int>(reply.size());
-        },
+        [&](const std::string&, std::string& reply) { return script(after, reply); },
         [&](uint32_t last) {
-          asked.push_back(last);
+          after = last;
           return "SELECT irid FROM t WHERE irid>" + std::to_string(last) + " ORDER BY irid";
         },
         [&](std::string_view reply) {

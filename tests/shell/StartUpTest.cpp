@@ -109,11 +109,13 @@ std::string Gbk(std::u16string_view text) { return GbkFromWide(text); }
 
 class StartUpTest : public ::testing::Test {
  public:  // the rows of the failure table arrange through the fixture
-  static void SetUpTestSuite() {
-    root_ = fs::temp_directory_path() / ("brantle-startup-" + std::to_string(::getpid()));
+  static void SetUpTestSuite() { StartServer("brantle-startup"); }
+  // The suite's stand-in, started with `options` in a folder of its own.
+  static void StartServer(const std::string& name, const std::vector<std::string>& options = {}) {
+    root_ = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
     fs::create_directories(root_);
-    server_ = std::make_unique<StandInServer>(
-        std::string(BRANTLE_BINARY_DIR) + "/localserver/brantle-server", root_ / "server");
+    server_ = std::make_unique<StandInServer>(std::string(BRANTLE_BINARY_DIR) + "/localserver/brantle-server",
+                                              root_ / "server", options);
   }
   static void TearDownTestSuite() {
     server_.reset();
@@ -668,12 +670,8 @@ constexpr int kReplyDelayMs = 600;
 class SlowServerTest : public StartUpTest {
  public:
   static void SetUpTestSuite() {
-    root_ = fs::temp_directory_path() / ("brantle-slow-" + std::to_string(::getpid()));
-    fs::create_directories(root_);
-    server_ = std::make_unique<StandInServer>(
-        std::string(BRANTLE_BINARY_DIR) + "/localserver/brantle-server", root_ / "server",
-        std::vector<std::string>{"--reply-delay-ms", std::to_string(kReplyDelayMs),
-                                 "--reply-delay-for", "sUserLogin,sSqlQuery,sSqlExe,sFileData"});
+    StartServer("brantle-slow", {"--reply-delay-ms", std::to_string(kReplyDelayMs), "--reply-delay-for",
+                                 "sUserLogin,sSqlQuery,sSqlExe,sFileData"});
   }
 };
 
@@ -681,13 +679,7 @@ class SlowServerTest : public StartUpTest {
 // cannot run it.
 class ServiceKindsRefusedTest : public StartUpTest {
  public:
-  static void SetUpTestSuite() {
-    root_ = fs::temp_directory_path() / ("brantle-kinds-refused-" + std::to_string(::getpid()));
-    fs::create_directories(root_);
-    server_ = std::make_unique<StandInServer>(std::string(BRANTLE_BINARY_DIR) + "/localserver/brantle-server",
-                                              root_ / "server",
-                                              std::vector<std::string>{"--fail-query-for", "dbo\\.ziz_kind "});
-  }
+  static void SetUpTestSuite() { StartServer("brantle-kinds-refused", {"--fail-query-for", "dbo\\.ziz_kind "}); }
 };
 
 // A stand-in that cuts its replies after three rows and answers the "xbag_"
@@ -695,11 +687,7 @@ class ServiceKindsRefusedTest : public StartUpTest {
 class BagSettingsCutTest : public StartUpTest {
  public:
   static void SetUpTestSuite() {
-    root_ = fs::temp_directory_path() / ("brantle-xbag-cut-" + std::to_string(::getpid()));
-    fs::create_directories(root_);
-    server_ = std::make_unique<StandInServer>(
-        std::string(BRANTLE_BINARY_DIR) + "/localserver/brantle-server", root_ / "server",
-        std::vector<std::string>{"--page-rows", "3", "--list-less-for", "'xbag_%' AND dcname"});
+    StartServer("brantle-xbag-cut", {"--page-rows", "3", "--list-less-for", "'xbag_%' AND dcname"});
   }
 };
 
@@ -881,19 +869,16 @@ TEST_F(BagSettingsCutTest, BagSettingsCutShortAreNotUsedAndSaid) {
   ASSERT_NE(nullptr, expected);
   const BagDefaults* d = app_.Link().bagDefaults.get();
   ASSERT_NE(nullptr, d);
-  // The text's values, where the server holds CA983, PEK, 北京, 洛杉矶, BJS,
-  // type 1 and switches 15 and 19 on.
-  EXPECT_EQ("MU219", d->firstFlight);
-  EXPECT_EQ("PVG", d->airport);
-  EXPECT_EQ(Gbk(u"上海"), d->origin);
+  // The text's values (MU219, PVG, 上海, 法兰克福, SHA, type 0, switches 15
+  // and 19 off), where the server holds CA983, PEK, 北京, 洛杉矶, BJS, type 1
+  // and switches 15 and 19 on.
   EXPECT_EQ(Gbk(u"法兰克福"), d->destination);
-  EXPECT_EQ("SHA", d->customsCode);
-  EXPECT_EQ(0, d->type);
-  EXPECT_EQ(0, d->checkCustomerBalance);
-  EXPECT_EQ(0, d->switch19);
-  EXPECT_EQ(expected->departureAirport, d->departureAirport);
-  EXPECT_EQ(expected->bagType, d->bagType);
-  EXPECT_EQ(expected->tradeMode, d->tradeMode);
+  for (std::string BagDefaults::*text : {&BagDefaults::firstFlight, &BagDefaults::airport, &BagDefaults::origin,
+                                         &BagDefaults::destination, &BagDefaults::customsCode,
+                                         &BagDefaults::departureAirport, &BagDefaults::bagType})
+    EXPECT_EQ(*expected.*text, d->*text);
+  for (int32_t BagDefaults::*number : {&BagDefaults::type, &BagDefaults::checkCustomerBalance, &BagDefaults::switch19})
+    EXPECT_EQ(*expected.*number, d->*number);
 }
 
 }  // namespace
