@@ -54,6 +54,8 @@ constexpr ClientOwnText kTexts[] = {
      u"(incomplete)"},
     {20972, u"(已到上限)",
      u"(limit reached)"},
+    {20975, u"快件类型没有从服务器读到：录单没有快件类型可选。",
+     u"The express kinds could not be read from the server: entry has no express kind to offer."},
     {21100, u"地名词典文件 %1 已损坏，未载入（%2）。",
      u"The place dictionary file %1 is damaged and was not loaded (%2)."},
     {21101, u"通用地址库文件 %1 已损坏，未载入（%2）。",

@@ -294,13 +294,15 @@ void CAwbEditorDlg::LoadBags() {
   const int length = BagQuery(awb::BagListSql(editor_.loadedNumber), awb::BagListTypes(), reply);
   std::vector<awb::BagRow> rows;
   // Until the bag list is read the save sends the stored sums.  An answer
-  // without a list is an empty one: the AWB has no bags.
+  // without a list that neither says more remain nor counts rows is an
+  // empty one: the AWB has no bags.
   const pagedlist::Reply kind = pagedlist::ReadReply(length, reply);
   if (kind == pagedlist::Reply::kFailed) return;
   if (kind == pagedlist::Reply::kRows && !awb::ReadBagRows(reply, rows)) return;
-  // A cut reply: the bags that arrived are listed and the operator is told;
-  // the save then sends the stored sums.
-  bagListRead_ = kind == pagedlist::Reply::kEmpty || !pagedlist::MoreRows(reply);
+  // A cut reply (more said to remain, or rows counted that never came): the
+  // bags that arrived are listed and the operator is told; the save then
+  // sends the stored sums.
+  bagListRead_ = kind == pagedlist::Reply::kEmpty || (kind == pagedlist::Reply::kRows && !pagedlist::MoreRows(reply));
   if (!bagListRead_)
     ShowText(FillArgsW(Text(kBagListCutText), {awb::UnsignedText(static_cast<uint64_t>(rows.size()))}));
   if (rows.empty()) {

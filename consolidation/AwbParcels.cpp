@@ -137,7 +137,8 @@ ParcelListRead ReadParcelList(const ParcelQuery& query, const std::function<std:
   std::string reply;
   const int length = ask(-1, reply);
   switch (pagedlist::ReadReply(length, reply)) {
-    case pagedlist::Reply::kFailed: return ParcelListRead::kCut;
+    case pagedlist::Reply::kFailed:
+    case pagedlist::Reply::kCut: return ParcelListRead::kCut;
     case pagedlist::Reply::kEmpty: return ParcelListRead::kNoList;
     case pagedlist::Reply::kRows: break;
   }

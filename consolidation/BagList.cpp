@@ -103,8 +103,10 @@ BagListResult LoadBagList(CServerLink& link, const std::u16string& query,
       },
       take, [&] { return rows.size() >= kBagListRowLimit; });
   // An answer without a list is no bags; a failed first request leaves
-  // the list as it is.
-  if (outcome.replies == 0) return outcome.failed ? BagListResult::kNoAnswer : BagListResult::kNoList;
+  // the list as it is; a first answer cut before its first row is a list
+  // that stops short with none.
+  if (outcome.replies == 0 && !outcome.cut)
+    return outcome.failed ? BagListResult::kNoAnswer : BagListResult::kNoList;
   if (rows.size() > kBagListRowLimit) rows.resize(kBagListRowLimit);
   return outcome.failed || outcome.cut ? BagListResult::kCut : BagListResult::kLoaded;
 }

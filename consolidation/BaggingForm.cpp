@@ -766,7 +766,9 @@ void CBaggingDlg::AddNumbers(const std::vector<std::u16string>& numbers, bool by
         return true;
       });
   if (!read.complete) {
-    if (read.pages > 0) Show(bagging::IncompleteListText(ids.size()));
+    // Rows read in part, or a cut page (the first one too), are said with
+    // the count read.
+    if (read.pages > 0 || read.cut) Show(bagging::IncompleteListText(ids.size()));
     return;
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);

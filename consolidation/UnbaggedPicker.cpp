@@ -320,7 +320,9 @@ UnbaggedResult LoadUnbaggedRows(CServerLink& link, const std::u16string& query,
         return true;
       },
       "0");  // a waybill's piece rows come whole
-  if (listed.pages == 0) {
+  // A first page cut is no answer to keep the old rows for: the list is
+  // said incomplete, empty.
+  if (listed.pages == 0 && !listed.cut) {
     rows.clear();
     return UnbaggedResult::kUnchanged;
   }

@@ -222,7 +222,7 @@ bool LoadDictionaries(const SqlRunner& sql, ReferenceDictionaries& d, Dictionary
                                                 ReferenceDictionaries::kTextBytes);
         return LeaveOutText("dcname", row.GetString("0", 255));
       });
-  if (outcome.replies == 0 || !ListCameWhole(outcome, rows, targets.language)) {
+  if (!ListCameWhole(outcome, rows, targets.language) || outcome.replies == 0) {
     for (std::string& text : d.texts) text.clear();
     return false;
   }

@@ -391,7 +391,7 @@ bool LoadServiceKinds(const SqlRunner& sql, std::vector<CServiceKind>& kinds,
     boxes.Show(language.Text(kOutOfMemoryText), u"", platform::kMbOk | platform::kMbIconWarning);
     return false;
   }
-  if (listed.replies == 0 || stoppedShort(listed, kinds.size())) return false;
+  if (stoppedShort(listed, kinds.size()) || listed.replies == 0) return false;
   if (kinds.empty()) return false;
 
   // 4. Field lists.

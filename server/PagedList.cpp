@@ -12,8 +12,22 @@ namespace pagedlist {
 
 bool MoreRows(std::string_view reply) { return JsonGetBool("bEnd", reply, 1) == 0; }
 
+bool HoldsRows(std::string_view reply) {
+  // "List": then "[" and a first "{", blanks between; the rows themselves
+  // are not walked.
+  const size_t key = JsonFindKey("List", reply);
+  if (key == kJsonNone) return false;
+  const size_t colon = reply.find(':', key);
+  if (colon == std::string_view::npos) return false;
+  const size_t open = JsonSkipBlanks(reply, colon + 1);
+  if (open >= reply.size() || reply[open] != '[') return false;
+  const size_t first = JsonSkipBlanks(reply, open + 1);
+  return first < reply.size() && reply[first] == '{';
+}
+
 Reply ReadReply(int length, std::string_view reply) {
   if (length <= 9 || reply.size() <= 9 || JsonGetInt("ReturnValue", reply, 0) <= 0) return Reply::kFailed;
+  if (!HoldsRows(reply) && (MoreRows(reply) || JsonGetInt("iTotal", reply, 0) > 0)) return Reply::kCut;
   return JsonFindKey("List", reply) == kJsonNone ? Reply::kEmpty : Reply::kRows;
 }
 
@@ -40,12 +54,16 @@ uint32_t RowId(std::string_view object, std::string_view idKey) {
 }
 
 // Notes a reply of a paged read in `outcome`: false when the read ends on
-// it (an empty page, the end; or a failed request), true for a reply with
-// rows.
+// it (an empty page, the end; a cut reply; or a failed request), true for
+// a reply with rows.
 bool RowsCame(int length, std::string& reply, Outcome& outcome) {
   const Reply kind = ReadReply(length, reply);
   if (kind == Reply::kEmpty) {
     outcome.listless = true;
+    return false;
+  }
+  if (kind == Reply::kCut) {
+    outcome.cut = true;
     return false;
   }
   if (kind == Reply::kFailed) {

@@ -38,10 +38,17 @@ bool MoreRows(std::string_view reply);
 
 // What one reply of a paged read is, the same for every list: a result of
 // 9 bytes or less, or a "ReturnValue" that is not positive, is a failed
-// read (never the end of a list); a positive "ReturnValue" without "List"
-// is an empty page, the end of the list with what was read before it.
-enum class Reply { kFailed, kEmpty, kRows };
+// read (never the end of a list).  A reply that brings no row ("List"
+// missing or empty) yet says more rows remain ("bEnd" false) or counts
+// rows ("iTotal" above 0) is cut: the rows it speaks of never came, so the
+// list stops short there (never its end, never empty).  A positive
+// "ReturnValue" without "List" that says neither is an empty page, the end
+// of the list with what was read before it.
+enum class Reply { kFailed, kEmpty, kRows, kCut };
 Reply ReadReply(int length, std::string_view reply);
+
+// Whether the reply's "List" holds at least one row.
+bool HoldsRows(std::string_view reply);
 
 // The statement with " AND " + `condition` put in front of its last
 // " ORDER BY " (appended when it has none), e.g. "ixid>4711".
@@ -55,9 +62,10 @@ struct Outcome {
   std::string failedReply;  // and its reply, for the failure's text
   size_t replies = 0;       // replies read
   bool listless = false;    // it ended on an empty page (no "List")
-  bool cut = false;         // it stopped with rows behind it: a reply said more
-                            // rows remain but brought no higher id (or, with
-                            // records kept whole, the rows of one id only)
+  bool cut = false;         // it stopped with rows behind it: a reply was cut
+                            // (Reply::kCut), or said more rows remain but
+                            // brought no higher id (or, with records kept
+                            // whole, the rows of one id only)
   // Rows came, but not all of them: a later request failed or the read was
   // cut.  (A read whose first request failed took nothing.)
   bool StoppedShort() const { return cut || (failed && replies > 0); }
@@ -65,9 +73,10 @@ struct Outcome {
 
 // Reads a list page by page.  `ask`(after, reply) sends the statement for
 // the rows whose id is above `after` (0 for the first request) and gives the
-// link's result; a result of 9 or less, or a reply without "List", is a
-// failure and ends the read (a failure after the first reply leaves the rows
-// taken so far with the caller, who decides).  `take`(reply) takes the
+// link's result; each reply is what ReadReply says: a failure ends the read
+// (a failure after the first reply leaves the rows taken so far with the
+// caller, who decides), an empty page ends it at the end, and a cut reply
+// ends it cut, with the rows taken before it.  `take`(reply) takes the
 // reply's rows and gives the highest id among them.  `enough`, when given,
 // ends the read early (the list's own row limit reached).
 //

@@ -40,6 +40,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Said when the service kinds could not be read at start-up.
+constexpr int kServiceKindsUnreadText = 20975;
+
 // Tests whether a folder exists, creating it when it does not.
 bool EnsureFolder(const std::string& path) {
   std::error_code error;
@@ -353,7 +356,10 @@ bool CStartUpSequence::Login() {
 bool CStartUpSequence::LoadReferenceData() {
   app_.LoadDictionaries();
   app_.LoadUserEnvironment();
-  app_.LoadServiceKinds();
+  // Without its kinds the desk takes no waybill: a failed read is said, and
+  // start-up goes on (a desk not logged in reads nothing from the server).
+  if (!app_.LoadServiceKinds() && app_.Link().LoggedIn())
+    Message(app_.Language().Text(kServiceKindsUnreadText));
   app_.LoadDefaultTemplates();
   app_.BuildColumnCatalog();
   app_.LoadBagDefaults();

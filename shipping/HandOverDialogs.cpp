@@ -60,7 +60,7 @@ bool Query(CServerLink& link, const std::string& sql, const std::vector<uint32_t
 // above the highest id read are asked for, up to `limit` rows; when rows
 // still stand behind the last reply read (a later request failed), the
 // operator is told.  False when the first request failed or its answer
-// held no list.
+// held no list (an answer cut before its first row is an empty list, told).
 bool QueryAll(CServerLink& link, const std::string& sql, const std::vector<uint32_t>& types,
               std::string_view idColumn, size_t limit, const std::function<void()>& start,
               const std::function<void(JsonRowIndex&)>& take) {
@@ -88,7 +88,12 @@ bool QueryAll(CServerLink& link, const std::string& sql, const std::vector<uint3
         return highest;
       },
       [&] { return rows >= limit; });
-  if (outcome.replies == 0) return false;
+  if (outcome.replies == 0) {
+    if (!outcome.cut) return false;
+    // A first reply cut (rows said or counted, none brought): the list is
+    // empty and said incomplete, never kept from before.
+    start();
+  }
   if (outcome.failed || outcome.cut)
     platform::ShowMessageBox(AppLanguage().TextWithNumber(kListIncompleteText, static_cast<int>(rows)),
                              Text(20002), platform::kMbOk | platform::kMbIconWarning);

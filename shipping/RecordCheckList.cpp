@@ -269,10 +269,10 @@ RecordCheckLoad RunRecordCheckLoad(const RecordCheckQuery& query, const std::str
     }
     std::vector<RecordCheckRow> rows;
     uint32_t highest = last;
-    if (kind == pagedlist::Reply::kEmpty || !ReadRecordCheckRows(reply, QDateTime::currentDateTime(), rows, highest)) {
+    if (kind != pagedlist::Reply::kRows || !ReadRecordCheckRows(reply, QDateTime::currentDateTime(), rows, highest)) {
       // A reply that brings no rows but says more remain leaves them unread:
       // the list stops short.  An empty page, or a last one, is its end.
-      if (kind == pagedlist::Reply::kRows && pagedlist::MoreRows(reply))
+      if (kind == pagedlist::Reply::kCut || (kind == pagedlist::Reply::kRows && pagedlist::MoreRows(reply)))
         load.failure = AppLanguage().TextWithNumber(kListIncompleteText, load.rows);
       else
         load.empty = first;

@@ -300,9 +300,10 @@ int LoadWith(const std::function<std::string(const std::string&)>& request,
   auto chunk = [&](const std::string& text, std::vector<Row>& rows, bool& end) {
     const std::string reply = request(text);
     const pagedlist::Reply kind = pagedlist::ReadReply(static_cast<int>(reply.size()), reply);
-    if (kind == pagedlist::Reply::kFailed) {
+    // A cut reply leaves its rows unread, as a failed one.
+    if (kind == pagedlist::Reply::kFailed || kind == pagedlist::Reply::kCut) {
       if (whole != nullptr) *whole = false;
-      return kind;
+      return pagedlist::Reply::kFailed;
     }
     if (kind == pagedlist::Reply::kEmpty) return kind;
     if (!ReadChunk(reply, rows, end)) {

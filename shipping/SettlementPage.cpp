@@ -174,8 +174,14 @@ bool CSettlementPage::RunStatement(const ClientDetail& customer,
   const bool rows = length > 0 && JsonGetInt("iTotal", reply, 0) > 0;
   if (!rows || JsonFindKey("List", reply) == kJsonNone) {
     UpdateCountLabel();
-    platform::ShowMessageBox(AppLanguage().Text(kSettlementNothingText), {},
-                             platform::kMbOk | platform::kMbIconInformation);
+    // Rows counted, or more said to remain, and none brought: the statement
+    // stops short of rows that exist, which is not "nothing".
+    if (pagedlist::ReadReply(length, reply) == pagedlist::Reply::kCut)
+      platform::ShowMessageBox(AppLanguage().TextWithNumber(kListIncompleteText, 0), {},
+                               platform::kMbOk | platform::kMbIconWarning);
+    else
+      platform::ShowMessageBox(AppLanguage().Text(kSettlementNothingText), {},
+                               platform::kMbOk | platform::kMbIconInformation);
     return false;
   }
   if (!pagedlist::MoreRows(reply)) {

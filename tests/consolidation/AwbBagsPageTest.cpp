@@ -1137,6 +1137,37 @@ TEST_F(AwbBagsPage, AnEmptyBagListAnsweredWithoutAListIsRead) {
   EXPECT_EQ(1, Count("SELECT count(*) FROM client_rec_pack WHERE cawb='740-74000002' AND ipcs=0 AND iweight=0"));
 }
 
+// A server that answers the bag list of an AWB with three bags with a count
+// and no list: with two rows a reply it says more remain, with three it
+// says the end but counts three rows.  Either reply is cut, not an empty
+// list: no bag is listed, the cut is said, and F2 sends the stored 3 pieces
+// and 9000 g, never 0 / 0.
+TEST_F(AwbBagsPage, ABagListAnsweredWithACountButNoListKeepsTheStoredSums) {
+  const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  for (const char* rows : {"2", "3"}) {
+    SCOPED_TRACE(rows);
+    page_.reset();
+    server_ = std::make_unique<StandInServer>(
+        BRANTLE_BINARY_DIR "/localserver/brantle-server", root_ / ("server-" + name + "-" + rows),
+        std::vector<std::string>{"--page-rows", rows, "--list-less-for", "ORDER BY nstate,daddawb"});
+    ASSERT_NO_FATAL_FAILURE(Start("01"));
+    ASSERT_EQ(3, Count("SELECT count(*) FROM client_rec_xbag WHERE cawb='740-74000001'"));
+    ASSERT_TRUE(ExecOnDatabase(Db(), "UPDATE client_rec_pack SET ipcs=3,iweight=9000 WHERE cawb='740-74000001'"));
+    boxes_.Clear();
+    CAwbEditorDlg& form = Form();
+    ASSERT_TRUE(form.LoadAwb(u"740-74000001"));
+    EXPECT_EQ(0, form.bagList->RowCount());
+    EXPECT_EQ(0, form.parcelList->RowCount());
+    EXPECT_EQ(1u, boxes_.Count());
+    EXPECT_EQ(FillArgsW(T(410130), {u"0"}), boxes_.LastText());
+    Shot(*page_, QStringLiteral("awb_bags_counted_without_list_%1_en").arg(rows));
+    form.numberEdit->setFocus();
+    QTest::keyClick(form.numberEdit, Qt::Key_F2);
+    EXPECT_EQ(1, Count("SELECT count(*) FROM client_rec_pack WHERE cawb='740-74000001' AND ipcs=3 AND iweight=9000"));
+    EXPECT_EQ(0, Count("SELECT count(*) FROM client_rec_pack WHERE cawb='740-74000001' AND ipcs=0"));
+  }
+}
+
 // A server whose replies end inside a waybill's rows (three rows a reply,
 // cut wherever the third falls): page 12's parcel list and the multi-piece
 // check read each waybill whole.  A later page that fails leaves the list

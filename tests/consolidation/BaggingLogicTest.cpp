@@ -11,6 +11,7 @@
 #include "consolidation/BaggingLogic.h"
 #include "shell/BrantleClientApp.h"
 #include "tests/refdata/RepositoryLanguage.h"
+#include "tests/server/ScriptedPages.h"
 
 namespace {
 
@@ -323,6 +324,83 @@ TEST(BaggingItems, PagesKeepEachWaybillWholeAndSayAnIncompleteList) {
   EXPECT_FALSE(load.outcome.complete);
   EXPECT_EQ(load.rows.size(), 0u);
   EXPECT_DOUBLE_EQ(load.totals.actual, 0);
+}
+
+// The reply step of a list read by record id: each page asks for the rows
+// after the last id read.  A page that brings no row where more are said to
+// remain or rows are counted, a row read before (within the page or from
+// the last one), or a row not after the last id asked from, ends the read
+// cut: that page is not taken, the pages before it are, and nothing is
+// asked again.  A true end is whole.
+TEST(PagedRead, APageThatDoesNotBringTheNextRowsIsCut) {
+  // A page of the given ids; "bEnd" as told.
+  auto page = [](const std::vector<int>& ids, bool end) {
+    std::string list;
+    for (int id : ids) list += (list.empty() ? "" : ",") + std::string("{\"0\":") + std::to_string(id) + "}";
+    return "{\"ReturnValue\":1,\"iTotal\":" + std::to_string(ids.size()) + ",\"bEnd\":" +
+           (end ? "true" : "false") + ",\"List\":[" + list + "]}";
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> pages;  // in the order asked
+    const char* idKey;               // "" one row a record
+    std::vector<uint32_t> asked;     // the id each request asked after
+    std::vector<int> taken;
+    bool complete, cut;
+  };
+  const Case cases[] = {
+      {"a true end", {page({1, 2}, false), page({5}, true)}, "", {0, 2}, {1, 2, 5}, true, false},
+      {"an empty answer", {R"({"ReturnValue":1,"iTotal":0,"bEnd":true})"}, "", {0}, {}, true, false},
+      {"an empty page after rows", {page({1, 2}, false), R"({"ReturnValue":1,"iTotal":0})"}, "", {0, 2}, {1, 2},
+       true, false},
+      {"no list, more said to remain", {page({1, 2}, false), R"({"ReturnValue":1,"iTotal":2,"bEnd":false})"}, "",
+       {0, 2}, {1, 2}, false, true},
+      {"no list, rows counted", {page({1, 2}, false), R"({"ReturnValue":1,"iTotal":1,"bEnd":true})"}, "", {0, 2},
+       {1, 2}, false, true},
+      {"an empty list, rows counted", {page({1, 2}, false), R"({"ReturnValue":1,"iTotal":3,"bEnd":true,"List":[]})"},
+       "", {0, 2}, {1, 2}, false, true},
+      {"the first page without a list", {R"({"ReturnValue":1,"iTotal":3,"bEnd":false})"}, "", {0}, {}, false, true},
+      {"the last row of a page again", {page({1, 2}, false), page({2, 3}, true)}, "", {0, 2}, {1, 2}, false, true},
+      {"a row twice in a page", {page({1, 2, 2}, true)}, "", {0}, {}, false, true},
+      {"a row not after the last id", {page({4, 6}, false), page({5, 7}, true)}, "", {0, 6}, {4, 6}, false, true},
+      {"no row after the last id", {page({4, 6}, false), page({3}, false)}, "", {0, 6}, {4, 6}, false, true},
+      // A record's rows together: the last record of a page comes again,
+      // whole, with the next page.
+      {"rows of a record across pages", {page({5, 5, 9}, false), page({9, 9, 12}, true)}, "0", {0, 8},
+       {5, 5, 9, 9, 12}, true, false},
+      {"rows of a record before the one asked from", {page({5, 5, 9}, false), page({7, 9}, true)}, "0", {0, 8},
+       {5, 5}, false, true},
+      {"rows of a record out of order", {page({5, 5, 9}, false), page({12, 9}, true)}, "0", {0, 8}, {5, 5}, false,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint32_t> asked;
+    size_t next = 0;
+    const auto script = testsupport::ScriptedPages(c.pages, asked, next);
+    uint32_t after = 0;  // the id the statement asks after
+    std::vector<int> taken;
+    const paged::Outcome outcome = paged::Read(
+        [&](const std::string&, std::string& reply) { return script(after, reply); },
+        [&](uint32_t last) {
+          after = last;
+          return "SELECT irid FROM t WHERE irid>" + std::to_string(last) + " ORDER BY irid";
+        },
+        [&](std::string_view reply) {
+          size_t at = 0;
+          while ((at = reply.find("{\"0\":", at)) != std::string_view::npos) {
+            at += 5;
+            taken.push_back(std::stoi(std::string(reply.substr(at))));
+          }
+          return true;
+        },
+        c.idKey);
+    EXPECT_EQ(c.asked, asked);
+    EXPECT_EQ(c.taken, taken);
+    EXPECT_EQ(c.complete, outcome.complete);
+    EXPECT_EQ(c.cut, outcome.cut);
+    EXPECT_EQ(c.pages.size(), next);  // nothing asked beyond the script
+  }
 }
 
 TEST(BaggingRecords, EditableAndDeletableRule) {

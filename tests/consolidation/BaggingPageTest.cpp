@@ -670,6 +670,38 @@ TEST_F(BaggingPage, NumberListReadPageByPage) {
   EXPECT_TRUE(form_->ItemsWhole());
 }
 
+// A number list of three waybills read two to a page from a server that
+// answers one page with a count and no list (the second: one row counted,
+// the end said; the first: two rows counted, more said to remain): the
+// page is cut, so nothing of the list goes into the bag, and the operator
+// is told how many rows were read.
+TEST_F(BaggingPage, ANumberListPageWithoutItsListBagsNothing) {
+  struct Case {
+    const char* page;  // the text of the page answered without its list
+    size_t read;       // the rows read before it
+  };
+  const Case cases[] = {{"') AND a.irid>70002 ", 2}, {"') AND a.irid>0 ", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    page_.reset();
+    server_ = std::make_unique<StandInServer>(
+        BRANTLE_BINARY_DIR "/localserver/brantle-server", root_ / ("server-number-list-cut-" + std::to_string(c.read)),
+        std::vector<std::string>{"--page-rows", "2", "--list-less-for", c.page});
+    Start("01");
+    ASSERT_TRUE(form_->LoadBag(70001));
+    const int rows = Rows();
+    boxes_.Clear();
+    form_->AddNumbers({u"BC-70000001", u"BC-70000002", u"BC-70000009"}, true);
+    EXPECT_EQ(1u, boxes_.Count()) << Utf8(boxes_.LastText());
+    EXPECT_EQ(bagging::IncompleteListText(c.read), boxes_.LastText());
+    EXPECT_EQ(rows, Rows());
+    for (int irid : {70001, 70002, 70009}) EXPECT_EQ(0, Bagged(irid)) << irid;
+    EXPECT_EQ(0, NumberOf("SELECT count(*) FROM brantle.dbo.client_rec_xbag_item WHERE ixid=70001 AND irid IN "
+                          "(70001,70002,70009)"));
+    SaveScreenshot(QStringLiteral("bagging_number_list_cut_%1").arg(c.read));
+  }
+}
+
 // The lock's close answer comes over the weight warning of the first
 // waybill of a number list, with two waybills left after it, each with a
 // warning of its own: the close answer says No to the first (the main

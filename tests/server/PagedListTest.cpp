@@ -29,6 +29,40 @@ TEST(PagedList, EndFlag) {
   EXPECT_FALSE(pagedlist::MoreRows(R"({"ReturnValue":1,"List":[]})"));  // no flag: the end
 }
 
+// What one reply is: failed, the end without rows, rows, or cut (no row
+// brought where more are said to remain or rows are counted).
+TEST(PagedList, WhatAReplyIs) {
+  using pagedlist::Reply;
+  struct Case {
+    const char* reply;
+    Reply kind;
+  };
+  const Case cases[] = {
+      {R"({"ReturnValue":-1,"iTotal":1,"List":[{"0":1}]})", Reply::kFailed},
+      {R"({"ReturnValue":0,"iTotal":0,"bEnd":true})", Reply::kFailed},
+      {R"({"iTotal":0,"bEnd":true,"List":[]})", Reply::kFailed},
+      {R"({"ReturnValue":1,"iTotal":0,"bEnd":true})", Reply::kEmpty},
+      {R"({"ReturnValue":1,"iTotal":0})", Reply::kEmpty},
+      {R"({"ReturnValue":1,"iTotal":0,"bEnd":true,"List":[]})", Reply::kRows},
+      {R"({"ReturnValue":1,"iTotal":1,"bEnd":false,"List":[{"0":1}]})", Reply::kRows},
+      {R"({"ReturnValue":1,"iTotal":1,"bEnd":true,"List": [ {"0":1}]})", Reply::kRows},
+      // More said to remain, or rows counted, and none brought.
+      {R"({"ReturnValue":1,"iTotal":3,"bEnd":false})", Reply::kCut},
+      {R"({"ReturnValue":1,"iTotal":0,"bEnd":false})", Reply::kCut},
+      {R"({"ReturnValue":1,"iTotal":2,"bEnd":true})", Reply::kCut},
+      {R"({"ReturnValue":1,"iTotal":2})", Reply::kCut},
+      {R"({"ReturnValue":1,"iTotal":2,"bEnd":true,"List":[]})", Reply::kCut},
+      {R"({"ReturnValue":1,"bEnd":false,"List":[ ]})", Reply::kCut},
+      {R"({"ReturnValue":1,"iTotal":2,"bEnd":false,"cMsg":""List":[{"})", Reply::kCut},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    const std::string reply = c.reply;
+    EXPECT_EQ(static_cast<int>(c.kind), static_cast<int>(pagedlist::ReadReply(static_cast<int>(reply.size()), reply)));
+  }
+  EXPECT_EQ(static_cast<int>(Reply::kFailed), static_cast<int>(pagedlist::ReadReply(-5, R"({"ReturnValue":1,"iTotal":0})")));
+}
+
 // A reply of the given ids; "bEnd" as told.
 std::string Reply(const std::vector<int>& ids, bool end) {
   std::string list;
@@ -70,6 +104,15 @@ TEST(PagedList, ReadsUntilTheEnd) {
       {"an empty answer", {R"({"ReturnValue":1,"iTotal":0,"bEnd":true})"}, 0, {0}, {}, false, false},
       {"an empty page after rows", {Reply({1, 2}, false), R"({"ReturnValue":1,"iTotal":0})"}, 0, {0, 2}, {1, 2},
        false, false},
+      // A reply that brings no row where more are said to remain, or rows
+      // are counted, is cut: never the end of the list.
+      {"a later reply without a list that says more remain",
+       {Reply({1, 2}, false), R"({"ReturnValue":1,"iTotal":2,"bEnd":false})"}, 0, {0, 2}, {1, 2}, false, true},
+      {"a later reply that counts rows and lists none",
+       {Reply({1, 2}, false), R"({"ReturnValue":1,"iTotal":1,"bEnd":true,"List":[]})"}, 0, {0, 2}, {1, 2}, false,
+       true},
+      {"a first reply without a list that says more remain", {R"({"ReturnValue":1,"iTotal":3,"bEnd":false})"}, 0,
+       {0}, {}, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

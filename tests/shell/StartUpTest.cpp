@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,7 @@
 #include "refdata/PlaceSamples.h"
 #include "refdata/RecordStores.h"
 #include "refdata/ZoneTable.h"
+#include "server/PagedList.h"
 #include "shell/AppSettings.h"
 #include "shell/AppWindowHooks.h"
 #include "shell/BrantleClientApp.h"
@@ -107,11 +109,13 @@ std::string Gbk(std::u16string_view text) { return GbkFromWide(text); }
 
 class StartUpTest : public ::testing::Test {
  public:  // the rows of the failure table arrange through the fixture
-  static void SetUpTestSuite() {
-    root_ = fs::temp_directory_path() / ("brantle-startup-" + std::to_string(::getpid()));
+  static void SetUpTestSuite() { StartServer("brantle-startup"); }
+  // The suite's stand-in, started with `options` in a folder of its own.
+  static void StartServer(const std::string& name, const std::vector<std::string>& options = {}) {
+    root_ = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
     fs::create_directories(root_);
-    server_ = std::make_unique<StandInServer>(
-        std::string(BRANTLE_BINARY_DIR) + "/localserver/brantle-server", root_ / "server");
+    server_ = std::make_unique<StandInServer>(std::string(BRANTLE_BINARY_DIR) + "/localserver/brantle-server",
+                                              root_ / "server", options);
   }
   static void TearDownTestSuite() {
     server_.reset();
@@ -666,12 +670,24 @@ constexpr int kReplyDelayMs = 600;
 class SlowServerTest : public StartUpTest {
  public:
   static void SetUpTestSuite() {
-    root_ = fs::temp_directory_path() / ("brantle-slow-" + std::to_string(::getpid()));
-    fs::create_directories(root_);
-    server_ = std::make_unique<StandInServer>(
-        std::string(BRANTLE_BINARY_DIR) + "/localserver/brantle-server", root_ / "server",
-        std::vector<std::string>{"--reply-delay-ms", std::to_string(kReplyDelayMs),
-                                 "--reply-delay-for", "sUserLogin,sSqlQuery,sSqlExe,sFileData"});
+    StartServer("brantle-slow", {"--reply-delay-ms", std::to_string(kReplyDelayMs), "--reply-delay-for",
+                                 "sUserLogin,sSqlQuery,sSqlExe,sFileData"});
+  }
+};
+
+// A stand-in that refuses the service kinds' statement, as a server that
+// cannot run it.
+class ServiceKindsRefusedTest : public StartUpTest {
+ public:
+  static void SetUpTestSuite() { StartServer("brantle-kinds-refused", {"--fail-query-for", "dbo\\.ziz_kind "}); }
+};
+
+// A stand-in that cuts its replies after three rows and answers the "xbag_"
+// rows after the first three with their count but without their list.
+class BagSettingsCutTest : public StartUpTest {
+ public:
+  static void SetUpTestSuite() {
+    StartServer("brantle-xbag-cut", {"--page-rows", "3", "--list-less-for", "'xbag_%' AND dcname"});
   }
 };
 
@@ -825,6 +841,44 @@ TEST_F(StartUpTest, ADamagedAddressLibraryIsNamedAndStartUpGoesOn) {
   EXPECT_EQ(std::u16string::npos, boxes_.LastText().find(u"???"));
   EXPECT_FALSE(app_.AddressLibrary().IsLoaded());
   EXPECT_FALSE(app_.PlaceDictionary().Entries().empty());
+}
+
+// The service kinds cannot be read: the desk would take no waybill, so the
+// operator is told, and start-up goes on.
+TEST_F(ServiceKindsRefusedTest, AFailedReadOfTheServiceKindsIsSaid) {
+  EXPECT_EQ(0, RunThrough(21));
+  EXPECT_TRUE(app_.Link().LoggedIn());
+  EXPECT_TRUE(app_.serviceKinds.empty());
+  ASSERT_EQ(1u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
+  EXPECT_EQ(AppLanguage().Text(20975), boxes_.LastText());
+  EXPECT_EQ(u"The express kinds could not be read from the server: entry has no express kind to offer.",
+            boxes_.LastText());
+}
+
+// The "xbag_" rows come three to a reply and the second reply counts its
+// rows without a list: the rows are not read whole, so none is used, not
+// even the three read; the settings text's values stay, and the operator is
+// told that the list stops short after three rows.
+TEST_F(BagSettingsCutTest, BagSettingsCutShortAreNotUsedAndSaid) {
+  EXPECT_EQ(0, RunThrough(21));
+  EXPECT_EQ(1u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
+  EXPECT_EQ(AppLanguage().TextWithNumber(kListIncompleteText, 3), boxes_.LastText());
+  std::ifstream in(folder_ / "DATA_SYS" / std::string(CBrantleClientApp::kBagDefaultsFile), std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  const std::unique_ptr<BagDefaults> expected = ParseBagDefaults(text);
+  ASSERT_NE(nullptr, expected);
+  const BagDefaults* d = app_.Link().bagDefaults.get();
+  ASSERT_NE(nullptr, d);
+  // The text's values (MU219, PVG, 上海, 法兰克福, SHA, type 0, switches 15
+  // and 19 off), where the server holds CA983, PEK, 北京, 洛杉矶, BJS, type 1
+  // and switches 15 and 19 on.
+  EXPECT_EQ(Gbk(u"法兰克福"), d->destination);
+  for (std::string BagDefaults::*text : {&BagDefaults::firstFlight, &BagDefaults::airport, &BagDefaults::origin,
+                                         &BagDefaults::destination, &BagDefaults::customsCode,
+                                         &BagDefaults::departureAirport, &BagDefaults::bagType})
+    EXPECT_EQ(*expected.*text, d->*text);
+  for (int32_t BagDefaults::*number : {&BagDefaults::type, &BagDefaults::checkCustomerBalance, &BagDefaults::switch19})
+    EXPECT_EQ(*expected.*number, d->*number);
 }
 
 }  // namespace

@@ -69,12 +69,14 @@ TEST_F(RecordCheckListTest, LoadsEndOnEmptyRepliesAndOnChunksThatBringNoHigherId
     int rows;
     int chunks;
     bool empty;
+    bool cut = false;  // said to stop short
   };
   const Case cases[] = {
       {{"{\"ReturnValue\":1,\"iTotal\":0,\"bEnd\":true}"}, 0, 1, true},
       {{Reply(1, 3, false), "{\"ReturnValue\":1,\"iTotal\":0}"}, 3, 2, false},
-      {{Reply(1, 3, false), Reply(1, 3, false), Reply(1, 3, false)}, 6, 2, false},
-      {{"{\"ReturnValue\":1,\"iTotal\":2}"}, 0, 1, true},  // no "List"
+      {{Reply(1, 3, false), Reply(1, 3, false), Reply(1, 3, false)}, 6, 2, false, true},
+      // Rows counted and no "List": the list stops short, it is not empty.
+      {{"{\"ReturnValue\":1,\"iTotal\":2}"}, 0, 1, false, true},
       {{Reply(1, 3, false), R"({"ReturnValue":1,"iTotal":0,"bEnd":true,"List":[]})"}, 3, 2, false},
       {{"{\"ReturnValue\":1,\"iTotal\":2,\"List\":[" + Row(4) + "]}"}, 1, 1,
        false},  // "bEnd" missing counts as the end
@@ -93,6 +95,7 @@ TEST_F(RecordCheckListTest, LoadsEndOnEmptyRepliesAndOnChunksThatBringNoHigherId
     EXPECT_EQ(c.rows, rows);
     EXPECT_EQ(c.chunks, load.chunks);
     EXPECT_EQ(c.empty, load.empty);
+    EXPECT_EQ(c.cut, !load.failure.empty());
   }
 }
 

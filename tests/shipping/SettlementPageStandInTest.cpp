@@ -226,6 +226,9 @@ TEST_F(SettlementPageListlessStandIn, ARowCountWithoutRowsKeepsTheCustomerOfTheR
   c.dateTo = u"2024.12.31 23:59:59.997";
   EXPECT_FALSE(page_->RunStatement(other, c));
   EXPECT_EQ(boxes_.Count(), 1u);
+  // Rows that exist and did not come: the statement stops short, it is not
+  // empty.
+  EXPECT_EQ(boxes_.LastText(), AppLanguage().TextWithNumber(kListIncompleteText, 0));
   EXPECT_EQ(page_->grid->RowCount(), rows);
   EXPECT_EQ(page_->grid->CellText(0, 2), firstRow);
   EXPECT_EQ(page_->statementCustomer, 1);
