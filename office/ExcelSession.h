@@ -66,7 +66,9 @@ class CExcelSession {
 
   // The same with the template given as workbook bytes (none when length is
   // 0).  The overwrite question follows SetOverwriteQuestion; a failure to
-  // start the suite is shown in a message box (20035).
+  // start the suite is shown at once in a message box (20035 and why) and
+  // leaves LastError() empty: a caller says LastError() only when it holds
+  // a text, so one failure is one box.
   int CreateFromTemplateData(std::u16string_view sheetName, std::u16string_view outputFile,
                              const void* templateData, size_t templateLength, bool visible);
 
