@@ -133,6 +133,17 @@ TEST(InvoiceCellMapTest, ParsesCellLines) {
   EXPECT_EQ(map.GoodsLineCount(), 8);
 }
 
+// An invoice template with the text (UTF-8) and its cell map.
+struct InvoiceTemplate {
+  explicit InvoiceTemplate(const char* text) : model(Gbk("形式发票"), Gbk("t")) {
+    model.SetText(Gbk(text));
+    model.SetWorkbook("x");
+    map.Load(&model);
+  }
+  CTemplateModel model;
+  CInvoiceCellMap map;
+};
+
 // A line ends at its LF: the CR of a CR LF text counts toward the 8-byte
 // floor, so "标签=A1" (7 bytes) is read before a CR and not before a bare LF.
 TEST(InvoiceCellMapTest, CarriageReturnCountsTowardTheShortestLine) {
@@ -145,13 +156,9 @@ TEST(InvoiceCellMapTest, CarriageReturnCountsTowardTheShortestLine) {
       {"标签=A1\n包装=B8\n", {0, 0}, {0, 0}},
   };
   for (const Case& c : cases) {
-    CTemplateModel model(Gbk("形式发票"), Gbk("t"));
-    model.SetText(Gbk(c.text));
-    model.SetWorkbook("x");
-    CInvoiceCellMap map;
-    map.Load(&model);
-    EXPECT_EQ(*map.FieldCell(28), c.mark) << c.text;
-    EXPECT_EQ(*map.FieldCell(29), c.pack) << c.text;
+    const InvoiceTemplate invoice(c.text);
+    EXPECT_EQ(*invoice.map.FieldCell(28), c.mark) << c.text;
+    EXPECT_EQ(*invoice.map.FieldCell(29), c.pack) << c.text;
   }
 }
 
@@ -169,13 +176,9 @@ TEST(InvoiceCellMapTest, RowInsertModeIsFoundOnWholeCharacters) {
       {"运单号=B2\r\n", 0},
   };
   for (const Case& c : cases) {
-    CTemplateModel model(Gbk("形式发票"), Gbk("t"));
-    model.SetText(Gbk(c.text));
-    model.SetWorkbook("x");
-    CInvoiceCellMap map;
-    map.Load(&model);
-    EXPECT_EQ(map.RowInsertMode(), c.mode) << c.text;
-    EXPECT_EQ(*map.FieldCell(0), std::make_pair(2, 2)) << c.text;
+    const InvoiceTemplate invoice(c.text);
+    EXPECT_EQ(invoice.map.RowInsertMode(), c.mode) << c.text;
+    EXPECT_EQ(*invoice.map.FieldCell(0), std::make_pair(2, 2)) << c.text;
   }
 }
 
