@@ -75,57 +75,44 @@ inline __attribute__((always_inline)) size_t FindAny(const char* p, size_t i, si
 
 // ---- Backslashes in GBK text ----
 //
-// A reply that is not UTF-8 holds GBK text, where 0x5C, the backslash, is
-// also the second byte of characters such as 運 (DF 5C).  The two readings of
-// a string differ only at a backslash right after a byte of 0x80 or above; at
-// the first such backslash of a string the bytes before it decide: valid
-// UTF-8, every backslash of the string is one; otherwise the string is GBK
-// and a backslash that is the second byte of a character neither escapes nor
-// ends anything.  Every reader of string bodies asks the same question of the
-// same bytes, so they all end and undo a string alike.
+// In a GBK reply 0x5C, the backslash, is also the second byte of characters
+// such as 運 (DF 5C) and 淺 (9C 5C).  A backslash right after a byte of 0x80
+// or above is walked to: when the byte before it starts a character, it is
+// that character's second byte and neither escapes nor ends anything.  In a
+// UTF-8 reply every backslash is one.  Every reader of string bodies asks
+// the same question of the same bytes, so they all end and undo a string
+// alike.
 
 // The characters of one string body, read as far as they are asked about.
 class BodyWalk {
  public:
   // `body`: the position of the body's first byte in `text`.
-  BodyWalk(std::string_view text, size_t body) : text_(text), body_(body), next_(body) {}
+  BodyWalk(std::string_view text, size_t body, JsonEncoding encoding)
+      : text_(text), body_(body), next_(body), gbk_(encoding == JsonEncoding::kGbk) {}
 
   // Whether the backslash at `at` (in the body) is the second byte of a GBK
   // character.  Asked in rising order of positions, the walk reads the body
   // once.
   bool IsSecondByte(size_t at) {
-    if (at == body_ || static_cast<unsigned char>(text_[at - 1]) < 0x80) return false;
-    if (reading_ == Reading::kUndecided) Decide(at);
-    if (reading_ == Reading::kUtf8) return false;
+    if (!gbk_ || at == body_ || static_cast<unsigned char>(text_[at - 1]) < 0x80) return false;
     if (next_ > at) next_ = body_;
     while (next_ + 1 < at) next_ += IsGbkLead(text_[next_]) ? 2 : 1;
     return next_ + 1 == at;  // the byte before starts a character
   }
 
  private:
-  // Reads the bytes before the first backslash that follows a byte of 0x80
-  // or above (at `at` at the latest).
-  void Decide(size_t at) {
-    size_t first = body_ + 1;
-    while (first < at &&
-           !(text_[first] == '\\' && static_cast<unsigned char>(text_[first - 1]) >= 0x80))
-      ++first;
-    reading_ = IsUtf8Text(text_.substr(body_, first - body_), false) ? Reading::kUtf8
-                                                                      : Reading::kGbk;
-  }
-
-  enum class Reading : uint8_t { kUndecided, kUtf8, kGbk };
   std::string_view text_;
   size_t body_;
   size_t next_;  // a character boundary of the body
-  Reading reading_ = Reading::kUndecided;
+  bool gbk_;
 };
 
 // FindJsonStringEnd, inlined into the object and list scans.
-inline __attribute__((always_inline)) size_t StringEndFrom(std::string_view text, size_t pos) {
+inline __attribute__((always_inline)) size_t StringEndFrom(std::string_view text, size_t pos,
+                                                           JsonEncoding encoding) {
   const char* const p = text.data();
   const size_t n = text.size();
-  BodyWalk walk(text, pos);
+  BodyWalk walk(text, pos, encoding);
   for (size_t i = FindAny<'\0', '"'>(p, pos, n); i < n; i = FindAny<'\0', '"'>(p, i + 1, n)) {
     if (p[i] == '\0') return kJsonNone;
     if (i == pos || p[i - 1] != '\\' || walk.IsSecondByte(i - 1)) return i;
@@ -164,10 +151,10 @@ int32_t ClampToInt32(int64_t v) {
 // next double quote preceded by an even number of backslashes (so that a
 // body ending in an escaped backslash closes; the second byte of a GBK
 // character is none), or kJsonNone.
-size_t StringClose(std::string_view text, size_t open) {
+size_t StringClose(std::string_view text, size_t open, JsonEncoding encoding) {
   const char* const begin = text.data();
   size_t from = open + 1;
-  BodyWalk walk(text, open + 1);
+  BodyWalk walk(text, open + 1, encoding);
   while (from < text.size()) {
     // Most strings are short: look at a few bytes before calling memchr.
     size_t at = from;
@@ -257,7 +244,7 @@ class Nesting {
 // their quotes; string values are skipped whole.  Stops when visit returns
 // true or at a string left open (which ends the text for the search).
 template <class Visit>
-void ScanKeyStrings(std::string_view text, Visit&& visit) {
+void ScanKeyStrings(std::string_view text, JsonEncoding encoding, Visit&& visit) {
   const char* const p = text.data();
   const size_t n = text.size();
   Nesting nesting;
@@ -267,7 +254,7 @@ void ScanKeyStrings(std::string_view text, Visit&& visit) {
     if (!kKeyScanStops[static_cast<unsigned char>(c)]) {
       ++i;
     } else if (c == '"') {
-      const size_t close = StringClose(text, i);
+      const size_t close = StringClose(text, i, encoding);
       if (close == kJsonNone) return;
       if (visit(i, close, nesting)) return;
       i = close + 1;
@@ -300,9 +287,10 @@ inline __attribute__((always_inline)) size_t ColonAfter(std::string_view text, s
 // followed (after blanks) by a colon.  String values (after a colon, or in an
 // array) are skipped whole, so a value that reads like the quoted key is
 // never taken for it.  kJsonNone when there is none.
-size_t FindKeyString(std::string_view text, std::string_view key, bool needColon) {
+size_t FindKeyString(std::string_view text, std::string_view key, bool needColon,
+                     JsonEncoding encoding) {
   size_t found = kJsonNone;
-  ScanKeyStrings(text, [&](size_t open, size_t close, const Nesting& nesting) {
+  ScanKeyStrings(text, encoding, [&](size_t open, size_t close, const Nesting& nesting) {
     if (close - open - 1 != key.size() ||
         std::memcmp(text.data() + open + 1, key.data(), key.size()) != 0 ||
         !StandsAsKey(text, open, nesting))
@@ -337,8 +325,8 @@ inline __attribute__((always_inline)) size_t ValueAfterKey(std::string_view text
 
 // Start of the value of the first occurrence of the quoted key as a key, or
 // none when that occurrence is not followed by a colon.
-size_t FindValue(std::string_view key, std::string_view text) {
-  const size_t pos = FindKeyString(text, key, false);
+size_t FindValue(std::string_view key, std::string_view text, JsonEncoding encoding) {
+  const size_t pos = FindKeyString(text, key, false, encoding);
   if (pos == kJsonNone) return kJsonNone;
   return ValueAfterKey(text, pos + key.size() + 1);
 }
@@ -519,12 +507,12 @@ void AppendEscapedNarrow(std::string& out, std::string_view text, unsigned codeP
 }
 
 // Undoes the backslash escapes of a string body (see JsonDecodeNarrow).
-std::string UnescapeBody(std::string_view body) {
+std::string UnescapeBody(std::string_view body, JsonEncoding encoding) {
   if (body.find('\\') == std::string_view::npos) return std::string(body);
   // Every escape is at least as long as what it stands for.
   std::string out(body.size(), '\0');
   char* p = out.data();
-  BodyWalk walk(body, 0);
+  BodyWalk walk(body, 0, encoding);
   for (size_t i = 0; i < body.size(); ++i) {
     char c = body[i];
     if (c != '\\' || i + 1 >= body.size() || walk.IsSecondByte(i)) {
@@ -644,7 +632,9 @@ uint8_t JsonUnescapeSpecial(std::string_view at) {
   return v < 0 ? 0 : static_cast<uint8_t>(v);
 }
 
-size_t FindJsonStringEnd(std::string_view text, size_t pos) { return StringEndFrom(text, pos); }
+size_t FindJsonStringEnd(std::string_view text, size_t pos, JsonEncoding encoding) {
+  return StringEndFrom(text, pos, encoding);
+}
 
 size_t FindNumberStart(std::string_view text, size_t pos) {
   for (size_t i = pos; i < text.size(); ++i) {
@@ -661,9 +651,10 @@ std::string JsonEscapeNarrow(std::string_view text, unsigned codePage, bool drop
   return out;
 }
 
-std::u16string JsonDecodeW(std::string_view body, size_t n, unsigned codePage) {
+std::u16string JsonDecodeW(std::string_view body, size_t n, JsonEncoding encoding) {
   // In GBK text a backslash may be the second byte of a character.
-  const bool gbk = IsGbkCodePage(codePage);
+  const bool gbk = encoding == JsonEncoding::kGbk;
+  const unsigned codePage = gbk ? platform::kCodePageGbk : platform::kCodePageUtf8;
   std::u16string out;
   size_t runStart = 0;
   auto flush = [&](size_t end) {
@@ -761,7 +752,8 @@ constexpr std::array<bool, 256> kDecodeStops = [] {
 
 }  // namespace
 
-std::string JsonDecodeNarrow(std::string_view body, size_t n, bool fieldMode) {
+std::string JsonDecodeNarrow(std::string_view body, size_t n, bool fieldMode,
+                             JsonEncoding encoding) {
   // Plain ASCII without escapes (up to a NUL, which ends the text) reads as
   // itself.
   size_t stop = 0;
@@ -773,17 +765,23 @@ std::string JsonDecodeNarrow(std::string_view body, size_t n, bool fieldMode) {
     if (AsciiWithUnitEscapesToGbk(body, stop, gbk)) return GbkCutN(std::move(gbk), n);
   }
   body = Cut(body);
-  std::string text = UnescapeBody(body);
-  if (IsUtf8Text(text, false)) {
+  std::string text = UnescapeBody(body, encoding);
+  const bool gbk = encoding == JsonEncoding::kGbk;
+  const bool unitEscapes =
+      (gbk ? GbkFind(text, "\\u") : text.find("\\u")) != std::string::npos;
+  if (!gbk && !unitEscapes && IsUtf8Text(text, false)) {
     if (fieldMode)
       return FieldTextFromWide(platform::DecodeCodePage(platform::kCodePageUtf8, text), n);
     GbkFromUtf8InPlace(text, false, false);
     return GbkCutN(std::move(text), n);
   }
-  if (GbkFind(text, "\\u") != std::string::npos) {
-    // Not UTF-8, so raw bytes beside the escapes are GBK.
-    std::u16string wide = JsonDecodeW(text, std::numeric_limits<size_t>::max(),
-                                      platform::kCodePageGbk);
+  // GBK bytes stand as they are; the escapes beside them, and every byte of
+  // a UTF-8 text the test above leaves (two or four bytes from 0x80 on, a
+  // byte that is no UTF-8), are read in the body's encoding.
+  if (unitEscapes || (!gbk && std::any_of(text.begin(), text.end(), [](char c) {
+                        return static_cast<unsigned char>(c) >= 0x80;
+                      }))) {
+    std::u16string wide = JsonDecodeW(text, std::numeric_limits<size_t>::max(), encoding);
     if (fieldMode) return FieldTextFromWide(wide, n);
     return GbkCutN(GbkFromWideUnits(wide), n);
   }
@@ -1013,13 +1011,14 @@ size_t BareValueEnd(std::string_view text, size_t v) {
 }
 
 // JsonGetString of the value at v of the (cut) text.
-std::string StringAt(std::string_view text, size_t v, size_t n, bool fieldMode) {
+std::string StringAt(std::string_view text, size_t v, size_t n, bool fieldMode,
+                     JsonEncoding encoding) {
   if (v == kJsonNone || v >= text.size()) return {};
   if (text[v] == '"') {
     if (v + 1 < text.size() && text[v + 1] == '"') return {};
-    size_t end = FindJsonStringEnd(text, v + 1);
+    size_t end = StringEndFrom(text, v + 1, encoding);
     if (end == kJsonNone) return {};
-    return JsonDecodeNarrow(text.substr(v + 1, end - v - 1), n, fieldMode);
+    return JsonDecodeNarrow(text.substr(v + 1, end - v - 1), n, fieldMode, encoding);
   }
   if (text.substr(v, 4) == "null") return {};
   return GbkCopyN(text.substr(v, BareValueEnd(text, v) - v), n);
@@ -1027,22 +1026,23 @@ std::string StringAt(std::string_view text, size_t v, size_t n, bool fieldMode) 
 
 // The body of the string value at v, as WStringAt reads it; none when
 // there is no string value there.
-std::optional<std::string_view> StringBodyAt(std::string_view text, size_t v) {
+std::optional<std::string_view> StringBodyAt(std::string_view text, size_t v,
+                                             JsonEncoding encoding) {
   if (v == kJsonNone || v + 1 >= text.size() || text[v] != '"') return std::nullopt;
-  size_t end = FindJsonStringEnd(text, v + 1);
+  size_t end = StringEndFrom(text, v + 1, encoding);
   if (end == kJsonNone) return std::nullopt;
   return text.substr(v + 1, end - v - 1);
 }
 
-std::u16string WStringAt(std::string_view text, size_t v, size_t n) {
-  const std::optional<std::string_view> body = StringBodyAt(text, v);
-  return body ? JsonDecodeW(*body, n) : std::u16string();
+std::u16string WStringAt(std::string_view text, size_t v, size_t n, JsonEncoding encoding) {
+  const std::optional<std::string_view> body = StringBodyAt(text, v, encoding);
+  return body ? JsonDecodeW(*body, n, encoding) : std::u16string();
 }
 
 // The text the number readers convert: StringAt with 63 characters in field
 // mode, read in place for a bare value.  False when it reads empty.
 template <class Convert>
-bool NumberTextAt(std::string_view text, size_t v, Convert&& convert) {
+bool NumberTextAt(std::string_view text, size_t v, JsonEncoding encoding, Convert&& convert) {
   if (v == kJsonNone || v >= text.size()) return false;
   if (text[v] != '"') {
     if (text.substr(v, 4) == "null") return false;
@@ -1052,16 +1052,16 @@ bool NumberTextAt(std::string_view text, size_t v, Convert&& convert) {
     convert(bare);
     return true;
   }
-  const std::string s = StringAt(text, v, 63, true);
+  const std::string s = StringAt(text, v, 63, true, encoding);
   if (s.empty()) return false;
   convert(std::string_view(s));
   return true;
 }
 
 // The value as the integer readers see it, none when it reads empty.
-std::optional<int64_t> IntegerAt(std::string_view text, size_t v) {
+std::optional<int64_t> IntegerAt(std::string_view text, size_t v, JsonEncoding encoding) {
   int64_t value = 0;
-  if (!NumberTextAt(text, v, [&](std::string_view s) { value = ParseInteger(s); }))
+  if (!NumberTextAt(text, v, encoding, [&](std::string_view s) { value = ParseInteger(s); }))
     return std::nullopt;
   return value;
 }
@@ -1085,31 +1085,31 @@ double ParseDouble(std::string_view s, double def) {
   return value;
 }
 
-int32_t IntAt(std::string_view text, size_t v, int32_t def) {
-  std::optional<int64_t> value = IntegerAt(text, v);
+int32_t IntAt(std::string_view text, size_t v, int32_t def, JsonEncoding encoding) {
+  std::optional<int64_t> value = IntegerAt(text, v, encoding);
   return value ? ClampToInt32(*value) : def;
 }
 
-double DoubleAt(std::string_view text, size_t v, double def) {
+double DoubleAt(std::string_view text, size_t v, double def, JsonEncoding encoding) {
   double value = def;
-  NumberTextAt(text, v, [&](std::string_view s) { value = ParseDouble(s, def); });
+  NumberTextAt(text, v, encoding, [&](std::string_view s) { value = ParseDouble(s, def); });
   return value;
 }
 
-int BoolAt(std::string_view text, size_t v, int def) {
-  std::string s = StringAt(text, v, 15, false);
+int BoolAt(std::string_view text, size_t v, int def, JsonEncoding encoding) {
+  std::string s = StringAt(text, v, 15, false, encoding);
   if (s.empty()) return def;
   return s[0] == '1' || s[0] == 'T' || s[0] == 't' ? 1 : 0;
 }
 
-uint8_t ByteAt(std::string_view text, size_t v, uint8_t def) {
-  std::optional<int64_t> value = IntegerAt(text, v);
+uint8_t ByteAt(std::string_view text, size_t v, uint8_t def, JsonEncoding encoding) {
+  std::optional<int64_t> value = IntegerAt(text, v, encoding);
   if (!value || *value < 0 || *value > 255) return def;
   return static_cast<uint8_t>(*value);
 }
 
-int16_t ShortAt(std::string_view text, size_t v, int16_t def) {
-  std::optional<int64_t> value = IntegerAt(text, v);
+int16_t ShortAt(std::string_view text, size_t v, int16_t def, JsonEncoding encoding) {
+  std::optional<int64_t> value = IntegerAt(text, v, encoding);
   if (!value || *value < -32768 || *value > 32767) return def;
   return static_cast<int16_t>(*value);
 }
@@ -1167,61 +1167,67 @@ int IntArrayAt(std::string_view text, size_t k, size_t keySize, std::vector<uint
 }  // namespace
 
 std::string JsonGetString(std::string_view key, std::string_view text, size_t n,
-                          bool fieldMode) {
+                          bool fieldMode, JsonEncoding encoding) {
   text = Cut(text);
-  return StringAt(text, FindValue(key, text), n, fieldMode);
+  return StringAt(text, FindValue(key, text, encoding), n, fieldMode, encoding);
 }
 
-std::u16string JsonGetWString(std::string_view key, std::string_view text, size_t n) {
+std::u16string JsonGetWString(std::string_view key, std::string_view text, size_t n,
+                              JsonEncoding encoding) {
   text = Cut(text);
-  return WStringAt(text, FindValue(key, text), n);
+  return WStringAt(text, FindValue(key, text, encoding), n, encoding);
 }
 
-int32_t JsonGetInt(std::string_view key, std::string_view text, int32_t def) {
+int32_t JsonGetInt(std::string_view key, std::string_view text, int32_t def,
+                   JsonEncoding encoding) {
   text = Cut(text);
-  return IntAt(text, FindValue(key, text), def);
+  return IntAt(text, FindValue(key, text, encoding), def, encoding);
 }
 
-double JsonGetDouble(std::string_view key, std::string_view text, double def) {
+double JsonGetDouble(std::string_view key, std::string_view text, double def,
+                     JsonEncoding encoding) {
   text = Cut(text);
-  return DoubleAt(text, FindValue(key, text), def);
+  return DoubleAt(text, FindValue(key, text, encoding), def, encoding);
 }
 
-int JsonGetBool(std::string_view key, std::string_view text, int def) {
+int JsonGetBool(std::string_view key, std::string_view text, int def, JsonEncoding encoding) {
   text = Cut(text);
-  return BoolAt(text, FindValue(key, text), def);
+  return BoolAt(text, FindValue(key, text, encoding), def, encoding);
 }
 
-uint8_t JsonGetByte(std::string_view key, std::string_view text, uint8_t def) {
+uint8_t JsonGetByte(std::string_view key, std::string_view text, uint8_t def,
+                    JsonEncoding encoding) {
   text = Cut(text);
-  return ByteAt(text, FindValue(key, text), def);
+  return ByteAt(text, FindValue(key, text, encoding), def, encoding);
 }
 
-int16_t JsonGetShort(std::string_view key, std::string_view text, int16_t def) {
+int16_t JsonGetShort(std::string_view key, std::string_view text, int16_t def,
+                     JsonEncoding encoding) {
   text = Cut(text);
-  return ShortAt(text, FindValue(key, text), def);
+  return ShortAt(text, FindValue(key, text, encoding), def, encoding);
 }
 
 size_t JsonGetHex(std::string_view key, std::string_view text, std::string& out,
-                  size_t capacity) {
+                  size_t capacity, JsonEncoding encoding) {
   text = Cut(text);
-  return HexAtValue(text, FindValue(key, text), out, capacity);
+  return HexAtValue(text, FindValue(key, text, encoding), out, capacity);
 }
 
 int JsonGetBase64(std::string_view key, std::string_view text, std::string& out,
-                  size_t capacity) {
+                  size_t capacity, JsonEncoding encoding) {
   text = Cut(text);
-  return Base64AtValue(text, FindValue(key, text), out, capacity);
+  return Base64AtValue(text, FindValue(key, text, encoding), out, capacity);
 }
 
-size_t JsonFindKey(std::string_view key, std::string_view text) {
-  return FindKeyString(Cut(text), key, true);
+size_t JsonFindKey(std::string_view key, std::string_view text, JsonEncoding encoding) {
+  return FindKeyString(Cut(text), key, true, encoding);
 }
 
 int JsonGetIntArray(std::string_view key, std::string_view text, std::vector<uint32_t>& values,
-                    int64_t minimum, int64_t maximum) {
+                    int64_t minimum, int64_t maximum, JsonEncoding encoding) {
   text = Cut(text);
-  return IntArrayAt(text, FindKeyString(text, key, true), key.size(), values, minimum, maximum);
+  return IntArrayAt(text, FindKeyString(text, key, true, encoding), key.size(), values, minimum,
+                    maximum);
 }
 
 // ---- Index of one object ----
@@ -1258,7 +1264,7 @@ void JsonRowIndex::Reset(std::string_view object) {
   text_ = Cut(object);
   entries_.clear();
   tags_.clear();
-  ScanKeyStrings(text_, [&](size_t open, size_t close, const Nesting& nesting) {
+  ScanKeyStrings(text_, encoding_, [&](size_t open, size_t close, const Nesting& nesting) {
     if (StandsAsKey(text_, open, nesting)) {
       // Built in place from its members (a braced temporary is copied in
       // halves that straddle its members' stores, which stalls the loads).
@@ -1271,7 +1277,7 @@ void JsonRowIndex::Reset(std::string_view object) {
 }
 
 bool JsonRowIndex::ResetNext(std::string_view list, size_t& pos) {
-  const size_t start = JsonObjectStart(list, pos);
+  const size_t start = JsonObjectStart(list, pos, encoding_);
   if (start == kJsonNone) return false;
   entries_.clear();
   tags_.clear();
@@ -1294,7 +1300,7 @@ bool JsonRowIndex::ResetNext(std::string_view list, size_t& pos) {
       continue;
     }
     if (c == '"') {
-      const size_t close = StringClose(list, i);
+      const size_t close = StringClose(list, i, encoding_);
       if (close == kJsonNone || p[close - 1] == '\\') break;
       // Positions within the object: the look-back for a key stops at the
       // object's "{" at the latest, the colon search at its "}".
@@ -1327,7 +1333,7 @@ bool JsonRowIndex::ResetNext(std::string_view list, size_t& pos) {
   }
   if (end == kJsonNone || std::memchr(p + start, '\0', end - start + 1) != nullptr) {
     std::string_view object;
-    if (!JsonNextObject(list, pos, object)) {
+    if (!JsonNextObject(list, pos, object, encoding_)) {
       slots_.clear();
       tableTags_.clear();
       return false;
@@ -1468,11 +1474,11 @@ size_t JsonRowIndex::FindKey(std::string_view key) {
 }
 
 std::string JsonRowIndex::GetString(std::string_view key, size_t n, bool fieldMode) {
-  return StringAt(text_, ValuePos(key), n, fieldMode);
+  return StringAt(text_, ValuePos(key), n, fieldMode, encoding_);
 }
 
 std::u16string JsonRowIndex::GetWString(std::string_view key, size_t n) {
-  return WStringAt(text_, ValuePos(key), n);
+  return WStringAt(text_, ValuePos(key), n, encoding_);
 }
 
 std::optional<std::string_view> JsonRowIndex::GetStringBody(std::string_view key) {
@@ -1482,27 +1488,27 @@ std::optional<std::string_view> JsonRowIndex::GetStringBody(std::string_view key
   // end it: no string of the walked row ends in a backslash, none holds a NUL.
   if (entry->valueClose != kJsonNone)
     return text_.substr(entry->value + 1, entry->valueClose - entry->value - 1);
-  return StringBodyAt(text_, entry->value);
+  return StringBodyAt(text_, entry->value, encoding_);
 }
 
 int32_t JsonRowIndex::GetInt(std::string_view key, int32_t def) {
-  return IntAt(text_, ValuePos(key), def);
+  return IntAt(text_, ValuePos(key), def, encoding_);
 }
 
 double JsonRowIndex::GetDouble(std::string_view key, double def) {
-  return DoubleAt(text_, ValuePos(key), def);
+  return DoubleAt(text_, ValuePos(key), def, encoding_);
 }
 
 int JsonRowIndex::GetBool(std::string_view key, int def) {
-  return BoolAt(text_, ValuePos(key), def);
+  return BoolAt(text_, ValuePos(key), def, encoding_);
 }
 
 uint8_t JsonRowIndex::GetByte(std::string_view key, uint8_t def) {
-  return ByteAt(text_, ValuePos(key), def);
+  return ByteAt(text_, ValuePos(key), def, encoding_);
 }
 
 int16_t JsonRowIndex::GetShort(std::string_view key, int16_t def) {
-  return ShortAt(text_, ValuePos(key), def);
+  return ShortAt(text_, ValuePos(key), def, encoding_);
 }
 
 size_t JsonRowIndex::GetHex(std::string_view key, std::string& out, size_t capacity) {
@@ -1521,7 +1527,7 @@ int JsonRowIndex::GetIntArray(std::string_view key, std::vector<uint32_t>& value
 // The object scans stop at a NUL as at the end of the text; they do not cut
 // the text first, which would read the whole rest of a long reply per object.
 
-size_t JsonObjectStart(std::string_view text, size_t pos) {
+size_t JsonObjectStart(std::string_view text, size_t pos, JsonEncoding encoding) {
   if (pos >= text.size()) return kJsonNone;
   size_t start = pos;
   // A position inside a key name: go on after that key's colon.
@@ -1541,14 +1547,14 @@ size_t JsonObjectStart(std::string_view text, size_t pos) {
     const char c = p[i];
     if (c == '\0') return kJsonNone;
     if (c == '{') return i;
-    const size_t end = StringEndFrom(text, i + 1);
+    const size_t end = StringEndFrom(text, i + 1, encoding);
     if (end == kJsonNone) return kJsonNone;
     i = end;
   }
   return kJsonNone;
 }
 
-size_t JsonObjectEnd(std::string_view text, size_t pos) {
+size_t JsonObjectEnd(std::string_view text, size_t pos, JsonEncoding encoding) {
   if (pos >= text.size()) return kJsonNone;
   const char* const p = text.data();
   const size_t n = text.size();
@@ -1558,7 +1564,7 @@ size_t JsonObjectEnd(std::string_view text, size_t pos) {
     const char c = p[i];
     if (c == '\0') return kJsonNone;
     if (c == '"') {
-      const size_t end = StringEndFrom(text, i + 1);
+      const size_t end = StringEndFrom(text, i + 1, encoding);
       if (end == kJsonNone) return kJsonNone;
       i = end;
     } else if (c == '{') {
@@ -1570,7 +1576,8 @@ size_t JsonObjectEnd(std::string_view text, size_t pos) {
   return kJsonNone;
 }
 
-std::string_view JsonListBody(std::string_view text, std::string_view key) {
+std::string_view JsonListBody(std::string_view text, std::string_view key,
+                              JsonEncoding encoding) {
   text = Cut(text);
   std::string marker = QuotedKey(key) + ":";
   size_t pos = text.find(marker);
@@ -1585,7 +1592,7 @@ std::string_view JsonListBody(std::string_view text, std::string_view key) {
        i = FindAny<'"', '[', ']'>(p, i + 1, n)) {
     const char c = p[i];
     if (c == '"') {
-      const size_t end = StringEndFrom(text, i + 1);
+      const size_t end = StringEndFrom(text, i + 1, encoding);
       if (end == kJsonNone) break;
       i = end;
     } else if (c == '[') {
@@ -1597,10 +1604,11 @@ std::string_view JsonListBody(std::string_view text, std::string_view key) {
   return text.substr(after);
 }
 
-bool JsonNextObject(std::string_view list, size_t& pos, std::string_view& object) {
-  size_t start = JsonObjectStart(list, pos);
+bool JsonNextObject(std::string_view list, size_t& pos, std::string_view& object,
+                    JsonEncoding encoding) {
+  size_t start = JsonObjectStart(list, pos, encoding);
   if (start == kJsonNone) return false;
-  size_t end = JsonObjectEnd(list, start);
+  size_t end = JsonObjectEnd(list, start, encoding);
   if (end == kJsonNone) return false;
   object = list.substr(start, end - start + 1);
   pos = end + 1;
@@ -1609,8 +1617,9 @@ bool JsonNextObject(std::string_view list, size_t& pos, std::string_view& object
 
 // ---- Reading a list ----
 
-JsonListReader::JsonListReader(std::string_view text, std::string_view key)
-    : text_(Cut(text)), key_(key) {
+JsonListReader::JsonListReader(std::string_view text, std::string_view key,
+                               JsonEncoding encoding)
+    : text_(Cut(text)), key_(key), encoding_(encoding) {
   // The list found as JsonListBody finds it.
   const std::string marker = QuotedKey(key) + ":";
   const size_t at = text_.find(marker);
@@ -1628,10 +1637,11 @@ JsonListReader::JsonListReader(std::string_view text, std::string_view key)
 
 void JsonListReader::TakeGeneralWay() {
   general_ = true;
-  list_ = JsonListBody(text_, key_);
+  list_ = JsonListBody(text_, key_, encoding_);
 }
 
 bool JsonListReader::Next(JsonRowIndex& row) {
+  row.encoding_ = encoding_;
   if (general_) return row.ResetNext(list_, pos_);
   // Between the objects: blanks and commas (before the first one the "["
   // and what JsonSkipBlanks passed before it, none of them a "{" or a quote,

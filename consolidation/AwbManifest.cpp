@@ -407,7 +407,7 @@ namespace {
 
 // The cells recorded in order, played into the office session later.
 struct RecordedCell {
-  enum Kind { kValue, kLiteral, kInteger, kText, kTrimmed, kInsert } kind;
+  enum Kind { kValue, kRecordText, kLiteral, kInteger, kText, kTrimmed, kInsert } kind;
   int row, column;
   std::u16string text;
   int32_t number;
@@ -416,6 +416,9 @@ struct RecordedCell {
 class RecordingSink : public CellSink {
  public:
   void Value(int r, int c, const std::u16string& t) override { cells.push_back({RecordedCell::kValue, r, c, t, 0}); }
+  void RecordText(int r, int c, const std::u16string& t) override {
+    cells.push_back({RecordedCell::kRecordText, r, c, t, 0});
+  }
   void Literal(int r, int c, const std::u16string& t) override {
     cells.push_back({RecordedCell::kLiteral, r, c, t, 0});
   }
@@ -459,10 +462,14 @@ void Play(const std::vector<RecordedCell>& cells, CExcelSession& x) {
     double number = 0;
     switch (c.kind) {
       case RecordedCell::kValue:
-        // Record texts, the form's texts and the header cells holding them
-        // are read as typed but never as a formula.
+      case RecordedCell::kRecordText:
+        // A plain decimal number is a number.  Otherwise the program's
+        // values and the header cells are read as typed but never as a
+        // formula, and a record's text stays as it stands.
         if (PlainNumber(c.text, number))
           x.SetCell(c.row, c.column, CellValue(number));
+        else if (c.kind == RecordedCell::kRecordText)
+          x.SetCellText(c.row, c.column, c.text);
         else
           x.SetCellInput(c.row, c.column, c.text);
         break;

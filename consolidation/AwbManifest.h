@@ -242,8 +242,14 @@ bool ReadGoodsLines(std::string_view reply, std::vector<GoodsLine>& lines);
 class CellSink {
  public:
   virtual ~CellSink() = default;
-  // A value read as if typed (numbers, dates recognised), never a formula.
+  // A value the program makes or takes from the template, read as if typed
+  // (numbers, dates recognised; a leading apostrophe marks a text and is
+  // not kept), never a formula.
   virtual void Value(int row, int column, const std::u16string& text) = 0;
+  // A record's text, or a block of them: a plain decimal number stays a
+  // number, anything else is written as the record holds it (a leading
+  // apostrophe, a text that reads like a date or a formula included).
+  virtual void RecordText(int row, int column, const std::u16string& text) = 0;
   // One of the template's quoted literal list items: the template's own
   // text, typed in as it stands (a formula the template holds stays one).
   virtual void Literal(int row, int column, const std::u16string& text) { Value(row, column, text); }

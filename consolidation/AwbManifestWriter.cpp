@@ -59,6 +59,9 @@ class RowWriter {
   void Value(std::u16string_view name, const std::u16string& v) {
     if (int c = Column(name); c >= 1) sink_.Value(row_, c, v);
   }
+  void RecordText(std::u16string_view name, const std::u16string& v) {
+    if (int c = Column(name); c >= 1) sink_.RecordText(row_, c, v);
+  }
   void Int(std::u16string_view name, int32_t v) {
     if (int c = Column(name); c >= 1) sink_.Integer(row_, c, v);
   }
@@ -184,7 +187,7 @@ void RowWriter::Write(const ManifestRow& w, RowKind kind, int sheetRow, int coun
     for (double& v : weights) v /= w.iitem;
   }
 
-  Value(u"包号", PackageNumber(w, s_, d_.packageDate, t.pieces, pieces));
+  RecordText(u"包号", PackageNumber(w, s_, d_.packageDate, t.pieces, pieces));
   Int(u"件数", pieces);
   Int(u"留用数", w.ireserve);
   Text(u"留用串", Cut(w.creserve, 30));
@@ -301,7 +304,7 @@ void RowWriter::Write(const ManifestRow& w, RowKind kind, int sheetRow, int coun
   if (!goodsLayout && w.hasGoodsOnDelivery) Value(u"代收货款", F16("%.2f", w.fgoods));
   const double value = static_cast<double>(quantity) * price / 100.0;
   Value(u"价值", F16("%.2f", value));
-  Value(u"发件人", SenderBlock(w, s_));
+  RecordText(u"发件人", SenderBlock(w, s_));
   if (!s_.receiverBlock.empty()) Trim(u"收件人", ReceiverBlock(w, s_));
   Text(u"货币", Cut(w.cmoney, 3));
   Text(u"产地", Cut(w.corigin, 3));
@@ -457,9 +460,16 @@ ManifestTotals WriteManifest(CellSink& sink, const CTemplateModel& model,
   total(u"保价", [&](int c) { sink.Value(current, c, F16("%.2f", t.insured / 100.0)); });
 
   // The header cells.
-  for (const TemplateItem& item : model.HeaderItems())
-    sink.Value(item.row, item.column,
-               HeaderText(StringFromFieldText(item.text), form, d, h, t, l));
+  // Typed in as the template's texts, but a leading apostrophe that a
+  // value brought (a record's or the form's text) stays.
+  for (const TemplateItem& item : model.HeaderItems()) {
+    const std::u16string own = StringFromFieldText(item.text);
+    const std::u16string text = HeaderText(own, form, d, h, t, l);
+    if (text.starts_with(u'\'') && !own.starts_with(u'\''))
+      sink.RecordText(item.row, item.column, text);
+    else
+      sink.Value(item.row, item.column, text);
+  }
 
   // The goods lines across the groups of each waybill's first row.
   if (record && goods != nullptr) {

@@ -41,8 +41,10 @@ struct CellDate {
 
 // A value for SetCell.  A text is read by the sheet as if typed (numbers,
 // dates and formulas are recognised): that is for a template's own text
-// only.  A text from a record, a reply or the operator's keying goes
-// through SetCellInput (never a formula) or SetCellText (always text).
+// only.  A value the program formats goes through SetCellInput (never a
+// formula); a text from a record or a reply reaches its cell as it stands,
+// a leading apostrophe included: through SetCellText (always text), or
+// through SetCellInput behind an apostrophe mark of its own.
 using CellValue = std::variant<std::monostate, double, std::u16string, CellDate, bool>;
 
 // The reason of a print the suite failed without saying why.
@@ -66,7 +68,9 @@ class CExcelSession {
 
   // The same with the template given as workbook bytes (none when length is
   // 0).  The overwrite question follows SetOverwriteQuestion; a failure to
-  // start the suite is shown in a message box (20035).
+  // start the suite is shown at once in a message box (20035 and why) and
+  // leaves LastError() empty: a caller says LastError() only when it holds
+  // a text, so one failure is one box.
   int CreateFromTemplateData(std::u16string_view sheetName, std::u16string_view outputFile,
                              const void* templateData, size_t templateLength, bool visible);
 

@@ -52,7 +52,7 @@ void CInvoiceCellMap::Load(CTemplateModel* model) {
   const std::string& text = model->Text();
   pieceLines_ = text.find(GbkFromWide(u"!物品明细取自多件票重量信息定义!")) != std::string::npos;
   numberFileName_ = text.find(GbkFromWide(u"!文件名用内单号!")) != std::string::npos;
-  rowInsertMode_ = text.find(GbkFromWide(u"列表行插入模式")) != std::string::npos;
+  rowInsertMode_ = GbkFind(text, GbkFromWide(u"列表行插入模式")) != std::string::npos;
   if (text.find("\r\n" + GbkFromWide(u"物品描述")) != std::string::npos)
     descriptionMode_ = 2;
   else if (text.find("\r\n" + GbkFromWide(u"中文物品描述")) != std::string::npos)

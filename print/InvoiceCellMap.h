@@ -32,6 +32,8 @@ class CInvoiceCellMap {
 
   int DescriptionMode() const { return descriptionMode_; }
   int PieceLines() const { return pieceLines_; }
+  // The template holds "列表行插入模式" (read, used by no printing step).
+  int RowInsertMode() const { return rowInsertMode_; }
   int GoodsLineCount() const { return goodsLineCount_; }
 
  private:

@@ -58,9 +58,10 @@ bool CSheetJob::Create(std::u16string_view sheetName, const std::string& workboo
   session_->SetOverwriteQuestion(false);
   if (!session_->CreateFromTemplateData(sheetName, workbookFile_, workbookBytes.data(),
                                         workbookBytes.size(), false)) {
+    // A suite that did not start has been said by the session itself.
     std::u16string error = session_->LastError();
     session_.reset();
-    context_.Message(error);
+    if (!error.empty()) context_.Message(error);
     return false;
   }
   return true;

@@ -25,7 +25,8 @@ class CSheetJob {
   CSheetJob& operator=(const CSheetJob&) = delete;
 
   // Creates the workbook from the template's bytes; on failure the
-  // session's error text goes to the operator and false comes back.
+  // session's error text goes to the operator (once: a suite that does not
+  // start is said by the session) and false comes back.
   bool Create(std::u16string_view sheetName, const std::string& workbookBytes);
   CExcelSession& Session() { return *session_; }
   // Writes a value the renderer formats itself (a quantity, an amount, a

@@ -319,8 +319,8 @@ void CSendRecordQueryDlg::OnRowDoubleClick() {
   if (!sendForm) return;
   auto request = std::make_unique<SendRecordRequest>();
   request->recordId = grid_->GetRowId(r);
-  request->internalNumber = GbkFromWide(grid_->CellText(r, 0)).substr(0, 31);
-  request->transferNumber = GbkFromWide(grid_->CellText(r, 1)).substr(0, 31);
+  request->internalNumber = SendRecordNumber(grid_->CellText(r, 0));
+  request->transferNumber = SendRecordNumber(grid_->CellText(r, 1));
   request->replyWindow = this;
   platform::SendPrivateMessage(sendForm.data(), WM_SEND_RECORD, 0, std::move(request));
 }

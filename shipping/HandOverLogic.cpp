@@ -183,6 +183,8 @@ std::vector<uint32_t> MasterAwbRecordsTypes() {
           AcsTypeEntry(kSqlCSLong),   AcsTypeEntry(kSqlCUTinyInt), AcsTypeEntry(kSqlCChar, 32)};
 }
 
+std::string SendRecordNumber(std::u16string_view cell) { return GbkCopyN(GbkFromWide(cell), 31); }
+
 std::u16string SendRecordQuerySql(const SendRecordQueryConditions& c) {
   std::u16string sql =
       u"SELECT TOP " + WideFromGbk(std::to_string(kSendRecordQueryRowLimit)) +

@@ -124,6 +124,9 @@ struct SendRecordQueryConditions {
 };
 std::u16string SendRecordQuerySql(const SendRecordQueryConditions& c);
 std::vector<uint32_t> SendRecordQueryTypes();
+// A number of a listed record as the hand-over takes it: GBK, at most 31
+// bytes, cut on a whole character.
+std::string SendRecordNumber(std::u16string_view cell);
 
 // ---- One hand-over ----
 

@@ -102,7 +102,7 @@ std::u16string Ascii(const char* text) {
 // A string value's text as JsonDecodeW reads it into at most `limit` units
 // (a null text when empty).  A body of plain ASCII without escapes, which
 // most cells are, is widened straight into the cell.
-QString CellText(std::optional<std::string_view> body, size_t limit) {
+QString CellText(std::optional<std::string_view> body, size_t limit, JsonEncoding encoding) {
   if (!body || body->empty() || limit == 0) return {};
   const std::string_view b = *body;
   bool plain = true;
@@ -113,7 +113,7 @@ QString CellText(std::optional<std::string_view> body, size_t limit) {
     }
   }
   if (plain) return QString::fromLatin1(b.data(), static_cast<qsizetype>(std::min(b.size(), limit)));
-  const std::u16string wide = JsonDecodeW(b, limit);
+  const std::u16string wide = JsonDecodeW(b, limit, encoding);
   if (wide.empty()) return {};
   return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size()));
 }
@@ -179,7 +179,7 @@ class RowReader {
             cell = last.cell;
             break;
           }
-          cell = CellText(body, s.limit);
+          cell = CellText(body, s.limit, index_.Encoding());
           if (s.kind == kDateIfSet && !cell.isEmpty() && cell.at(0) < u'2') cell = QString();
           last.body = body;
           last.cell = cell;

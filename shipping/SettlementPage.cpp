@@ -326,10 +326,11 @@ void CSettlementPage::ExportStatement() {
   session.SetOverwriteQuestion(false);
   const std::string& book = model->Workbook();
   if (!session.CreateFromTemplateData(u"data4list", path16, book.data(), book.size(), false)) {
+    // A suite that did not start has been said by the session itself.
     const std::u16string error = session.LastError();
     session.Close();
     std::filesystem::remove(path, ignored);
-    platform::ShowMessageBox(error, {}, platform::kMbOk | platform::kMbIconError);
+    if (!error.empty()) platform::ShowMessageBox(error, {}, platform::kMbOk | platform::kMbIconError);
     return;
   }
   // The balances go into the header items: the statement customer's own,

@@ -150,31 +150,41 @@ TEST(JsonReaders, BareValueIsCutAtItsRoom) {
 // ---- String decoding ----
 
 TEST(JsonReaders, StringBodiesDecode) {
+  // Escapes read alike in both encodings; other bytes are GBK as they stand
+  // in a GBK reply, UTF-8 converted to GBK in a UTF-8 one.
   struct Case {
     std::string body;
-    std::string expected;
+    std::string gbk;   // read from a GBK reply
+    std::string utf8;  // read from a UTF-8 reply
   } cases[] = {
-      {"plain", "plain"},
-      {R"(\u4E2D\u6587)", kGbkZhong + kGbkWen},
-      {R"(a\bb)", "a b"},
-      {R"(\a\f)", "  "},
-      {R"(\"\/\\\'\n\r\t)", "\"/\\'\n\r\t"},
-      {R"(\x41\x5C)", "A\\"},
-      {R"(\x00)", R"(\x00)"},            // a NUL escape stays as it stands
-      {R"(\xZZ)", R"(\xZZ)"},
-      {R"(\q)", R"(\q)"},
-      {R"(\u0041\u002F)", "A/"},
-      {R"(\u004)", R"(\u004)"},          // too short
-      {R"(\u00G1)", R"(\u00G1)"},        // not hex
-      {R"(\u0000)", R"(\u0000)"},
-      {"\xE4\xB8\xAD\xE6\x96\x87", kGbkZhong + kGbkWen},  // UTF-8
-      {"x\xE0\xB8\x81", "x?"},                            // no GBK code
-      {kGbkZhong, kGbkZhong},                            // GBK already
-      {kGbkZhong + kGbkWen + kGbkA + R"(\u00E9)", kGbkZhong + kGbkWen + kGbkA + kGbkEAcute},
+      {"plain", "plain", "plain"},
+      {R"(\u4E2D\u6587)", kGbkZhong + kGbkWen, kGbkZhong + kGbkWen},
+      {R"(a\bb)", "a b", "a b"},
+      {R"(\a\f)", "  ", "  "},
+      {R"(\"\/\\\'\n\r\t)", "\"/\\'\n\r\t", "\"/\\'\n\r\t"},
+      {R"(\x41\x5C)", "A\\", "A\\"},
+      {R"(\x00)", R"(\x00)", R"(\x00)"},  // a NUL escape stays as it stands
+      {R"(\xZZ)", R"(\xZZ)", R"(\xZZ)"},
+      {R"(\q)", R"(\q)", R"(\q)"},
+      {R"(\u0041\u002F)", "A/", "A/"},
+      {R"(\u004)", R"(\u004)", R"(\u004)"},  // too short
+      {R"(\u00G1)", R"(\u00G1)", R"(\u00G1)"},  // not hex
+      {R"(\u0000)", R"(\u0000)", R"(\u0000)"},
+      {"\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87", kGbkZhong + kGbkWen},
+      {"x\xE0\xB8\x81", "x\xE0\xB8\x81", "x?"},  // no GBK code
+      {"\xC3\xA9", "\xC3\xA9", kGbkEAcute},       // two bytes from 0x80 on
+      {kGbkZhong, kGbkZhong, "??"},                // no UTF-8
+      {kGbkZhong + kGbkWen + R"(\u00E9)", kGbkZhong + kGbkWen + kGbkEAcute, "????" + kGbkEAcute},
+      // 中 in UTF-8 is E4 B8 AD: in GBK AD and the backslash after it are
+      // one character, so no escape follows.
+      {"\xE4\xB8\xAD" R"(\u00E9)", "\xE4\xB8\xAD" R"(\u00E9)", kGbkZhong + kGbkEAcute},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
-    EXPECT_EQ(JsonGetString("k", "{\"k\":\"" + c.body + "\"}", 200), c.expected);
+    const std::string text = "{\"k\":\"" + c.body + "\"}";
+    EXPECT_EQ(JsonGetString("k", text, 200), c.gbk);
+    EXPECT_EQ(JsonGetString("k", text, 200, false, JsonEncoding::kGbk), c.gbk);
+    EXPECT_EQ(JsonGetString("k", text, 200, false, JsonEncoding::kUtf8), c.utf8);
   }
 }
 
@@ -225,7 +235,7 @@ TEST(JsonReaders, StringValueShapes) {
   EXPECT_EQ(JsonGetString("k", "{\"j\":1}\0{\"k\":\"x\"}"s, 10), "");
 }
 
-// In a reply that is not UTF-8 the texts are GBK, where 0x5C (a backslash)
+// In a GBK reply 0x5C (a backslash)
 // is also the second byte of characters such as 運 (DF 5C): that byte neither
 // escapes the quote after it nor starts an escape.
 TEST(JsonReaders, GbkRepliesStepOverSecondBytes) {
@@ -270,9 +280,73 @@ TEST(JsonReaders, GbkRepliesStepOverSecondBytes) {
   EXPECT_EQ(JsonGetInt("Count", list, -1), 2);
   // A UTF-8 reply keeps its escapes: 中 (E4 B8 AD) before an escaped quote.
   const std::string utf8 = "{\"k\":\"\xE4\xB8\xAD\\\"x\\\\y\",\"j\":\"z\"}";
-  EXPECT_EQ(JsonGetString("k", utf8, 63), kGbkZhong + "\"x\\y");
-  EXPECT_EQ(JsonGetString("j", utf8, 63), "z");
-  EXPECT_EQ(JsonRowIndex(utf8).GetString("j", 63), "z");
+  EXPECT_EQ(JsonGetString("k", utf8, 63, false, JsonEncoding::kUtf8), kGbkZhong + "\"x\\y");
+  EXPECT_EQ(JsonGetString("j", utf8, 63, false, JsonEncoding::kUtf8), "z");
+  EXPECT_EQ(JsonRowIndex(utf8, JsonEncoding::kUtf8).GetString("j", 63), "z");
+}
+
+// The central server's replies are GBK: a string whose first bytes would
+// also be UTF-8 is still GBK.  鈴淺 is E2 8F 9C 5C (E2 8F 9C a UTF-8
+// sequence, then 淺's second byte, a backslash), 陳禱 EA 90 B6 5C; read as
+// UTF-8 the backslash escaped the quote, the name ran on into the next key
+// and the city was lost.  A UTF-8 reply of the same texts reads alike when
+// its reader says it is UTF-8, and the escaped form (as the stand-in writes
+// it) reads alike either way.
+TEST(JsonReaders, GbkRepliesAreGbkWhateverTheirFirstBytes) {
+  struct Name {
+    std::u16string name, city;
+  } names[] = {{u"鈴淺", u"台北"}, {u"陳禱", u"台北"}, {u"鈴淺n北", u"九龍"}, {u"陳禱", u"x"}};
+  const auto escaped = [](std::u16string_view text) {
+    std::string out;
+    JsonPutWString(out, "k", text, false);
+    return out.substr(5, out.size() - 6);  // the body between the quotes
+  };
+  struct Form {
+    JsonEncoding encoding;
+    std::string (*write)(std::u16string_view);
+  } forms[] = {
+      {JsonEncoding::kGbk, [](std::u16string_view t) { return GbkFromWide(t); }},
+      {JsonEncoding::kUtf8, [](std::u16string_view t) { return Utf8FromWide(t); }},
+  };
+  for (const Name& n : names) {
+    for (const Form& form : forms) {
+      for (const bool escape : {false, true}) {
+        const std::string name = escape ? escaped(n.name) : form.write(n.name);
+        const std::string city = escape ? escaped(n.city) : form.write(n.city);
+        const JsonEncoding e = form.encoding;
+        SCOPED_TRACE(testing::Message() << (e == JsonEncoding::kGbk ? "GBK " : "UTF-8 ")
+                                        << (escape ? "escaped " : "") << name);
+        const std::string gbkName = GbkFromWide(n.name), gbkCity = GbkFromWide(n.city);
+        const std::string reply =
+            "{\"ReturnValue\":1,\"name\":\"" + name + "\",\"city\":\"" + city + "\",\"n\":5}";
+        EXPECT_EQ(JsonGetString("name", reply, 63, false, e), gbkName);
+        EXPECT_EQ(JsonGetString("city", reply, 63, false, e), gbkCity);
+        EXPECT_EQ(JsonGetWString("name", reply, 63, e), n.name);
+        EXPECT_EQ(JsonGetInt("n", reply, -1, e), 5);
+        JsonRowIndex index(reply, e);
+        EXPECT_EQ(index.GetString("name", 63), gbkName);
+        EXPECT_EQ(index.GetWString("city", 63), n.city);
+        EXPECT_EQ(index.GetInt("n", -1), 5);
+        // The rows of a list: the name as the last value of a row, where
+        // its second byte stands right before the closing quote.
+        const std::string list = "{\"ReturnValue\":1,\"List\":[{\"0\":\"" + city +
+                                 "\",\"1\":\"" + name + "\"},{\"0\":\"SZ\",\"1\":\"" +
+                                 name + "\"}],\"bEnd\":1}";
+        JsonListReader reader(list, "List", e);
+        JsonRowIndex row;
+        std::vector<std::pair<std::string, std::u16string>> rows;
+        while (reader.Next(row)) rows.emplace_back(row.GetString("0", 63), row.GetWString("1", 63));
+        EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::u16string>>{{gbkCity, n.name},
+                                                                             {"SZ", n.name}}));
+        EXPECT_EQ(JsonGetInt("bEnd", list, -1, e), 1);
+      }
+    }
+  }
+  // The default is the server's GBK.
+  const std::string reply = "{\"name\":\"" + GbkFromWide(u"鈴淺") + "\",\"city\":\"" +
+                            GbkFromWide(u"台北") + "\"}";
+  EXPECT_EQ(JsonGetString("name", reply, 63), GbkFromWide(u"鈴淺"));
+  EXPECT_EQ(JsonRowIndex(reply).GetString("city", 63), GbkFromWide(u"台北"));
 }
 
 TEST(JsonReaders, StringIsCutWithoutSplittingACharacter) {
@@ -280,7 +354,8 @@ TEST(JsonReaders, StringIsCutWithoutSplittingACharacter) {
   EXPECT_EQ(JsonGetString("k", text, 4), kGbkZhong + kGbkWen);
   EXPECT_EQ(JsonGetString("k", text, 3), kGbkZhong);
   EXPECT_EQ(JsonGetString("k", text, 1), "");
-  EXPECT_EQ(JsonGetString("k", "{\"k\":\"\xE4\xB8\xAD\xE6\x96\x87\"}", 3), kGbkZhong);
+  EXPECT_EQ(JsonGetString("k", "{\"k\":\"\xE4\xB8\xAD\xE6\x96\x87\"}", 3, false, JsonEncoding::kUtf8),
+            kGbkZhong);
 }
 
 TEST(JsonReaders, FieldModeUsesTheNarrowFieldEncoding) {
@@ -290,8 +365,8 @@ TEST(JsonReaders, FieldModeUsesTheNarrowFieldEncoding) {
   EXPECT_EQ(JsonGetString("k", text, 20, false), "?");
   EXPECT_EQ(JsonGetString("k", text, 4, true), "");
   const std::string utf8 = "{\"k\":\"\xE0\xB8\x81\xE0\xB8\x81\"}";
-  EXPECT_EQ(JsonGetString("k", utf8, 14, true), "&#3585;&#3585;");
-  EXPECT_EQ(JsonGetString("k", utf8, 11, true), "?B?AQ4BDg==");
+  EXPECT_EQ(JsonGetString("k", utf8, 14, true, JsonEncoding::kUtf8), "&#3585;&#3585;");
+  EXPECT_EQ(JsonGetString("k", utf8, 11, true, JsonEncoding::kUtf8), "?B?AQ4BDg==");
 }
 
 TEST(JsonReaders, LongStringsAreDecodedWhole) {
@@ -303,15 +378,17 @@ TEST(JsonReaders, LongStringsAreDecodedWhole) {
   EXPECT_EQ(value, std::string(70000, 'a') + "\"" + kGbkZhong);
   std::string utf8Body(5000, 'b');
   utf8Body += "\xE4\xB8\xAD";
-  EXPECT_EQ(JsonGetString("t", "{\"t\":\"" + utf8Body + "\"}", 3000), std::string(3000, 'b'));
-  EXPECT_EQ(JsonGetString("t", "{\"t\":\"" + utf8Body + "\"}", 9000),
+  const std::string utf8Text = "{\"t\":\"" + utf8Body + "\"}";
+  EXPECT_EQ(JsonGetString("t", utf8Text, 3000, false, JsonEncoding::kUtf8), std::string(3000, 'b'));
+  EXPECT_EQ(JsonGetString("t", utf8Text, 9000, false, JsonEncoding::kUtf8),
             std::string(5000, 'b') + kGbkZhong);
 }
 
 TEST(JsonReaders, WideStrings) {
   EXPECT_EQ(JsonGetWString("u", R"({"u":"\u00E9\u4E2Dx"})", 10), u"\u00E9\u4E2Dx");
   EXPECT_EQ(JsonGetWString("u", R"({"u":"a\x2Fb"})", 10), u"a/b");
-  EXPECT_EQ(JsonGetWString("u", "{\"u\":\"\xE4\xB8\xAD\"}", 10), u"\u4E2D");
+  EXPECT_EQ(JsonGetWString("u", "{\"u\":\"\xE4\xB8\xAD\"}", 10, JsonEncoding::kUtf8), u"\u4E2D");
+  EXPECT_EQ(JsonGetWString("u", "{\"u\":\"\xD6\xD0\"}", 10), u"\u4E2D");  // GBK
   EXPECT_EQ(JsonGetWString("u", R"({"u":"\u12"})", 10), u"\\u12");
   EXPECT_EQ(JsonGetWString("u", R"({"u":"\u0000"})", 10), u"\\u0000");
   EXPECT_EQ(JsonGetWString("u", R"({"u":"abcdef"})", 3), u"abc");
@@ -569,7 +646,8 @@ TEST(JsonWriters, RequestIsValidJsonAndReadsBack) {
   EXPECT_TRUE(parsed["cNone"].is_null());
   EXPECT_EQ(parsed["ids"], nlohmann::json::array({5, 6}));
 
-  EXPECT_EQ(JsonGetString("cText", req, 100), awkward);
+  // A request's strings are UTF-8.
+  EXPECT_EQ(JsonGetString("cText", req, 100, false, JsonEncoding::kUtf8), awkward);
   EXPECT_EQ(JsonGetWString("cUserAc", req, 100), u"\u00E9\u4E2D\"x");
   EXPECT_EQ(JsonGetInt("iRand", req, 0), -42);
   EXPECT_DOUBLE_EQ(JsonGetDouble("fWeight", req, 0), 12.25);

@@ -161,11 +161,13 @@ TEST_F(AwbListLogic, QueryTextOfEveryCondition) {
 // ---- rows ----
 
 TEST_F(AwbListLogic, RowsReadIntoTheTwelveColumns) {
+  // The server's texts are GBK.
+  const std::string airline = GbkFromWide(u"航线七四五");
   const std::string reply =
       R"({"ReturnValue":0,"iTotal":2,"bEnd":1,"List":[)"
-      R"({"0":"745-10000011","1":"航线七四五","2":"PVG","3":"LAX","4":10,"5":125500,"6":"QS745",)"
+      R"({"0":"745-10000011","1":")" + airline + R"(","2":"PVG","3":"LAX","4":10,"5":125500,"6":"QS745",)"
       R"("7":"2022-03-03 09:00:00","8":"2022-03-04 23:10:00","9":0,"10":"2022-03-04 23:10:00","11":"2022-03-05 05:30:00"},)"
-      R"({"0":"745-10000022","1":"航线七四五","2":"PEK","3":"ORD","4":4,"5":20001,"6":"QS745",)"
+      R"({"0":"745-10000022","1":")" + airline + R"(","2":"PEK","3":"ORD","4":4,"5":20001,"6":"QS745",)"
       R"("7":"2022-03-15 10:00:00","8":"1900-01-01 00:00:00","9":2,"10":"1900-01-01 00:00:00","11":""}]})";
   std::vector<awblist::Row> rows;
   ASSERT_TRUE(awblist::ReadRows(reply, rows));

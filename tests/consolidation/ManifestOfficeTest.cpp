@@ -243,6 +243,29 @@ TEST_F(ManifestOffice, SenderTextsThatReadAsFormulasStayText) {
   }
 }
 
+// A sender that begins with an apostrophe ('s-Hertogenbosch) keeps it in the
+// sender block, in the manifest and in the 七二 manifest made from the same
+// layout: the record's text as it holds it, not a text mark.
+TEST_F(ManifestOffice, ASenderWithALeadingApostropheKeepsIt) {
+  auto exec = [](const std::string& sql) {
+    EXPECT_TRUE(testsupport::ExecOnDatabase(server_->Database(), sql)) << sql;
+  };
+  exec("UPDATE client_rec SET csender='''s-Hertogenbosch', csaddr='Wuhan' WHERE irid=46001");
+  std::vector<std::string> paths;
+  for (const char* name : {"总单清单", "七二总单清单"})
+    paths.push_back(RunManifestExport(Form(u"123-45-6", name, "", false), Services()).path);
+  // The sample's own sender, put back.
+  exec("UPDATE client_rec SET csender='Chen Sender', "
+       "csaddr='Room 5, Line one' || char(10) || 'Second line road' WHERE irid=46001");
+  for (const std::string& path : paths) {
+    ASSERT_FALSE(path.empty()) << (log_.empty() ? "" : log_.back());
+    const std::vector<std::string> cells = officetest::WorkbookCells(path);
+    // Row 4 holds MF46001; column F the sender.
+    EXPECT_NE(std::find(cells.begin(), cells.end(), "C4\tMF46001"), cells.end()) << path;
+    EXPECT_NE(std::find(cells.begin(), cells.end(), "F4\t's-Hertogenbosch Wuhan"), cells.end()) << path;
+  }
+}
+
 // ---- Page 12 with keys and clicks ----
 
 class RecordingHost : public CViewHost {

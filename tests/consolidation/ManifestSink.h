@@ -9,7 +9,7 @@
 #include "consolidation/AwbManifest.h"
 
 struct RecordedWrite {
-  char kind;  // 'v' value, 'i' integer, 't' text, 's' trimmed, 'r' inserted row
+  char kind;  // 'v' value, 'x' record text, 'i' integer, 't' text, 's' trimmed, 'r' inserted row
   int row;
   int column;
   std::u16string text;
@@ -18,6 +18,7 @@ struct RecordedWrite {
 class RecordingSink : public manifest::CellSink {
  public:
   void Value(int r, int c, const std::u16string& t) override { cells.push_back({'v', r, c, t}); }
+  void RecordText(int r, int c, const std::u16string& t) override { cells.push_back({'x', r, c, t}); }
   void Integer(int r, int c, int32_t v) override {
     cells.push_back({'i', r, c, QString::number(v).toStdU16String()});
   }

@@ -160,7 +160,7 @@ TEST(QuickEntryReactions, PreInputTextsPassTheKeyedTextRules) {
   entry.texts[57] = u"0.100";
   const std::string reply =
       "{\"ReturnValue\":1,\"icID\":2,\"dDate\":\"2024-05-06 10:30:00\",\"iItem\":3,"
-      "\"nItemType\":1,\"nPayWay\":2,\"cNum\":\"br11000077\",\"cDes\":\"美国\","
+      "\"nItemType\":1,\"nPayWay\":2,\"cNum\":\"br11000077\",\"cDes\":\"" + GbkFromWide(u"美国") + "\","
       "\"cLwh\":\"1'); DROP TABLE client_rec;--\",\"fWeight\":2.5,\"cMoney\":\"USDX\","
       "\"cReceiver\":\"O'Hara\",\"GoodsList\":[{\"ixQuantity\":2,\"cxGoods\":\"Shirt\"}]}";
   TakePreInputReply(reply, entry);

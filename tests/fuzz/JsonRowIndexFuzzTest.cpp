@@ -33,39 +33,46 @@ std::vector<std::string> KeysOf(std::string_view text) {
   return {keys.begin(), keys.end()};
 }
 
-void ExpectSameReads(std::string_view text) {
-  JsonRowIndex index(text);
+// In both encodings: the index reads in its own as the free readers do.
+void ExpectSameReadsIn(std::string_view text, JsonEncoding e) {
+  JsonRowIndex index(text, e);
   // The keys asked in sorted order, then backwards: each read starts its
   // search where the one before left off.
   std::vector<std::string> keys = KeysOf(text);
   const size_t asked = keys.size();
   keys.insert(keys.end(), keys.rbegin(), keys.rbegin() + static_cast<std::ptrdiff_t>(asked));
   for (const std::string& key : keys) {
-    SCOPED_TRACE(testing::Message() << "key [" << key << "] in [" << std::string(text) << "]");
-    ASSERT_EQ(index.FindKey(key), JsonFindKey(key, text));
+    SCOPED_TRACE(testing::Message() << (e == JsonEncoding::kGbk ? "GBK" : "UTF-8") << " key ["
+                                    << key << "] in [" << std::string(text) << "]");
+    ASSERT_EQ(index.FindKey(key), JsonFindKey(key, text, e));
     for (size_t n : {0, 3, 63}) {
-      ASSERT_EQ(index.GetString(key, n), JsonGetString(key, text, n));
-      ASSERT_EQ(index.GetString(key, n, true), JsonGetString(key, text, n, true));
-      ASSERT_EQ(index.GetWString(key, n), JsonGetWString(key, text, n));
+      ASSERT_EQ(index.GetString(key, n), JsonGetString(key, text, n, false, e));
+      ASSERT_EQ(index.GetString(key, n, true), JsonGetString(key, text, n, true, e));
+      ASSERT_EQ(index.GetWString(key, n), JsonGetWString(key, text, n, e));
       // The raw body decodes to what the wide reader gives.
       const std::optional<std::string_view> body = index.GetStringBody(key);
-      ASSERT_EQ(body ? JsonDecodeW(*body, n) : std::u16string(), JsonGetWString(key, text, n));
+      ASSERT_EQ(body ? JsonDecodeW(*body, n, e) : std::u16string(), JsonGetWString(key, text, n, e));
     }
-    ASSERT_EQ(index.GetInt(key, -7), JsonGetInt(key, text, -7));
-    const double d1 = index.GetDouble(key, -7.5), d2 = JsonGetDouble(key, text, -7.5);
+    ASSERT_EQ(index.GetInt(key, -7), JsonGetInt(key, text, -7, e));
+    const double d1 = index.GetDouble(key, -7.5), d2 = JsonGetDouble(key, text, -7.5, e);
     ASSERT_TRUE(d1 == d2 || (d1 != d1 && d2 != d2)) << d1 << " " << d2;
-    ASSERT_EQ(index.GetBool(key, 5), JsonGetBool(key, text, 5));
-    ASSERT_EQ(index.GetByte(key, 9), JsonGetByte(key, text, 9));
-    ASSERT_EQ(index.GetShort(key, 9), JsonGetShort(key, text, 9));
+    ASSERT_EQ(index.GetBool(key, 5), JsonGetBool(key, text, 5, e));
+    ASSERT_EQ(index.GetByte(key, 9), JsonGetByte(key, text, 9, e));
+    ASSERT_EQ(index.GetShort(key, 9), JsonGetShort(key, text, 9, e));
     std::string a = "x", b = "y";
-    ASSERT_EQ(index.GetHex(key, a, 4), JsonGetHex(key, text, b, 4));
+    ASSERT_EQ(index.GetHex(key, a, 4), JsonGetHex(key, text, b, 4, e));
     ASSERT_EQ(a, b);
-    ASSERT_EQ(index.GetBase64(key, a, 40), JsonGetBase64(key, text, b, 40));
+    ASSERT_EQ(index.GetBase64(key, a, 40), JsonGetBase64(key, text, b, 40, e));
     ASSERT_EQ(a, b);
     std::vector<uint32_t> va{1}, vb{1};
-    ASSERT_EQ(index.GetIntArray(key, va, -5, 1000), JsonGetIntArray(key, text, vb, -5, 1000));
+    ASSERT_EQ(index.GetIntArray(key, va, -5, 1000), JsonGetIntArray(key, text, vb, -5, 1000, e));
     ASSERT_EQ(va, vb);
   }
+}
+
+void ExpectSameReads(std::string_view text) {
+  ExpectSameReadsIn(text, JsonEncoding::kGbk);
+  ExpectSameReadsIn(text, JsonEncoding::kUtf8);
 }
 
 // Texts that pin the search's odd cases: first occurrence, a first
@@ -95,6 +102,11 @@ const char* const kTricky[] = {
     R"({"v" : [ 1 , 2 ] , "w":"a b","x":"\xE4\xB8\xAD","y":"\x41"})",
     R"({}}}{"v":1]]],"w":[[[{"v":2})",
     R"(:"v":"v":"v":1)",
+    // GBK characters whose second byte is a backslash (運 DF 5C, 淺 9C 5C),
+    // one right before a closing quote, one before "n", one after a UTF-8
+    // looking start (鈴 E2 8F).
+    "{\"a\":\"\xDF\x5C\",\"b\":\"\xE2\x8F\x9C\x5C\",\"c\":\"\xDF\x5Cn\",\"v\":\"\xDF\x5C\\\"\"}",
+    "{\"List\":[{\"0\":\"\xE2\x8F\x9C\x5C\"},{\"0\":\"x\"}],\"1\":\"\xDF\x5C\\u0041\"}",
 };
 
 TEST(JsonRowIndexFuzz, TrickyTextsReadAsTheKeySearchReadsThem) {
@@ -136,16 +148,17 @@ TEST(JsonRowIndexFuzz, RandomAndMutatedTextsReadAsTheKeySearchReadsThem) {
 
 // Walking a list with ResetNext gives the objects JsonNextObject gives, each
 // indexed as Reset indexes it.
-void ExpectSameWalk(std::string_view list) {
+void ExpectSameWalkIn(std::string_view list, JsonEncoding e) {
   size_t pos = 0, walked = 0;
   std::string_view object;
-  JsonRowIndex index;
-  while (JsonNextObject(list, pos, object)) {
-    SCOPED_TRACE(testing::Message() << "object [" << std::string(object) << "] of [" << std::string(list) << "]");
+  JsonRowIndex index(e);
+  while (JsonNextObject(list, pos, object, e)) {
+    SCOPED_TRACE(testing::Message() << (e == JsonEncoding::kGbk ? "GBK" : "UTF-8") << " object ["
+                                    << std::string(object) << "] of [" << std::string(list) << "]");
     ASSERT_TRUE(index.ResetNext(list, walked));
     ASSERT_EQ(walked, pos);
     ASSERT_EQ(index.Text(), object);
-    JsonRowIndex plain(object);
+    JsonRowIndex plain(object, e);
     for (const std::string& key : KeysOf(object)) {
       ASSERT_EQ(index.FindKey(key), plain.FindKey(key)) << key;
       ASSERT_EQ(index.GetString(key, 63), plain.GetString(key, 63)) << key;
@@ -157,6 +170,11 @@ void ExpectSameWalk(std::string_view list) {
   const size_t before = walked;
   ASSERT_FALSE(index.ResetNext(list, walked)) << std::string(list);
   ASSERT_EQ(walked, before);
+}
+
+void ExpectSameWalk(std::string_view list) {
+  ExpectSameWalkIn(list, JsonEncoding::kGbk);
+  ExpectSameWalkIn(list, JsonEncoding::kUtf8);
 }
 
 TEST(JsonRowIndexFuzz, ResetNextWalksAListAsJsonNextObject) {
@@ -171,7 +189,7 @@ TEST(JsonRowIndexFuzz, ResetNextWalksAListAsJsonNextObject) {
   const std::string withNul("{\"a\":\"x\0y\"},{\"b\":1}", 19);
   ExpectSameWalk(ExactBlock(withNul).View());
   fuzz::Bytes gen(2207);
-  const std::string alphabet("{}[]\":,\\ 01ab%2\0", 16);
+  const std::string alphabet("{}[]\":,\\ 01ab%2\0\xDF", 17);
   for (int i = 0; i < fuzz::kRounds / 10; ++i) {
     const std::string input = i % 2 ? gen.From(alphabet, 90) : gen.Mutate(lists[gen.Next() % std::size(lists)]);
     ExpectSameWalk(ExactBlock(input).View());
@@ -182,14 +200,15 @@ TEST(JsonRowIndexFuzz, ResetNextWalksAListAsJsonNextObject) {
 // Reading a list with JsonListReader gives the objects ResetNext gives over
 // JsonListBody, the same text (where it stands in the reply) each indexed
 // alike.
-void ExpectSameListRead(std::string_view text) {
-  const std::string_view list = JsonListBody(text, "List");
-  JsonListReader reader(text, "List");
-  JsonRowIndex general, read;
+void ExpectSameListReadIn(std::string_view text, JsonEncoding e) {
+  const std::string_view list = JsonListBody(text, "List", e);
+  JsonListReader reader(text, "List", e);
+  JsonRowIndex general(e), read;
   size_t pos = 0;
   for (;;) {
     const bool more = general.ResetNext(list, pos);
-    SCOPED_TRACE(testing::Message() << "list of [" << std::string(text) << "] at " << pos);
+    SCOPED_TRACE(testing::Message() << (e == JsonEncoding::kGbk ? "GBK" : "UTF-8") << " list of ["
+                                    << std::string(text) << "] at " << pos);
     ASSERT_EQ(reader.Next(read), more);
     if (!more) break;
     ASSERT_EQ(read.Text().data(), general.Text().data());
@@ -198,11 +217,16 @@ void ExpectSameListRead(std::string_view text) {
       ASSERT_EQ(read.FindKey(key), general.FindKey(key)) << key;
       ASSERT_EQ(read.GetString(key, 63), general.GetString(key, 63)) << key;
       ASSERT_EQ(read.GetStringBody(key), general.GetStringBody(key)) << key;
-      ASSERT_EQ(read.GetStringBody(key), JsonRowIndex(general.Text()).GetStringBody(key)) << key;
+      ASSERT_EQ(read.GetStringBody(key), JsonRowIndex(general.Text(), e).GetStringBody(key)) << key;
     }
   }
   // Past the end it stays at the end.
   ASSERT_FALSE(reader.Next(read));
+}
+
+void ExpectSameListRead(std::string_view text) {
+  ExpectSameListReadIn(text, JsonEncoding::kGbk);
+  ExpectSameListReadIn(text, JsonEncoding::kUtf8);
 }
 
 TEST(JsonRowIndexFuzz, ListReaderReadsAListAsJsonListBodyAndResetNext) {
@@ -224,12 +248,13 @@ TEST(JsonRowIndexFuzz, ListReaderReadsAListAsJsonListBodyAndResetNext) {
       R"({"List":5,"x":{"a":1}})",
       R"({"Other":[{"a":1}]})",
       R"("List":[{"a":1}],{"b":2})",
+      "{\"List\":[{\"a\":\"\xE2\x8F\x9C\x5C\"},{\"b\":\"\xDF\x5C\"}],\"c\":[{\"d\":1}]}",
   };
   for (const char* text : replies) ExpectSameListRead(ExactBlock(text).View());
   const std::string withNul("{\"List\":[{\"a\":1},{\"b\":\"x\0\"},{\"c\":3}]}", 37);
   ExpectSameListRead(ExactBlock(withNul).View());
   fuzz::Bytes gen(3301);
-  const std::string alphabet("{}[]\":,\\ 01ab%2\0", 17);
+  const std::string alphabet("{}[]\":,\\ 01ab%2\0\xDF", 18);
   for (int i = 0; i < fuzz::kRounds / 10; ++i) {
     std::string input;
     switch (i % 3) {

@@ -4,14 +4,21 @@
 #include <QString>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "common/Base64.h"
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
+#include "office/OfficeSuite.h"
+#include "platform/MessageBox.h"
 #include "print/InvoiceCellMap.h"
 #include "print/LabelLayout.h"
+#include "print/PrintContext.h"
 #include "print/PrintFields.h"
 #include "print/PrintText.h"
+#include "print/SheetJob.h"
 #include "print/TemplateModel.h"
 
 namespace {
@@ -126,6 +133,17 @@ TEST(InvoiceCellMapTest, ParsesCellLines) {
   EXPECT_EQ(map.GoodsLineCount(), 8);
 }
 
+// An invoice template with the text (UTF-8) and its cell map.
+struct InvoiceTemplate {
+  explicit InvoiceTemplate(const char* text) : model(Gbk("形式发票"), Gbk("t")) {
+    model.SetText(Gbk(text));
+    model.SetWorkbook("x");
+    map.Load(&model);
+  }
+  CTemplateModel model;
+  CInvoiceCellMap map;
+};
+
 // A line ends at its LF: the CR of a CR LF text counts toward the 8-byte
 // floor, so "标签=A1" (7 bytes) is read before a CR and not before a bare LF.
 TEST(InvoiceCellMapTest, CarriageReturnCountsTowardTheShortestLine) {
@@ -138,14 +156,54 @@ TEST(InvoiceCellMapTest, CarriageReturnCountsTowardTheShortestLine) {
       {"标签=A1\n包装=B8\n", {0, 0}, {0, 0}},
   };
   for (const Case& c : cases) {
-    CTemplateModel model(Gbk("形式发票"), Gbk("t"));
-    model.SetText(Gbk(c.text));
-    model.SetWorkbook("x");
-    CInvoiceCellMap map;
-    map.Load(&model);
-    EXPECT_EQ(*map.FieldCell(28), c.mark) << c.text;
-    EXPECT_EQ(*map.FieldCell(29), c.pack) << c.text;
+    const InvoiceTemplate invoice(c.text);
+    EXPECT_EQ(*invoice.map.FieldCell(28), c.mark) << c.text;
+    EXPECT_EQ(*invoice.map.FieldCell(29), c.pack) << c.text;
   }
+}
+
+// The row insertion option is a whole word of the template: 傲斜硇胁迦肽Ｊ健
+// holds the bytes of 列表行插入模式 from 傲's second byte on, across its
+// characters, and is no such option.
+TEST(InvoiceCellMapTest, RowInsertModeIsFoundOnWholeCharacters) {
+  struct Case {
+    const char* text;
+    int mode;
+  } cases[] = {
+      {"列表行插入模式=1\r\n运单号=B2\r\n", 1},
+      {"运单号=B2\r\n#列表行插入模式\r\n", 1},
+      {"备注=傲斜硇胁迦肽Ｊ健\r\n运单号=B2\r\n", 0},
+      {"运单号=B2\r\n", 0},
+  };
+  for (const Case& c : cases) {
+    const InvoiceTemplate invoice(c.text);
+    EXPECT_EQ(invoice.map.RowInsertMode(), c.mode) << c.text;
+    EXPECT_EQ(*invoice.map.FieldCell(0), std::make_pair(2, 2)) << c.text;
+  }
+}
+
+// An office suite that cannot start for a print is one box: the session's,
+// with 20035 and why; the job adds no second, empty one.  The job's
+// messages go to boxes, as the program's print context sends them.
+TEST(SheetJobTest, ASuiteThatDoesNotStartIsOneBox) {
+  platform::RecordingMessageBoxService boxes;
+  platform::ScopedMessageBoxService scope(&boxes);
+  PrintContext context;
+  context.message = [](std::u16string_view text) { platform::ShowMessageBox(std::u16string(text)); };
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("sheet-job-" + std::to_string(getpid()));
+  office::SetOfficeProgram("/nonexistent/soffice.bin");
+  bool created = true;
+  {
+    CSheetJob job(context, (folder / "bill.xls").u16string(), false);
+    created = job.Create(u"BILL", "template bytes");
+  }
+  office::SetOfficeProgram({});
+  std::filesystem::remove_all(folder);
+  EXPECT_FALSE(created);
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_EQ(boxes.LastText(),
+            AppLanguage().Text(20035) + u"\r\noffice program not found: /nonexistent/soffice.bin");
 }
 
 TEST(LabelLayoutTest, GeometryOfLabelK) {

@@ -70,7 +70,7 @@ class ServiceKindsTest : public ::testing::Test {
 };
 
 TEST_F(ServiceKindsTest, LoadFillsKindsFieldsRatesSendersAndOnlyTheTwoAreaLists) {
-  const std::string ziz = Utf8FromWide(u"ZIZ国际");
+  const std::string ziz = Gbk(u"ZIZ国际");
   server.replies["ziz_kind"] = KindRow("DHL", "line one\\r\\n\\r\\n  line two", "##@*") + "," +
                                KindRow("dhl") + "," + KindRow("") + "," + KindRow(ziz);
   server.replies["ziz_edit"] = "{\"0\":\"5,70,3,\",\"1\":\"dhl\"},{\"0\":\"1,2,3\",\"1\":\"" + ziz +
@@ -142,7 +142,7 @@ TEST_F(ServiceKindsTest, NoKindsOrNoListEndsTheLoad) {
 }
 
 TEST_F(ServiceKindsTest, AreaCodeIsQuotedIntoTheQuery) {
-  server.replies["ziz_kind"] = KindRow(Utf8FromWide(u"ZIZ国际"));
+  server.replies["ziz_kind"] = KindRow(Gbk(u"ZIZ国际"));
   ASSERT_TRUE(Load());
   ASSERT_FALSE(server.asked.empty());
   EXPECT_EQ("SELECT carea,careae,narea,ntype,ccode FROM brantle.dbo.ziz_area WHERE cemskind='" +

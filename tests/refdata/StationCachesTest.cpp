@@ -65,8 +65,8 @@ std::string ClientReply(const std::string& list, int highest, const char* stamp,
 std::string Row(int id, const std::string& code, const std::string& name) {
   std::string out;
   out = "{\"i\":" + std::to_string(id) + ",";
-  JsonPutString(out, "a", code, false);
-  JsonPutString(out, "n", name, true);
+  JsonPutWString(out, "a", WideFromGbk(code), false);
+  JsonPutWString(out, "n", WideFromGbk(name), true);
   return out + "}";
 }
 
@@ -381,10 +381,9 @@ TEST_F(ClientListCacheTest, NamesAndCodesById) {
 // through its own string, gives, and the same number of changes.
 TEST_F(ClientListCacheTest, ReplyReadsAsObjectByObject) {
   const std::string chinese = G(u"深圳华南贸易");
-  std::string utf8Row = "{\"i\":20,";
-  JsonPutString(utf8Row, "a", G(u"深A01"), false);
-  JsonPutString(utf8Row, "n", chinese, true);
-  utf8Row += "}";
+  // A GBK row as the server sends it, 淺's second byte a backslash.
+  const std::string gbkRow =
+      "{\"i\":20,\"a\":\"" + G(u"深A01") + "\",\"n\":\"" + G(u"鈴淺") + chinese + "\"}";
   const std::string longName(100, 'N');
   std::string longChinese;
   for (int k = 0; k < 40; ++k) longChinese += G(u"华");
@@ -398,7 +397,7 @@ TEST_F(ClientListCacheTest, ReplyReadsAsObjectByObject) {
   static const char kWithNul[] = "{\"List\":[{\"i\":55,\"a\":\"s\"},{\"i\":56,\"a\":\"t\0u\"}]}";
   const Case cases[] = {
       {"plain rows", reply(Row(2, "B02", "Bravo") + "," + Row(30, "K30", "Kilo Trading Co."))},
-      {"UTF-8 texts", reply(utf8Row)},
+      {"GBK texts", reply(gbkRow)},
       {"escaped units", reply("{\"i\":21,\"a\":\"\\u6DF1A\",\"n\":\"\\u6DF1\\u5733 Co\"}")},
       {"escaped specials",
        reply("{\"i\":22,\"a\":\"x\\ny\",\"n\":\"a\\u0022b\\u005Cc\\/d\\\"e\\u000Af\"}")},
@@ -457,11 +456,11 @@ TEST_F(ClientListCacheTest, ReplyReadsAsObjectByObject) {
   }
   // A few exact values, that the yardstick reads what it should.
   CClientListCache read;
-  read.ApplyReply(reply(utf8Row + "," + Row(29, std::string(40, 'c'), longName) + "," +
+  read.ApplyReply(reply(gbkRow + "," + Row(29, std::string(40, 'c'), longName) + "," +
                         Row(33, "H", longChinese) + "," +
                         "{\"i\":22,\"a\":\"x\\ny\",\"n\":\"a\\u0022b\\u005Cc\\/d\"}"));
   ASSERT_EQ(Ids(read), (std::vector<int>{20, 22, 29, 33}));
-  EXPECT_EQ(read.Records()[0].Name(), chinese);
+  EXPECT_EQ(read.Records()[0].Name(), G(u"鈴淺") + chinese);
   EXPECT_EQ(read.Records()[0].Code(), G(u"深A01"));
   EXPECT_EQ(read.Records()[1].Code(), "x\ny");
   EXPECT_EQ(read.Records()[1].Name(), "a\"b\\c/d");
@@ -584,13 +583,13 @@ std::string DesRow(int id, const std::string& code, const std::string& name,
                    const std::string& english = "", const std::string& shortCode = "",
                    const std::string& postcode = "") {
   std::string out = "{\"i\":" + std::to_string(id) + ",\"a\":3,\"t\":4,";
-  JsonPutString(out, "c", code, false);
-  JsonPutString(out, "n", name, true);
-  JsonPutString(out, "e", english, true);
-  JsonPutString(out, "s", shortCode, true);
-  JsonPutString(out, "z", postcode, true);
-  JsonPutString(out, "x", "USX", true);
-  JsonPutString(out, "y", "USAX", true);
+  JsonPutWString(out, "c", WideFromGbk(code), false);
+  JsonPutWString(out, "n", WideFromGbk(name), true);
+  JsonPutWString(out, "e", WideFromGbk(english), true);
+  JsonPutWString(out, "s", WideFromGbk(shortCode), true);
+  JsonPutWString(out, "z", WideFromGbk(postcode), true);
+  JsonPutWString(out, "x", u"USX", true);
+  JsonPutWString(out, "y", u"USAX", true);
   return out + "}";
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/FieldCheck.h"
+#include "common/TextCodec.h"
 #include "server/ServerLink.h"
 #include "shipping/HandOverLogic.h"
 
@@ -30,6 +31,26 @@ std::string InBuffer(const std::string& text) {
   std::string buffer(kCheckTextBufferSize, '\0');
   buffer.replace(0, std::min(text.size(), buffer.size() - 1), text.substr(0, buffer.size() - 1));
   return buffer;
+}
+
+// A listed record's numbers go to the hand-over in at most 31 bytes, cut on
+// a whole character.
+TEST(HandOverSendRecord, NumbersAreCutOnWholeCharacters) {
+  const std::u16string thirty(30, u'7');
+  struct Case {
+    std::u16string cell, number;
+  } cases[] = {
+      {u"BR10000040", u"BR10000040"},
+      {thirty + u"8", thirty + u"8"},
+      {thirty + u"中", thirty},                       // 32 bytes: 中 goes whole
+      {u"BR" + std::u16string(15, u'中'), u"BR" + std::u16string(14, u'中')},
+      {u"中" + thirty, u"中" + std::u16string(29, u'7')},
+  };
+  for (const Case& c : cases) {
+    const std::string number = SendRecordNumber(c.cell);
+    EXPECT_EQ(number, GbkFromWide(c.number)) << GbkFromWide(c.cell);
+    EXPECT_LE(number.size(), 31u);
+  }
 }
 
 TEST(HandOverCheckText, LinesWithAndWithoutThePrefixAndTooFewLines) {

@@ -161,7 +161,7 @@ TEST(PaymentQueries, LoadRecordChunksTellsAFailedChunkFromTheEnd) {
 TEST(PaymentQueries, RecordRowCellsAndMonth) {
   CLanguageTable language;
   RecordRow row;
-  ForEachRow(R"({"List":[{"0":33,"1":"美国","2":1.5,"3":133.456,"4":"2024-03-06 10:33:00","5":"BR10000033","6":0,"12":2}]})",
+  ForEachRow(R"({"List":[{"0":33,"1":")" + GbkFromWide(u"美国") + R"(","2":1.5,"3":133.456,"4":"2024-03-06 10:33:00","5":"BR10000033","6":0,"12":2}]})",
              [&](JsonRowIndex& r) { row = ReadRecordRow(r, language); });
   EXPECT_EQ(row.irid, 33);
   EXPECT_EQ(row.cells[0], u"24-03-06");

@@ -162,7 +162,7 @@ TEST(RecordQuery, ALaterReplyWithoutRowsThatSaysMoreRemainLeavesTheListCut) {
 
 TEST(RecordQuery, ReadsTheGridCellsOfAReplyRow) {
   const std::string object =
-      "{\"0\":17,\"3\":2.5,\"4\":\"\xE6\x9D\xB1\xE4\xBA\xAC\",\"6\":\"2024-03-05 10:11:12\",\"8\":\"BR1\","
+      "{\"0\":17,\"3\":2.5,\"4\":\"\x96\x7C\xBE\xA9\",\"6\":\"2024-03-05 10:11:12\",\"8\":\"BR1\","
       "\"10\":3,\"27\":\"2024-03-06 08:09:10\",\"29\":\"1900-01-01 00:00:00\",\"31\":\"2024-03-07 01:02:03\"}";
   const Row row = recordquery::ReadRow(object);
   EXPECT_EQ(row.irid, 17);
@@ -189,7 +189,7 @@ TEST(RecordQuery, ReadsEachCellAsTheFreeReadersDo) {
       {"\"\"", "0"},
       {"\"123456789012345678901234567890123\"", "-0.0"},  // cut to 30
       {"\"a\\u0022b\\x41c\"", "1e300"},                // escapes; a weight longer than 63
-      {"\"\xE6\x9D\xB1\xE4\xBA\xAC\\u4EAC\"", "-123.4567"},  // UTF-8 and an escape
+      {"\"\x96\x7C\xBE\xA9\\u4EAC\"", "-123.4567"},  // GBK and an escape
       {"\"abcdefghijklmnopqrstuvwxyz123\xF0\x9F\x98\x80\"", "\"7.25\""},  // a pair at the cut
       {"17", "null"},                                      // not a string
       {"\"open", "2.0005"},                               // left open

@@ -15,8 +15,8 @@ namespace suggesttest {
 
 inline std::string ClientRow(int id, const std::string& code, const std::string& name) {
   std::string out = "{\"i\":" + std::to_string(id) + ",";
-  JsonPutString(out, "a", code, false);
-  JsonPutString(out, "n", name, true);
+  JsonPutWString(out, "a", WideFromGbk(code), false);
+  JsonPutWString(out, "n", WideFromGbk(name), true);
   return out + "}";
 }
 
@@ -31,11 +31,11 @@ inline void FillClients(CClientListCache& cache, const std::vector<std::string>&
 inline std::string DestinationRow(int id, const std::string& code, const std::string& name,
                                   const std::string& english, const std::string& postcode = "") {
   std::string out = "{\"i\":" + std::to_string(id) + ",\"a\":3,\"t\":4,";
-  JsonPutString(out, "c", code, false);
-  JsonPutString(out, "n", name, true);
-  JsonPutString(out, "e", english, true);
-  JsonPutString(out, "s", "", true);
-  JsonPutString(out, "z", postcode, true);
+  JsonPutWString(out, "c", WideFromGbk(code), false);
+  JsonPutWString(out, "n", WideFromGbk(name), true);
+  JsonPutWString(out, "e", WideFromGbk(english), true);
+  JsonPutWString(out, "s", u"", true);
+  JsonPutWString(out, "z", WideFromGbk(postcode), true);
   return out + "}";
 }
 

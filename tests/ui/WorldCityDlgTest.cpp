@@ -50,11 +50,11 @@ class WorldCityDlgTest : public testsupport::TempFolderTest {
     ASSERT_TRUE(WriteSamplePlaceFiles(folder_.string() + "/"));
     ASSERT_TRUE(library_.LoadFromFolder(folder_.string() + "/"));
     std::string row = "{\"i\":1,\"a\":3,\"t\":4,";
-    JsonPutString(row, "c", "US", false);
-    JsonPutString(row, "n", GbkFromWide(u"美国"), true);
-    JsonPutString(row, "e", "UNITED STATES", true);
-    JsonPutString(row, "s", "", true);
-    JsonPutString(row, "z", "", true);
+    JsonPutWString(row, "c", u"US", false);
+    JsonPutWString(row, "n", u"美国", true);
+    JsonPutWString(row, "e", u"UNITED STATES", true);
+    JsonPutWString(row, "s", u"", true);
+    JsonPutWString(row, "z", u"", true);
     destinations_.ApplyReply("{\"ReturnValue\":1,\"iIDx\":9,\"dLast\":\"2026-01-01 00:00:00\","
                              "\"bEnd\":true,\"iDel\":[],\"List\":[" + row + "}]}");
     destinations_.BuildIndexes();
