@@ -167,6 +167,10 @@ bool ApplyBagDictionaryRow(BagDefaults& d, std::string_view name, std::string_vi
 }
 
 int ApplyBagDictionary(CServerLink& link, BagDefaults& defaults, pagedlist::ListState* read) {
+  return ApplyBagDictionary(LinkSqlRunner(link), defaults, read);
+}
+
+int ApplyBagDictionary(const SqlRunner& sql, BagDefaults& defaults, pagedlist::ListState* read) {
   static const std::array<uint32_t, 2> kTypes = {pagedlist::KeyTextType(32), AcsTypeEntry(kSqlCChar, 128)};
   static constexpr pagedlist::KeyColumn kKey[] = {{"dcname", "0", pagedlist::KeyColumn::kText, 32}};
   // The rows go into a copy: rows read in part change nothing.
@@ -174,8 +178,7 @@ int ApplyBagDictionary(CServerLink& link, BagDefaults& defaults, pagedlist::List
   int rows = 0;
   int taken = 0;
   const pagedlist::Outcome outcome = ReadWholeList(
-      LinkSqlRunner(link),
-      "SELECT dcname,dcvalue FROM brantle.dbo.sys_dict WHERE dcname LIKE 'xbag_%' ORDER BY dcname", kTypes, kKey,
+      sql, "SELECT dcname,dcvalue FROM brantle.dbo.sys_dict WHERE dcname LIKE 'xbag_%' ORDER BY dcname", kTypes, kKey,
       [&](std::string_view object) {
         JsonRowIndex row(object);
         ++rows;
