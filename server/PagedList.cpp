@@ -271,15 +271,19 @@ Outcome ReadByKey(const std::function<std::string(std::string_view condition)>& 
       std::vector<std::string>& values = keys.emplace_back();
       for (const KeyColumn& column : key) values.push_back(JsonGetString(column.field, object, 65535));
     }
-    // The rows that end the reply with its last key may go on in the next
-    // one: they come again with it.
-    size_t end = rows.size();
-    if (more && textLast)
-      while (end > 0 && SameKey(key, keys[end - 1], keys.back())) --end;
-    if (more && end == 0) {
+    if (more && rows.empty()) {
       outcome.cut = true;
       return outcome;
     }
+    // The rows that end the reply with its last key may go on in the next
+    // one: they come again with it.  A reply of that key's rows alone is
+    // taken, and the next one asked for after it (the server keeps such keys
+    // apart where they must be told apart: in a column unique under its
+    // collation, no two differ in case alone).
+    size_t end = rows.size();
+    if (more && textLast)
+      while (end > 0 && SameKey(key, keys[end - 1], keys.back())) --end;
+    if (end == 0) end = rows.size();
     std::vector<std::string> joined(end);
     for (size_t k = 0; k < end; ++k) {
       joined[k] = Joined(keys[k]);

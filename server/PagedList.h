@@ -92,7 +92,8 @@ Outcome ReadPages(const std::function<int(uint32_t after, std::string& reply)>& 
 // A key that ends in a text is compared on the server under its collation,
 // which may hold texts equal that differ in case or trailing blanks: the
 // rows of a reply that end it with the same key (ASCII case and trailing
-// blanks aside) are set aside and asked for again, from that key on.  A
+// blanks aside) are set aside and asked for again, from that key on (a
+// reply of those rows alone is taken, and the rows after it asked for).  A
 // reply that brings no row after the last key, one that brings a row read
 // before, or one whose next key may have been cut to its column ends the
 // read cut: never a row twice, never the same request again.
