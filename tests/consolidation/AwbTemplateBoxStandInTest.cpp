@@ -21,6 +21,7 @@
 #include "server/PagedList.h"
 #include "server/ServerLink.h"
 #include "tests/QtTestSupport.h"
+#include "tests/consolidation/AwbPageOpen.h"
 #include "tests/refdata/RepositoryLanguage.h"
 #include "tests/server/StandInLinkSuite.h"
 #include "ui/AwbQueryDlg.h"
@@ -51,17 +52,7 @@ TEST_F(AwbTemplateBoxCut, OffersEveryTemplate) {
   ASSERT_NO_FATAL_FAILURE(OpenLink("01", "PC-AWB"));
   ASSERT_GT(link_.Login(u"admin", u"admin123", 0), 0);
   host_.link = &link_;
-  host_.SetQueryDialogs(nullptr, nullptr, &queryDlg_);
-  page_ = std::make_unique<CAwbLoadingPage>();
-  page_->host = &host_;
-  page_->index = 12;
-  page_->CreatePageWindow(nullptr, QSize(1270, 700));
-  page_->OnPageCreated();
-  page_->resize(1270, 700);
-  page_->show();
-  page_->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(page_.get()));
-  ASSERT_NE(page_->form, nullptr);
+  ASSERT_NO_FATAL_FAILURE(testsupport::OpenAwbLoadingPage(host_, queryDlg_, page_));
 
   // One request brings three of them and says more remain.
   const std::string sql = GbkFromWide(u"SELECT cname FROM brantle.dbo.sys_model WHERE ckind='AWB导出' ORDER BY cname");
