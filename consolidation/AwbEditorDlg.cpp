@@ -23,6 +23,7 @@
 #include "platform/QtMessages.h"
 #include "platform/QtText.h"
 #include "platform/QtWaitForWork.h"
+#include "print/TemplateChoice.h"
 #include "refdata/AirlineTable.h"
 #include "refdata/SqlRunner.h"
 #include "server/ServerLink.h"
@@ -587,15 +588,11 @@ void CAwbEditorDlg::SumAmounts() {
 int CAwbEditorDlg::LoadTemplateList() {
   const auto& query = editor_.Services().query;
   if (!query) return 0;
-  static const uint32_t kTypes[] = {AcsTypeEntry(kSqlCChar, 32)};
-  std::string reply;
-  if (query(awb::TemplateListSql(), kTypes, reply) <= 9) return 0;
   int added = 0;
-  ForEachReplyRow(reply, [&](std::string_view object) {
-    JsonRowIndex row(object);
-    templateCombo->addItem(Q(row.GetWString("0", 30)));
+  for (const std::u16string& name : ReadTemplateNames(query, awb::TemplateListSql())) {
+    templateCombo->addItem(Q(name));
     ++added;
-  });
+  }
   if (templateCombo->currentText().isEmpty() && templateCombo->count() > 0) templateCombo->setCurrentIndex(0);
   return added;
 }

@@ -23,6 +23,7 @@
 #include "devices/ServerWork.h"
 #include "platform/MessageBox.h"
 #include "platform/QtWaitForWork.h"
+#include "server/PagedList.h"
 #include "server/ServerLink.h"
 
 namespace attachment {
@@ -137,7 +138,7 @@ std::string ListSql(const RecordKey& key) {
   const KindTable* t = KindTableOf(key.kind);
   if (!t) return {};
   return std::string("SELECT iid,ilen,izlen,cfile,coper,ddate FROM brantle.dbo.") + t->table +
-         " WHERE " + t->keyColumn + "=" + KeyArgument(key) + " ORDER BY ddate DESC";
+         " WHERE " + t->keyColumn + "=" + KeyArgument(key) + " ORDER BY iid DESC";
 }
 
 std::vector<uint32_t> ListTypes() {
@@ -315,14 +316,21 @@ bool AttachmentSession::Load() {
   deleteShown_ = false;
   rows_.clear();
   if (!KindTableOf(key_.kind)) return false;
-  const std::string reply = link_.Query(ListSql(key_), ListTypes());
-  if (reply.empty()) return false;
-  const std::string_view list = JsonListBody(reply, "List");
-  size_t pos = 0;
-  std::string_view object;
+  // Read by id however the server cuts its replies, shown newest first; a
+  // list read in part is said and not shown.
+  static constexpr pagedlist::KeyColumn kKey[] = {{"iid", "0", pagedlist::KeyColumn::kNumber, 0, true}};
+  const std::string sql = ListSql(key_);
+  std::vector<std::string> added;
   JsonRowIndex row;
-  while (JsonNextObject(list, pos, object)) {
+  const pagedlist::Outcome outcome = pagedlist::ReadByKey(
+      [&](std::string_view after) { return pagedlist::WithWhere(sql, after); },
+      [&](const std::string& text, std::string& reply) {
+        reply = link_.Query(text, ListTypes());
+        return static_cast<int>(reply.size());
+      },
+      kKey, [&](std::string_view object) {
     row.Reset(object);
+    added.push_back(row.GetString("5", 32));
     AttachmentRow r;
     r.added = row.GetWString("5", 30);
     r.iid = row.GetInt("0", 0);
@@ -331,7 +339,19 @@ bool AttachmentSession::Load() {
     r.account = row.GetWString("4", 255);
     r.compressedLength = row.GetInt("2", 0);
     rows_.push_back(std::move(r));
+      });
+  if (outcome.StoppedShort()) {
+    pagedlist::MayWriteFrom({false, static_cast<int>(rows_.size())}, AppLanguage());
+    rows_.clear();
+    return false;
   }
+  if (outcome.failed) return false;
+  std::vector<size_t> order(rows_.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return added[a] > added[b]; });
+  std::vector<AttachmentRow> sorted;
+  for (size_t k : order) sorted.push_back(std::move(rows_[k]));
+  rows_ = std::move(sorted);
   return true;
 }
 

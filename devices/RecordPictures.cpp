@@ -23,6 +23,7 @@
 #include "image/RasterImage.h"
 #include "platform/MessageBox.h"
 #include "platform/QtWaitForWork.h"
+#include "server/PagedList.h"
 #include "server/ServerLink.h"
 
 namespace pictures {
@@ -273,18 +274,23 @@ std::unique_ptr<PictureLink> MakeServerPictureLink(CServerLink& link) {
 int LoadPictureIndex(PictureLink& link, uint32_t key, std::vector<uint32_t>& positions, int kind) {
   positions.clear();
   if (!KindTableOf(kind)) return -1;
-  const std::string reply = link.Query(IndexSql(kind, key), IndexTypes());
-  if (reply.empty()) return 0;
-  if (JsonGetInt("iTotal", reply, 0) <= 0) return 1;
-  const std::string_view list = JsonListBody(reply, "List");
-  size_t pos = 0;
-  std::string_view object;
-  JsonRowIndex row;
-  while (JsonNextObject(list, pos, object)) {
-    row.Reset(object);
-    positions.push_back(static_cast<uint32_t>(row.GetInt("0", 0)));
+  // By position, however the server cuts its replies; positions read in
+  // part are said and not shown.
+  const pagedlist::KeyColumn byPosition[] = {{KindTableOf(kind)->positionColumn, "0"}};
+  const std::string sql = IndexSql(kind, key);
+  const pagedlist::Outcome outcome = pagedlist::ReadByKey(
+      [&](std::string_view after) { return pagedlist::WithWhere(sql, after); },
+      [&](const std::string& text, std::string& reply) {
+        reply = link.Query(text, IndexTypes());
+        return static_cast<int>(reply.size());
+      },
+      byPosition, [&](std::string_view row) { positions.push_back(static_cast<uint32_t>(JsonGetInt("0", row, 0))); });
+  if (outcome.StoppedShort()) {
+    pagedlist::MayWriteFrom({false, static_cast<int>(positions.size())}, AppLanguage());
+    positions.clear();
+    return 0;
   }
-  return 1;
+  return outcome.failed ? 0 : 1;
 }
 
 int FetchPicture(PictureLink& link, uint32_t key, uint32_t position, const std::string& folder,

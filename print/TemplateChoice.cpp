@@ -17,18 +17,19 @@ int TemplateSlotOfCommand(int command) {
 }
 
 std::vector<std::u16string> ListTemplateNames(const SqlRunner& run, int slot) {
-  std::vector<std::u16string> names;
   std::string kind = TemplateKindName(slot);
-  if (kind.empty() || !run) return names;
-  std::string sql =
-      "SELECT cname FROM brantle.dbo.sys_model WHERE ckind='" + kind + "' ORDER BY cname";
-  const uint32_t types[] = {(1u << 16) + 32};  // one text column
-  // Read to its end however the server cuts its replies; a list that stops
-  // short offers what came and says so.
-  const pagedlist::Outcome outcome = ReadWholeList(run, sql, types, [&](std::string_view row) {
+  if (kind.empty() || !run) return {};
+  return ReadTemplateNames(run, "SELECT cname FROM brantle.dbo.sys_model WHERE ckind='" + kind + "' ORDER BY cname");
+}
+
+std::vector<std::u16string> ReadTemplateNames(const SqlRunner& run, std::string_view sql) {
+  // A template's name: at most 31 bytes of a 32-byte column.
+  static const uint32_t kTypes[] = {pagedlist::KeyTextType(32)};
+  static constexpr pagedlist::KeyColumn kKey[] = {{"cname", "0", pagedlist::KeyColumn::kText, 32}};
+  std::vector<std::u16string> names;
+  const pagedlist::Outcome outcome = ReadWholeList(run, sql, kTypes, kKey, [&](std::string_view row) {
     std::string name = JsonGetString("0", row, 30);
     if (!name.empty()) names.push_back(WideFromGbk(name));
-    return LeaveOutText("cname", JsonGetString("0", row, 255));
   });
   ListCameWhole(outcome, names.size(), AppLanguage());
   return names;

@@ -4,6 +4,7 @@
 // template.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "refdata/SqlRunner.h"
@@ -19,6 +20,12 @@ int TemplateSlotOfCommand(int command);
 // cname" for the slot's kind; the non-empty names (at most 30 bytes each) in
 // reply order, empty when the query fails.
 std::vector<std::u16string> ListTemplateNames(const SqlRunner& run, int slot);
+
+// The names a template list statement ("SELECT cname FROM
+// brantle.dbo.sys_model WHERE ckind=... ORDER BY cname") gives, read whole
+// by name however the server cuts its replies; a list that stops short
+// offers what came and says so (text 20970).
+std::vector<std::u16string> ReadTemplateNames(const SqlRunner& run, std::string_view sql);
 
 // The chosen name (at most 31 characters) becomes the slot's current
 // template when it can be had: 1; an empty name or a template that cannot

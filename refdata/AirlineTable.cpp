@@ -132,9 +132,10 @@ int CAirlineTable::Run(std::string_view sql, std::span<const uint32_t> types, st
 }
 
 pagedlist::Outcome CAirlineTable::ReadList(std::string_view sql, std::span<const uint32_t> types,
-                                           const std::function<std::string(std::string_view row)>& row) const {
+                                           std::span<const pagedlist::KeyColumn> key,
+                                           const std::function<void(std::string_view row)>& row) const {
   if (!runner_) return pagedlist::Outcome{.failed = true};
-  return ReadWholeList(runner_, sql, types, row);
+  return ReadWholeList(runner_, sql, types, key, row);
 }
 
 // A list read whole; one that stopped short is told (text 20970 with its
@@ -155,11 +156,13 @@ int CAirlineTable::LoadAirlines(bool reload) {
                                    Col(kChar, 64), Col(kSLong),  Col(kSLong),   Col(kSLong),
                                    Col(kSLong),   Col(kSLong),   Col(kSLong),   Col(kSLong),
                                    Col(kChar, 32)};
+  // In the statement's order, airlines of one place by their ids.
+  static constexpr pagedlist::KeyColumn kKey[] = {{"nstate", "5"}, {"ipos", "6"}, {"iid", "0"}};
   std::vector<std::unique_ptr<AirlineEntry>> rows;
   const pagedlist::Outcome outcome = ReadList(
       "SELECT iid,cprefix,cnum,cbrief,chostname,nstate,ipos,ifreight,icustout,icustin,idelivery,"
-      "iother,cmodel FROM brantle.dbo.sys_airline ORDER BY nstate,ipos",
-      types, [&](std::string_view row) {
+      "iother,cmodel FROM brantle.dbo.sys_airline ORDER BY nstate,ipos,iid",
+      types, kKey, [&](std::string_view row) {
         auto e = std::make_unique<AirlineEntry>();
         e->iid = Int(row, "0");
         e->cprefix = Str(row, "1", 7);
@@ -175,7 +178,6 @@ int CAirlineTable::LoadAirlines(bool reload) {
         e->iother = Int(row, "11");
         e->cmodel = Str(row, "12", 30);
         rows.push_back(std::move(e));
-        return LeaveOutNumber("iid", rows.back()->iid);
       });
   if (!ReadWhole(outcome, rows.size())) return 0;
   airlinesLoaded_ = true;
@@ -185,19 +187,19 @@ int CAirlineTable::LoadAirlines(bool reload) {
 
 int CAirlineTable::LoadAirports() {
   if (airportsLoaded_) return static_cast<int>(airports_.size());
-  static const uint32_t types[] = {Col(kChar, 4), Col(kChar, 4), Col(kChar, 4), Col(kChar, 64)};
+  static const uint32_t types[] = {pagedlist::KeyTextType(4), Col(kChar, 4), Col(kChar, 4), Col(kChar, 64)};
+  static constexpr pagedlist::KeyColumn kKey[] = {{"cportcode", "0", pagedlist::KeyColumn::kText, 4}};
   std::vector<std::unique_ptr<AirportEntry>> rows;
   const pagedlist::Outcome outcome = ReadList(
       "SELECT cportcode,ccitycode,ccountrycode,cportname FROM brantle.dbo.sys_airport ORDER BY "
       "cportcode",
-      types, [&](std::string_view row) {
+      types, kKey, [&](std::string_view row) {
         auto e = std::make_unique<AirportEntry>();
         e->cportcode = Str(row, "0", 3);
         e->ccitycode = Str(row, "1", 3);
         e->ccountrycode = Str(row, "2", 3);
         e->cportname = Str(row, "3", 63);
         rows.push_back(std::move(e));
-        return LeaveOutText("cportcode", Str(row, "0", 255));
       });
   if (!ReadWhole(outcome, rows.size())) return 0;
   airportsLoaded_ = true;
@@ -215,13 +217,14 @@ int CAirlineTable::LoadFlights(bool reload) {
       Col(kSLong),    Col(kSLong),    Col(kChar, 64), Col(kChar, 128), Col(kChar, 24), Col(kChar, 16),
       Col(kUTinyInt), Col(kUTinyInt), Col(kDouble),   Col(kDouble)};
   static_assert(sizeof(types) / sizeof(types[0]) == 34);
+  static constexpr pagedlist::KeyColumn kKey[] = {{"ifid", "0"}};
   std::vector<std::unique_ptr<FlightEntry>> rows;
   const pagedlist::Outcome outcome = ReadList(
       "SELECT ifid,cftno,iaid,bweek0,bweek1,bweek2,bweek3,bweek4,bweek5,bweek6,bstop,cportb,cportt,"
       "cporte,cfrom,cdes,wdepart,warrive,faddrate,fadoc,faother,isid0,isid1,isid2,isid3,isid4,"
       "csname,csaddr,csphone,cspostcode,nkgcalc,nkground,fminadd,fminfee FROM brantle.dbo.flt_main "
       "ORDER BY ifid",
-      types, [&](std::string_view row) {
+      types, kKey, [&](std::string_view row) {
         auto e = std::make_unique<FlightEntry>();
         e->ifid = Int(row, "0");
         e->cftno = Str(row, "1", 15);
@@ -252,7 +255,6 @@ int CAirlineTable::LoadFlights(bool reload) {
         e->fminadd = Dbl(row, "32");
         e->fminfee = Dbl(row, "33");
         rows.push_back(std::move(e));
-        return LeaveOutNumber("ifid", rows.back()->ifid);
       });
   if (!ReadWhole(outcome, rows.size())) return 0;
   flightsLoaded_ = true;

@@ -95,7 +95,8 @@ class CAirlineTable {
   int Run(std::string_view sql, std::span<const uint32_t> types, std::string& reply) const;
   // A list read to its end (ReadWholeList), and whether it may be taken.
   pagedlist::Outcome ReadList(std::string_view sql, std::span<const uint32_t> types,
-                              const std::function<std::string(std::string_view row)>& row) const;
+                              std::span<const pagedlist::KeyColumn> key,
+                              const std::function<void(std::string_view row)>& row) const;
   static bool ReadWhole(const pagedlist::Outcome& outcome, size_t rows);
 
   SqlRunner runner_;

@@ -1,5 +1,6 @@
 #include "refdata/AwbBagLists.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <functional>
@@ -27,26 +28,27 @@ std::u16string WideFromAscii(const char* text) {
 
 // Runs a list query of the most recent `n` rows and turns each row into an
 // item of `list` with `item(row)`; the list's size, or 0 when no rows came.
-// `statement`(top, condition) gives the query for the `top` rows without
-// those `condition` leaves out, `leaveOut`(row) the condition of a row: the
-// list is read to its end however the server cuts its replies, and one that
+// `statement`(top, condition) gives the query for the `top` rows still to
+// come after the row `condition` names (pagedlist::ReadByKey): the list is
+// read to its end by `key` however the server cuts its replies, and one that
 // stops short is said (text 20970 with its rows) and shows what came.
 template <typename MakeItem>
 int ListRows(CServerLink& link, const CLanguageTable& language, unsigned n,
              const std::function<std::string(unsigned top, std::string_view condition)>& statement,
-             std::span<const uint32_t> types, std::vector<std::u16string>& list, MakeItem item,
-             const std::function<std::string(JsonRowIndex& row)>& leaveOut) {
+             std::span<const uint32_t> types, std::span<const pagedlist::KeyColumn> key,
+             std::vector<std::u16string>& list, MakeItem item) {
   const size_t before = list.size();
   JsonRowIndex row;
   const pagedlist::Outcome outcome = ReadWholeList(
       LinkSqlRunner(link), types,
       [&](std::string_view condition) {
-        return statement(n - static_cast<unsigned>(list.size() - before), condition);
+        const unsigned read = static_cast<unsigned>(list.size() - before);
+        return read >= n ? std::string() : statement(n - read, condition);
       },
+      key,
       [&](std::string_view object) {
         row.Reset(object);
         list.push_back(item(row));
-        return leaveOut(row);
       });
   ListCameWhole(outcome, list.size() - before, language);
   return list.size() == before ? 0 : static_cast<int>(list.size());
@@ -111,37 +113,55 @@ std::u16string FormatWeight(double kilograms, bool pounds) {
 }
 
 int ListRecentAwbs(CServerLink& link, std::vector<std::u16string>& list, unsigned n) {
-  static const std::array<uint32_t, 3> kTypes = {
-      AcsTypeEntry(kSqlCChar, 32), AcsTypeEntry(kSqlCChar, 64), AcsTypeEntry(kSqlCUTinyInt)};
-  auto statement = [](unsigned top, std::string_view condition) {
-    return pagedlist::LeavingOut("SELECT TOP " + std::to_string(top) +
-                                     " cawb,cdes,nstate FROM brantle.dbo.client_rec_pack ORDER BY ddate DESC",
-                                 condition);
+  static const std::array<uint32_t, 4> kTypes = {pagedlist::KeyTextType(32), AcsTypeEntry(kSqlCChar, 64),
+                                                 AcsTypeEntry(kSqlCUTinyInt), AcsTypeEntry(kSqlCTimestamp)};
+  // The `n` newest waybills are read by their numbers, then put newest
+  // first: an entry time is kept to fractions of a second that its text
+  // may not carry, so it cannot name the row a read stopped at.
+  static constexpr pagedlist::KeyColumn kKey[] = {{"cawb", "0", pagedlist::KeyColumn::kText, 32}};
+  auto statement = [n](unsigned, std::string_view condition) {
+    return pagedlist::WithWhere("SELECT cawb,cdes,nstate,ddate FROM (SELECT TOP " + std::to_string(n) +
+                                    " cawb,cdes,nstate,ddate FROM brantle.dbo.client_rec_pack ORDER BY ddate DESC,cawb DESC) "
+                                    "tmp ORDER BY cawb",
+                                condition);
   };
-  return ListRows(
-      link, AppLanguage(), n, statement, kTypes, list,
-      [](JsonRowIndex& row) {
-        std::u16string item(1, AwbStateMark(row.GetInt("2", 0)));
-        item += row.GetWString("0", 30);
-        item += u'<';
-        item += row.GetWString("1", 63);
-        item += u'>';
-        return item;
-      },
-      [](JsonRowIndex& row) { return LeaveOutText("cawb", row.GetString("0", 255)); });
+  struct Read {
+    std::string entered, number;
+  };
+  std::vector<Read> read;
+  const size_t before = list.size();
+  const int rows = ListRows(link, AppLanguage(), n, statement, kTypes, kKey, list, [&](JsonRowIndex& row) {
+    read.push_back({row.GetString("3", 32), row.GetString("0", 255)});
+    std::u16string item(1, AwbStateMark(row.GetInt("2", 0)));
+    item += row.GetWString("0", 30);
+    item += u'<';
+    item += row.GetWString("1", 63);
+    item += u'>';
+    return item;
+  });
+  std::vector<size_t> order(read.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return read[a].entered != read[b].entered ? read[a].entered > read[b].entered : read[a].number > read[b].number;
+  });
+  std::vector<std::u16string> items;
+  for (size_t k : order) items.push_back(std::move(list[before + k]));
+  std::move(items.begin(), items.end(), list.begin() + static_cast<std::ptrdiff_t>(before));
+  return rows;
 }
 
 int ListRecentBags(CServerLink& link, const CLanguageTable& language,
                    std::vector<std::u16string>& list, unsigned n) {
   static const std::array<uint32_t, 3> kTypes = {
       AcsTypeEntry(kSqlCSLong), AcsTypeEntry(kSqlCChar, 32), AcsTypeEntry(kSqlCUTinyInt)};
+  static constexpr pagedlist::KeyColumn kKey[] = {{"ixid", "0", pagedlist::KeyColumn::kNumber, 0, true}};
   auto statement = [](unsigned top, std::string_view condition) {
-    return pagedlist::LeavingOut("SELECT TOP " + std::to_string(top) +
-                                     " ixid,cxno,nstate FROM brantle.dbo.client_rec_xbag ORDER BY ixid DESC",
-                                 condition);
+    return pagedlist::WithWhere("SELECT TOP " + std::to_string(top) +
+                                    " ixid,cxno,nstate FROM brantle.dbo.client_rec_xbag ORDER BY ixid DESC",
+                                condition);
   };
   return ListRows(
-      link, language, n, statement, kTypes, list,
+      link, language, n, statement, kTypes, kKey, list,
       [&language](JsonRowIndex& row) {
         uint32_t id = static_cast<uint32_t>(row.GetInt("0", 0));
         std::u16string item = row.GetWString("1", 30);
@@ -150,8 +170,7 @@ int ListRecentBags(CServerLink& link, const CLanguageTable& language,
         item += u">ID:";
         item += WideFromAscii(std::to_string(id).c_str());
         return item;
-      },
-      [](JsonRowIndex& row) { return LeaveOutNumber("ixid", row.GetInt("0", 0)); });
+      });
 }
 
 std::u16string AwbFromListItem(std::u16string_view item) {

@@ -167,21 +167,24 @@ bool ApplyBagDictionaryRow(BagDefaults& d, std::string_view name, std::string_vi
 }
 
 int ApplyBagDictionary(CServerLink& link, BagDefaults& defaults, pagedlist::ListState* read) {
-  static const std::array<uint32_t, 2> kTypes = {AcsTypeEntry(kSqlCChar, 32),
-                                                 AcsTypeEntry(kSqlCChar, 128)};
+  return ApplyBagDictionary(LinkSqlRunner(link), defaults, read);
+}
+
+int ApplyBagDictionary(const SqlRunner& sql, BagDefaults& defaults, pagedlist::ListState* read) {
+  static const std::array<uint32_t, 2> kTypes = {pagedlist::KeyTextType(32), AcsTypeEntry(kSqlCChar, 128)};
+  static constexpr pagedlist::KeyColumn kKey[] = {{"dcname", "0", pagedlist::KeyColumn::kText, 32}};
   // The rows go into a copy: rows read in part change nothing.
   BagDefaults applied = defaults;
   int rows = 0;
   int taken = 0;
   const pagedlist::Outcome outcome = ReadWholeList(
-      LinkSqlRunner(link), "SELECT dcname,dcvalue FROM brantle.dbo.sys_dict WHERE dcname LIKE 'xbag_%'", kTypes,
+      sql, "SELECT dcname,dcvalue FROM brantle.dbo.sys_dict WHERE dcname LIKE 'xbag_%' ORDER BY dcname", kTypes, kKey,
       [&](std::string_view object) {
         JsonRowIndex row(object);
         ++rows;
         std::string name = row.GetString("0", 31);
         std::string value = row.GetString("1", kDictionaryValueMax);
         if (ApplyBagDictionaryRow(applied, name, value)) ++taken;
-        return LeaveOutText("dcname", row.GetString("0", 255));
       });
   if (read != nullptr) *read = {!outcome.StoppedShort(), rows};
   if (outcome.replies == 0 || outcome.StoppedShort()) return outcome.StoppedShort() ? -1 : 0;

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "refdata/SqlRunner.h"
+
 class CServerLink;
 namespace pagedlist {
 struct ListState;
@@ -98,6 +100,8 @@ bool ApplyBagDictionaryRow(BagDefaults& defaults, std::string_view name, std::st
 // read that stopped short, which gives -1.  `read`, when given, says
 // whether the rows were read whole and how many came.
 int ApplyBagDictionary(CServerLink& link, BagDefaults& defaults, pagedlist::ListState* read = nullptr);
+// The same through any runner of the queries.
+int ApplyBagDictionary(const SqlRunner& sql, BagDefaults& defaults, pagedlist::ListState* read = nullptr);
 
 // The defaults of a settings text, overridden by the server dictionary;
 // nullptr (and no query) when the text gives no defaults.  `dictionary` as

@@ -19,6 +19,10 @@ constexpr size_t kShortTextUnits = 30;
 
 uint32_t Char(unsigned width) { return AcsTypeEntry(kSqlCChar, width); }
 
+using Key = pagedlist::KeyColumn;
+// The dictionary rows of a name list, by their names.
+constexpr Key kByName[] = {{"dcname", "0", Key::kText, 32}};
+
 // Cuts at the first NUL, then to n bytes without splitting a character.
 std::string Cut(std::string_view text, size_t n) {
   text = text.substr(0, text.find('\0'));
@@ -38,20 +42,21 @@ int TextNumber(std::string_view name) {
   return n <= ReferenceDictionaries::kTextCount ? n : 0;
 }
 
-// A list of single values ("SELECT dcvalue ... ORDER BY diposition").
+// A list of single values ("SELECT dcvalue ... ORDER BY diposition"), read
+// by its position and, among values of one position, the value.
 void LoadValueList(const SqlRunner& sql, std::string_view name, std::vector<std::u16string>& list,
                    const CLanguageTable& language) {
-  static const uint32_t kTypes[] = {Char(128)};
-  std::string text = "SELECT dcvalue FROM brantle.dbo.sys_dict WHERE dcname='";
+  static const uint32_t kTypes[] = {pagedlist::KeyTextType(128), AcsTypeEntry(kSqlCSLong)};
+  static constexpr Key kKey[] = {{"diposition", "1"}, {"dcvalue", "0", Key::kText, 128}};
+  std::string text = "SELECT dcvalue,diposition FROM brantle.dbo.sys_dict WHERE dcname='";
   text += name;
-  text += "' ORDER BY diposition";
+  text += "' ORDER BY diposition,dcvalue";
   size_t rows = 0;
-  const pagedlist::Outcome outcome = ReadWholeList(sql, text, kTypes, [&](std::string_view object) {
+  const pagedlist::Outcome outcome = ReadWholeList(sql, text, kTypes, kKey, [&](std::string_view object) {
     ++rows;
     JsonRowIndex row(object);
     std::u16string value = row.GetWString("0", kShortTextUnits);
     if (!value.empty()) list.push_back(std::move(value));
-    return LeaveOutText("dcvalue", row.GetString("0", 255));
   });
   if (!ListCameWhole(outcome, rows, language)) list.clear();
 }
@@ -74,31 +79,22 @@ void ForEachReplyRow(std::string_view reply, const std::function<void(std::strin
 }
 
 pagedlist::Outcome ReadWholeList(const SqlRunner& sql, std::string_view text, std::span<const uint32_t> types,
-                                 const std::function<std::string(std::string_view row)>& row) {
+                                 std::span<const pagedlist::KeyColumn> key,
+                                 const std::function<void(std::string_view row)>& row) {
   return ReadWholeList(
-      sql, types, [text](std::string_view condition) { return pagedlist::LeavingOut(text, condition); }, row);
+      sql, types, [text](std::string_view condition) { return pagedlist::WithWhere(text, condition); }, key, row);
 }
 
 pagedlist::Outcome ReadWholeList(const SqlRunner& sql, std::span<const uint32_t> types,
                                  const std::function<std::string(std::string_view condition)>& statement,
-                                 const std::function<std::string(std::string_view row)>& row) {
-  return pagedlist::ReadLeavingOut(
-      statement, [&](const std::string& text, std::string& reply) { return sql(text, types, reply); },
-      [&](std::string_view reply, std::vector<std::string>& leaveOut) {
-        ForEachReplyRow(reply, [&](std::string_view object) { leaveOut.push_back(row(object)); });
-      });
+                                 std::span<const pagedlist::KeyColumn> key,
+                                 const std::function<void(std::string_view row)>& row) {
+  return pagedlist::ReadByKey(
+      statement, [&](const std::string& text, std::string& reply) { return sql(text, types, reply); }, key, row);
 }
 
 bool ListCameWhole(const pagedlist::Outcome& outcome, size_t rows, const CLanguageTable& language) {
   return pagedlist::MayWriteFrom({!outcome.StoppedShort(), static_cast<int>(rows)}, language);
-}
-
-std::string LeaveOutText(std::string_view column, std::string_view text) {
-  return std::string(column) + "<>'" + QuoteSqlNarrow(text) + "'";
-}
-
-std::string LeaveOutNumber(std::string_view column, int64_t number) {
-  return std::string(column) + "<>" + std::to_string(number);
 }
 
 // ---- the dictionaries ----
@@ -207,20 +203,19 @@ bool LoadDictionaries(const SqlRunner& sql, ReferenceDictionaries& d, Dictionary
   d.currencyChoices.clear();
 
   // 1. The numbered settings texts.
-  static const uint32_t kPairTypes[] = {Char(32), Char(128)};
+  static const uint32_t kPairTypes[] = {pagedlist::KeyTextType(32), Char(128)};
   std::string reply;
   size_t rows = 0;
   pagedlist::Outcome outcome = ReadWholeList(
       sql,
       "SELECT dcname,dcvalue FROM brantle.dbo.sys_dict WHERE diposition=0 AND LEN(dcname)<=3 "
       "ORDER BY dcname",
-      kPairTypes, [&](std::string_view object) {
+      kPairTypes, kByName, [&](std::string_view object) {
         ++rows;
         JsonRowIndex row(object);
         if (int n = TextNumber(row.GetString("0", 15)); n != 0)
           d.texts[static_cast<size_t>(n)] = Cut(row.GetString("1", ReferenceDictionaries::kTextBytes),
                                                 ReferenceDictionaries::kTextBytes);
-        return LeaveOutText("dcname", row.GetString("0", 255));
       });
   if (!ListCameWhole(outcome, rows, targets.language) || outcome.replies == 0) {
     for (std::string& text : d.texts) text.clear();
@@ -246,22 +241,23 @@ bool LoadDictionaries(const SqlRunner& sql, ReferenceDictionaries& d, Dictionary
   ApplySendRecColumns(d.sendRecColumns, sendRec);
 
   // 4. The suppliers in use.
-  static const uint32_t kSupplierTypes[] = {AcsTypeEntry(kSqlCSLong),    Char(64),
+  static const uint32_t kSupplierTypes[] = {AcsTypeEntry(kSqlCSLong),    pagedlist::KeyTextType(64),
                                             AcsTypeEntry(kSqlCUTinyInt), Char(32),
                                             Char(32),                    AcsTypeEntry(kSqlCSShort),
                                             Char(32),                    AcsTypeEntry(kSqlCUTinyInt)};
+  // By name, suppliers of one name by their ids.
+  static constexpr Key kSupplierKey[] = {{"cname", "1", Key::kText, 64}, {"isid", "0"}};
   rows = 0;
   outcome = ReadWholeList(
       sql,
       "SELECT isid,cname,nstate,cbank,cbac,nbatch,caccount,ntype FROM brantle.dbo.sp_arc  "
-      "WHERE nstate=0 ORDER BY cname",
-      kSupplierTypes, [&](std::string_view object) {
+      "WHERE nstate=0 ORDER BY cname,isid",
+      kSupplierTypes, kSupplierKey, [&](std::string_view object) {
         ++rows;
         JsonRowIndex row(object);
         SupplierEntry entry;
         entry.isid = row.GetInt("0", 0);
-        const std::string leaveOut = LeaveOutNumber("isid", entry.isid);
-        if (entry.isid < 1) return leaveOut;
+        if (entry.isid < 1) return;
         entry.cname = row.GetString("1", 63);
         entry.cbank = row.GetString("3", 30);
         entry.cbac = row.GetString("4", 30);
@@ -276,7 +272,6 @@ bool LoadDictionaries(const SqlRunner& sql, ReferenceDictionaries& d, Dictionary
           d.carrierIds.push_back(entry.isid);
         }
         d.suppliers.push_back(std::move(entry));
-        return leaveOut;
       });
   if (!ListCameWhole(outcome, rows, targets.language)) {
     d.suppliers.clear();
@@ -292,12 +287,13 @@ bool LoadDictionaries(const SqlRunner& sql, ReferenceDictionaries& d, Dictionary
 
   // 6. Currency rates, applied once read whole.
   std::vector<std::pair<std::string, std::string>> money;
-  outcome = ReadWholeList(sql, "SELECT dcname,dcvalue FROM brantle.dbo.sys_dict WHERE dcname LIKE 'd_money_%'",
-                          kPairTypes, [&](std::string_view object) {
+  outcome = ReadWholeList(sql,
+                          "SELECT dcname,dcvalue FROM brantle.dbo.sys_dict WHERE dcname LIKE 'd_money_%' "
+                          "ORDER BY dcname",
+                          kPairTypes, kByName, [&](std::string_view object) {
                             JsonRowIndex row(object);
                             money.emplace_back(row.GetString("0", 30),
                                                row.GetString("1", ReferenceDictionaries::kTextBytes));
-                            return LeaveOutText("dcname", row.GetString("0", 255));
                           });
   if (ListCameWhole(outcome, money.size(), targets.language)) {
     for (const auto& [name, value] : money)

@@ -351,7 +351,7 @@ bool LoadServiceKinds(const SqlRunner& sql, std::vector<CServiceKind>& kinds,
 
   // 1-3. The kinds.
   static const std::vector<uint32_t> kindTypes = [] {
-    std::vector<uint32_t> t = {Char(16), Byte(), SLong(), SLong(), Byte(), Char(256), Double(),
+    std::vector<uint32_t> t = {pagedlist::KeyTextType(16), Byte(), SLong(), SLong(), Byte(), Char(256), Double(),
                                Double(), AcsTypeEntry(kSqlCBit), Char(256), Char(256), Char(256),
                                Char(256), Byte(), Char(16)};
     t.insert(t.end(), 8, SLong());
@@ -360,6 +360,17 @@ bool LoadServiceKinds(const SqlRunner& sql, std::vector<CServiceKind>& kinds,
                        Byte(), Byte(), Char(8), SLong(), Char(16), Byte(), Byte(), SLong()});
     return t;
   }();
+  // Each list by the key it is ordered by; the code is unique in each
+  // table but the rates, where a kind's supplier names the row.
+  using Column = pagedlist::KeyColumn;
+  static constexpr Column kKindKey[] = {{"idocweighte", "2"}, {"cemskind", "0", Column::kText, 16}};
+  static constexpr Column kEditKey[] = {{"cemskind", "1", Column::kText, 16}};
+  static constexpr Column kRateKey[] = {{"a.cemskind", "12", Column::kText, 16},
+                                        {"a.ipos", "5"},
+                                        {"b.cname", "0", Column::kText, 64},
+                                        {"a.isid", "1"}};
+  static constexpr Column kSenderKey[] = {{"cemskind", "0", Column::kText, 16}};
+  static constexpr Column kAreaKey[] = {{"carea", "0", Column::kText, 32}};
   bool outOfMemory = false;
   pagedlist::Outcome listed;
   try {
@@ -371,7 +382,7 @@ bool LoadServiceKinds(const SqlRunner& sql, std::vector<CServiceKind>& kinds,
         "fsaddons,ncuball,nnoprice,cstation,ndiscountc,ndiscounts,nallcustoms,npubprice,crmtkind,"
         "ISNULL(ipubdis,0),ISNULL(cekgroup,''),ISNULL(nwtypec,0),ISNULL(nwtypes,0),ISNULL(iidgen,0) "
         "FROM brantle.dbo.ziz_kind ORDER BY idocweighte,cemskind",
-        kindTypes, [&](std::string_view object) {
+        kindTypes, kKindKey, [&](std::string_view object) {
           row.Reset(object);
           std::string code = row.GetString(Key(0), 15);
           if (!code.empty()) {
@@ -380,7 +391,6 @@ bool LoadServiceKinds(const SqlRunner& sql, std::vector<CServiceKind>& kinds,
             codes.push_back(kind.wideCode);
             kinds.push_back(std::move(kind));
           }
-          return LeaveOutText("cemskind", row.GetString(Key(0), 255));
         });
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
@@ -395,22 +405,21 @@ bool LoadServiceKinds(const SqlRunner& sql, std::vector<CServiceKind>& kinds,
   if (kinds.empty()) return false;
 
   // 4. Field lists.
-  static const uint32_t editTypes[] = {Char(256), Char(16)};
+  static const uint32_t editTypes[] = {Char(256), pagedlist::KeyTextType(16)};
   size_t rows = 0;
-  listed = ReadWholeList(sql, "SELECT citem,cemskind FROM brantle.dbo.ziz_edit", editTypes,
-                         [&](std::string_view object) {
+  listed = ReadWholeList(sql, "SELECT citem,cemskind FROM brantle.dbo.ziz_edit ORDER BY cemskind", editTypes,
+                         kEditKey, [&](std::string_view object) {
                            ++rows;
                            row.Reset(object);
                            if (CServiceKind* kind = FindServiceKind(kinds, row.GetString(Key(1), 15)))
                              kind->SetFieldKinds(row.GetString(Key(0), 255));
-                           return LeaveOutText("cemskind", row.GetString(Key(1), 255));
                          });
   if (stoppedShort(listed, rows)) return false;
 
   // 5. Suppliers, grouped by kind.
   static const uint32_t rateTypes[] = {
-      Char(64), SLong(), Byte(), Byte(), Byte(), SLong(), Byte(), AcsTypeEntry(kSqlCBinary, 4),
-      SLong(), SLong(), Double(), Double(), Char(16), Byte(), Char(32),
+      pagedlist::KeyTextType(64), SLong(), Byte(), Byte(), Byte(), SLong(), Byte(), AcsTypeEntry(kSqlCBinary, 4),
+      SLong(), SLong(), Double(), Double(), pagedlist::KeyTextType(16), Byte(), Char(32),
       AcsTypeEntry(kSqlCTimestamp), Double()};
   std::string lastCode;
   CServiceKind* rateKind = nullptr;
@@ -420,8 +429,8 @@ bool LoadServiceKinds(const SqlRunner& sql, std::vector<CServiceKind>& kinds,
       "SELECT b.cname,a.isid,a.ndocdiscount,a.nbagdiscount,a.nwbagdiscount,a.ipos,a.nextra,"
       "a.vdiscount,a.ibweight,a.iaddweight,a.fsrate,a.fprate,a.cemskind,a.nstate,a.cinput,"
       "a.ddate,a.fother FROM brantle.dbo.ziz_sp a,brantle.dbo.sp_arc b WHERE a.isid=b.isid "
-      "ORDER BY a.cemskind,a.ipos,b.cname",
-      rateTypes, [&](std::string_view object) {
+      "ORDER BY a.cemskind,a.ipos,b.cname,a.isid",
+      rateTypes, kRateKey, [&](std::string_view object) {
         ++rows;
         row.Reset(object);
         std::string code = row.GetString(Key(12), 15);
@@ -430,27 +439,23 @@ bool LoadServiceKinds(const SqlRunner& sql, std::vector<CServiceKind>& kinds,
           lastCode = code;
         }
         if (rateKind != nullptr) rateKind->AddSupplierRate(ReadRate(row));
-        // A kind's supplier: the two together name the row.
-        return "(" + LeaveOutText("a.cemskind", row.GetString(Key(12), 255)) + " OR " +
-               LeaveOutNumber("a.isid", row.GetInt(Key(1), 0)) + ")";
       });
   if (stoppedShort(listed, rows)) return false;
 
   // 6. Sender defaults.
-  static const uint32_t senderTypes[] = {Char(16), Char(128), Char(256), Char(16), Char(32),
+  static const uint32_t senderTypes[] = {pagedlist::KeyTextType(16), Char(128), Char(256), Char(16), Char(32),
                                          Char(64), Char(256), Char(64),  Char(64), Char(64),
                                          Char(64), Char(256)};
   rows = 0;
   listed = ReadWholeList(
       sql,
       "SELECT cemskind,cclient,cfrom,cpostcode,cphone,ccity,creturn,cby1,cby2,cby3,cby4,cby5 "
-      "FROM brantle.dbo.ziz_kind_ex",
-      senderTypes, [&](std::string_view object) {
+      "FROM brantle.dbo.ziz_kind_ex ORDER BY cemskind",
+      senderTypes, kSenderKey, [&](std::string_view object) {
         ++rows;
         row.Reset(object);
-        const std::string leaveOut = LeaveOutText("cemskind", row.GetString(Key(0), 255));
         CServiceKind* kind = FindServiceKind(kinds, row.GetString(Key(0), 15));
-        if (kind == nullptr) return leaveOut;
+        if (kind == nullptr) return;
         kind->cclient = row.GetString(Key(1), 127);
         kind->cfrom = row.GetString(Key(2), 255);
         kind->cpostcode = row.GetString(Key(3), 15);
@@ -462,20 +467,19 @@ bool LoadServiceKinds(const SqlRunner& sql, std::vector<CServiceKind>& kinds,
         kind->cby3 = row.GetString(Key(9), 63);
         kind->cby4 = row.GetString(Key(10), 63);
         kind->cby5 = row.GetString(Key(11), 255);
-        return leaveOut;
       });
   if (stoppedShort(listed, rows)) return false;
 
   // 7. Areas, only for the two kinds that keep a list (the code compared
   // byte for byte).
   static const std::string kAreaKinds[] = {GbkFromWide(u"ZIZ国际"), "DHL"};
-  static const uint32_t areaTypes[] = {Char(32), Char(64), Byte(), Byte(), Char(8)};
+  static const uint32_t areaTypes[] = {pagedlist::KeyTextType(32), Char(64), Byte(), Byte(), Char(8)};
   for (CServiceKind& kind : kinds) {
     if (std::find(std::begin(kAreaKinds), std::end(kAreaKinds), kind.cemskind) == std::end(kAreaKinds))
       continue;
     const std::string text = "SELECT carea,careae,narea,ntype,ccode FROM brantle.dbo.ziz_area WHERE cemskind='" +
                              QuoteSqlNarrow(kind.cemskind) + "' ORDER BY carea";
-    listed = ReadWholeList(sql, text, areaTypes, [&](std::string_view object) {
+    listed = ReadWholeList(sql, text, areaTypes, kAreaKey, [&](std::string_view object) {
       row.Reset(object);
       ServiceArea area;
       area.carea = row.GetString(Key(0), 30);
@@ -487,7 +491,6 @@ bool LoadServiceKinds(const SqlRunner& sql, std::vector<CServiceKind>& kinds,
       const size_t comma = code.find(',');
       area.codeSecond = comma == std::string::npos ? 0 : std::atoi(code.c_str() + comma + 1);
       kind.AddArea(std::move(area));
-      return LeaveOutText("carea", row.GetString(Key(0), 255));
     });
     if (stoppedShort(listed, kind.areas.size())) return false;
   }

@@ -25,23 +25,18 @@ SqlRunner LinkSqlRunner(CServerLink& link);
 void ForEachReplyRow(std::string_view reply, const std::function<void(std::string_view)>& row);
 
 // Reads a list statement to its end, across as many replies as the server
-// cuts it into (pagedlist::ReadLeavingOut): `row` is called with each row in
-// order and gives the condition that leaves that row out of a later request
-// (LeaveOutText, LeaveOutNumber).  The rows of a read that stopped short
+// cuts it into, by the key it is ordered by (pagedlist::ReadByKey): `row` is
+// called with each row in order.  The rows of a read that stopped short
 // have reached `row` all the same: the caller drops them.
 pagedlist::Outcome ReadWholeList(const SqlRunner& sql, std::string_view text, std::span<const uint32_t> types,
-                                 const std::function<std::string(std::string_view row)>& row);
+                                 std::span<const pagedlist::KeyColumn> key,
+                                 const std::function<void(std::string_view row)>& row);
 // The same for a statement `statement`(condition) composes (see
-// pagedlist::ReadLeavingOut), e.g. one whose TOP counts the rows still to
-// come.
+// pagedlist::ReadByKey), e.g. one whose TOP counts the rows still to come.
 pagedlist::Outcome ReadWholeList(const SqlRunner& sql, std::span<const uint32_t> types,
                                  const std::function<std::string(std::string_view condition)>& statement,
-                                 const std::function<std::string(std::string_view row)>& row);
-
-// The condition that leaves out the row whose `column` holds the text or
-// the number: "cemskind<>'DHL'", "isid<>12".
-std::string LeaveOutText(std::string_view column, std::string_view text);
-std::string LeaveOutNumber(std::string_view column, int64_t number);
+                                 std::span<const pagedlist::KeyColumn> key,
+                                 const std::function<void(std::string_view row)>& row);
 
 // Whether a list read by ReadWholeList came whole.  One that stopped short
 // is told (text 20970 with its `rows`, a warning box); its caller drops it,

@@ -99,7 +99,7 @@ std::string StaffQuery(std::string_view stationGbk, int32_t grade) {
     else
       sql += "WHERE mcstation IN('" + station + "','') ";
   }
-  sql += "ORDER BY mcmode,mcname";
+  sql += "ORDER BY mcmode,mcname,mcaccount";
   return sql;
 }
 
@@ -107,17 +107,22 @@ bool LoadStaff(const SqlRunner& sql, std::string_view stationGbk, int32_t grade,
                std::vector<StaffEntry>& staff) {
   staff.clear();
   auto text = [](unsigned width) { return AcsTypeEntry(kSqlCChar, width); };
-  const uint32_t types[] = {text(32), text(32), text(16), text(32), AcsTypeEntry(kSqlCBinary, 16), text(2),
-                            text(64), text(32), text(16), text(16), text(64)};
+  const uint32_t types[] = {pagedlist::KeyTextType(32), pagedlist::KeyTextType(32), text(16), text(32),
+                            AcsTypeEntry(kSqlCBinary, 16), pagedlist::KeyTextType(2), text(64), text(32),
+                            text(16), text(16), text(64)};
+  // In the statement's order, people of one name by their accounts.
+  using Column = pagedlist::KeyColumn;
+  static constexpr Column kKey[] = {{"mcmode", "5", Column::kText, 2},
+                                    {"mcname", "1", Column::kText, 32},
+                                    {"mcaccount", "0", Column::kText, 32}};
   size_t rows = 0;
   const pagedlist::Outcome outcome =
-      ReadWholeList(sql, StaffQuery(stationGbk, grade), types, [&](std::string_view object) {
+      ReadWholeList(sql, StaffQuery(stationGbk, grade), types, kKey, [&](std::string_view object) {
         ++rows;
         JsonRowIndex row(object);
         StaffEntry entry;
         entry.mcaccount = row.GetString("0", 30);
-        const std::string leaveOut = LeaveOutText("mcaccount", row.GetString("0", 255));
-        if (entry.mcaccount.empty()) return leaveOut;
+        if (entry.mcaccount.empty()) return;
         entry.mcname = Cut(row.GetString("1", 31), 31);
         entry.mcpost = Cut(row.GetString("2", 15), 15);
         entry.mcdepartment = Cut(row.GetString("3", 31), 31);
@@ -130,7 +135,6 @@ bool LoadStaff(const SqlRunner& sql, std::string_view stationGbk, int32_t grade,
         entry.mcheadship = Cut(row.GetString("9", 15), 15);
         entry.cmsn = Cut(row.GetString("10", 63), 63);
         staff.push_back(std::move(entry));
-        return leaveOut;
       });
   if (!ListCameWhole(outcome, rows, AppLanguage())) staff.clear();
   return !staff.empty();

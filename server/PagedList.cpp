@@ -1,11 +1,15 @@
 #include "server/PagedList.h"
 
+#include "common/FieldCheck.h"
 #include "common/Json.h"
 #include "common/LanguageTable.h"
 #include "platform/MessageBox.h"
+#include "server/ServerLink.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 
 namespace pagedlist {
@@ -166,37 +170,158 @@ Outcome ReadPages(const std::function<int(uint32_t after, std::string& reply)>& 
   }
 }
 
-std::string LeavingOut(std::string_view sql, std::string_view condition) {
+uint32_t KeyTextType(unsigned width) { return AcsTypeEntry(kSqlCChar, width + 2); }
+
+namespace {
+
+// A reply's timestamp ("2024-03-05 10:00:00", any separators, a fraction
+// or none) in the form the client's statements write dates in.
+std::string TimeLiteral(std::string_view text) {
+  int parts[6] = {};
+  std::string fraction = "0";
+  size_t k = 0, i = 0;
+  while (i < text.size() && k <= 6) {
+    if (text[i] < '0' || text[i] > '9') {
+      ++i;
+      continue;
+    }
+    const size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (k < 6) parts[k] = std::atoi(std::string(text.substr(start, std::min<size_t>(i - start, 9))).c_str());
+    else fraction = std::string(text.substr(start, std::min<size_t>(i - start, 3)));
+    ++k;
+  }
+  char out[64];
+  std::snprintf(out, sizeof out, "%d.%02d.%02d %02d:%02d:%02d.%s", parts[0], parts[1], parts[2], parts[3],
+                parts[4], parts[5], fraction.c_str());
+  return out;
+}
+
+std::string Literal(const KeyColumn& column, const std::string& value) {
+  switch (column.kind) {
+    case KeyColumn::kText: return "'" + QuoteSqlNarrow(value) + "'";
+    case KeyColumn::kTime: return "'" + TimeLiteral(value) + "'";
+    case KeyColumn::kNumber: break;
+  }
+  return std::to_string(std::strtoll(value.c_str(), nullptr, 10));
+}
+
+// A text as the server's collation compares it: ASCII case and trailing
+// blanks aside.
+std::string Collated(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool SameKey(std::span<const KeyColumn> key, const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  for (size_t i = 0; i < key.size(); ++i)
+    if (key[i].kind == KeyColumn::kText ? Collated(a[i]) != Collated(b[i]) : a[i] != b[i]) return false;
+  return true;
+}
+
+// Whether a text of the key came longer than its column: the reply may
+// have cut it.
+bool MayBeCut(std::span<const KeyColumn> key, const std::vector<std::string>& values) {
+  for (size_t i = 0; i < key.size(); ++i)
+    if (key[i].kind == KeyColumn::kText && values[i].size() > key[i].width) return true;
+  return false;
+}
+
+// The key's values joined as one text (a unit separator between them).
+std::string Joined(const std::vector<std::string>& values) {
+  std::string out;
+  for (const std::string& v : values) {
+    out += v;
+    out += '\x1f';
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string AfterKey(std::span<const KeyColumn> key, std::span<const std::string> values, bool from) {
+  std::string out, close;
+  for (size_t i = 0; i < key.size() && i < values.size(); ++i) {
+    const std::string name(key[i].name);
+    const std::string literal = Literal(key[i], values[i]);
+    const char* after = key[i].descending ? "<" : ">";
+    if (i + 1 == key.size()) {
+      out += name + after + (from ? "=" : "") + literal;
+      break;
+    }
+    out += "(" + name + after + literal + " OR (" + name + "=" + literal + " AND ";
+    close += "))";
+  }
+  return out + close;
+}
+
+std::string WithWhere(std::string_view sql, std::string_view condition) {
   if (condition.empty()) return std::string(sql);
   if (sql.find(" WHERE ") != std::string_view::npos) return WithCondition(sql, condition);
   return Insert<char>(sql, condition, " ORDER BY ", " WHERE ");
 }
 
-Outcome ReadLeavingOut(const std::function<std::string(std::string_view condition)>& statement,
-                       const std::function<int(const std::string& sql, std::string& reply)>& ask,
-                       const std::function<void(std::string_view reply, std::vector<std::string>& leaveOut)>& take) {
+Outcome ReadByKey(const std::function<std::string(std::string_view condition)>& statement,
+                  const std::function<int(const std::string& sql, std::string& reply)>& ask,
+                  std::span<const KeyColumn> key, const std::function<void(std::string_view row)>& take) {
   Outcome outcome;
-  std::vector<std::string> leaveOut;
+  if (key.empty()) return outcome;
+  const bool textLast = key.back().kind == KeyColumn::kText;
   std::set<std::string> read;
   std::string condition;
   for (;;) {
+    const std::string sql = statement(condition);
+    if (sql.empty()) return outcome;
     std::string reply;
-    const int length = ask(statement(condition), reply);
+    const int length = ask(sql, reply);
     if (!RowsCame(length, reply, outcome)) return outcome;
-    const size_t before = leaveOut.size();
-    take(reply, leaveOut);
-    size_t fresh = 0;
-    for (size_t k = before; k < leaveOut.size(); ++k) fresh += read.insert(leaveOut[k]).second ? 1 : 0;
-    if (!MoreRows(reply)) return outcome;
-    if (fresh == 0) {
+    const bool more = MoreRows(reply);
+    std::vector<std::string_view> rows;
+    std::vector<std::vector<std::string>> keys;
+    const std::string_view list = JsonListBody(reply, "List");
+    size_t pos = 0;
+    std::string_view object;
+    while (JsonNextObject(list, pos, object)) {
+      rows.push_back(object);
+      std::vector<std::string>& values = keys.emplace_back();
+      for (const KeyColumn& column : key) values.push_back(JsonGetString(column.field, object, 65535));
+    }
+    if (more && rows.empty()) {
       outcome.cut = true;
       return outcome;
     }
-    condition.clear();
-    for (const std::string& term : read) {
-      if (!condition.empty()) condition += " AND ";
-      condition += term;
+    // The rows that end the reply with its last key may go on in the next
+    // one: they come again with it.  A reply of that key's rows alone is
+    // taken, and the next one asked for after it (the server keeps such keys
+    // apart where they must be told apart: in a column unique under its
+    // collation, no two differ in case alone).
+    size_t end = rows.size();
+    if (more && textLast)
+      while (end > 0 && SameKey(key, keys[end - 1], keys.back())) --end;
+    if (end == 0) end = rows.size();
+    std::vector<std::string> joined(end);
+    for (size_t k = 0; k < end; ++k) {
+      joined[k] = Joined(keys[k]);
+      if (read.contains(joined[k])) {
+        outcome.cut = true;
+        return outcome;
+      }
     }
+    for (size_t k = 0; k < end; ++k) {
+      read.insert(std::move(joined[k]));
+      take(rows[k]);
+    }
+    if (!more) return outcome;
+    const bool setAside = end < rows.size();
+    const std::vector<std::string>& next = setAside ? keys[end] : keys[end - 1];
+    if (MayBeCut(key, next)) {
+      outcome.cut = true;
+      return outcome;
+    }
+    condition = AfterKey(key, next, setAside);
   }
 }
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,25 +90,56 @@ Outcome ReadPages(const std::function<int(uint32_t after, std::string& reply)>& 
                   const std::function<uint32_t(std::string_view reply)>& take,
                   const std::function<bool()>& enough = {}, std::string_view idKey = {});
 
-// Reads a list whose statement is not ordered by a record id but whose
-// rows each have a key of their own (a code, a name, a supplier's id):
-// while a reply says more rows remain, the statement is asked again without
-// the rows read so far, each left out by its own condition (e.g.
-// "cemskind<>'DHL'"), so the rest comes in the statement's own order.
-// `statement`(condition) gives the statement with the conditions joined by
-// " AND " (empty at first; LeavingOut for a plain statement); `ask`(sql,
-// reply) sends it and gives the link's result; `take`(reply, leaveOut) takes
-// the reply's rows and adds each row's condition to `leaveOut`.  A reply
-// that says more rows remain and brings no row not read before ends the
-// read cut; the results are read as by ReadPages.
-Outcome ReadLeavingOut(const std::function<std::string(std::string_view condition)>& statement,
-                       const std::function<int(const std::string& sql, std::string& reply)>& ask,
-                       const std::function<void(std::string_view reply, std::vector<std::string>& leaveOut)>& take);
+// A list whose statement is not ordered by a record id is read by the key
+// it is ordered by: the statement's ORDER BY columns, followed by a column
+// that tells rows apart where the order alone does not.  While a reply says
+// more rows remain, the statement is asked again for the rows after the
+// last one read, with one condition on that row's key
+// ("(cname>'x' OR (cname='x' AND isid>5))"), so every request is as long as
+// the first but for the key it carries.
+//
+// A key that ends in a text is compared on the server under its collation,
+// which may hold texts equal that differ in case or trailing blanks: the
+// rows of a reply that end it with the same key (ASCII case and trailing
+// blanks aside) are set aside and asked for again, from that key on (a
+// reply of those rows alone is taken, and the rows after it asked for).  A
+// reply that brings no row after the last key, one that brings a row read
+// before, or one whose next key may have been cut to its column ends the
+// read cut: never a row twice, never the same request again.
+struct KeyColumn {
+  enum Kind { kNumber, kText, kTime };
+  std::string_view name;   // as the statement's WHERE names it: "a.cemskind"
+  std::string_view field;  // its key in a reply's row: "12"
+  Kind kind = kNumber;
+  // A text's width in bytes on the server.  The column is asked with
+  // KeyTextType(width): a key longer than its column (the reply cut it)
+  // ends the read cut.
+  unsigned width = 0;
+  bool descending = false;  // the statement orders it DESC
+};
 
-// A statement of one table (no subquery) with `condition` added: after its
-// WHERE (WithCondition), or as its WHERE in front of its ORDER BY; the
-// statement itself when the condition is empty.
-std::string LeavingOut(std::string_view sql, std::string_view condition);
+// The reply type of a text key column of `width` bytes: room for one byte
+// more than the column holds, so that a whole key is never cut and a longer
+// one shows as longer.
+uint32_t KeyTextType(unsigned width);
+
+// The condition for the rows after `values` (one per column of `key`, as
+// the reply gave them) in the key's order, or from them on (`from`).
+std::string AfterKey(std::span<const KeyColumn> key, std::span<const std::string> values, bool from);
+
+// A statement of one table or join (no subquery) with `condition` added:
+// after its WHERE (WithCondition), or as its WHERE in front of its ORDER BY;
+// the statement itself when the condition is empty.
+std::string WithWhere(std::string_view sql, std::string_view condition);
+
+// Reads a list by its key.  `statement`(condition) gives the statement with
+// the key's condition (empty at first; WithWhere for a plain statement), or
+// nothing when no more rows are to be asked for (a TOP reached); `ask`(sql,
+// reply) sends it and gives the link's result; `take`(row) takes each row in
+// order.  The results are read as by ReadPages.
+Outcome ReadByKey(const std::function<std::string(std::string_view condition)>& statement,
+                  const std::function<int(const std::string& sql, std::string& reply)>& ask,
+                  std::span<const KeyColumn> key, const std::function<void(std::string_view row)>& take);
 
 // Whether a list read from the server holds every row the server has for
 // it, and how many rows it holds.  The rule of every such list: a list that

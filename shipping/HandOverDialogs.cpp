@@ -118,15 +118,19 @@ int AddSendRow(CListGrid& grid, JsonRowIndex& row, int32_t id, const std::u16str
 }  // namespace
 
 bool ListMasterAwbsWithUnsent(CServerLink& link, QDate from, std::vector<std::u16string>& list) {
-  std::string reply;
-  const bool listed =
-      Query(link, MasterAwbListSql(from.year(), from.month(), from.day()), MasterAwbListTypes(), reply);
-  if (!listed || JsonGetInt("iTotal", reply, 0) <= 0) return false;
-  std::string_view rows = JsonListBody(reply, "List");
-  size_t pos = 0;
-  std::string_view row;
-  while (JsonNextObject(rows, pos, row)) list.push_back(JsonGetWString("0", row, 30));
-  return true;
+  // By number, however the server cuts its replies; a list that stops short
+  // offers what came and says so.
+  static constexpr pagedlist::KeyColumn kKey[] = {{"cawb", "0", pagedlist::KeyColumn::kText, 32}};
+  const std::vector<uint32_t> types = MasterAwbListTypes();
+  const size_t before = list.size();
+  const pagedlist::Outcome outcome = pagedlist::ReadByKey(
+      [&](std::string_view after) { return MasterAwbListSql(from.year(), from.month(), from.day(), after); },
+      [&](const std::string& sql, std::string& reply) {
+        return platform::WaitForWork([&] { return link.SqlQuery(sql, types, &reply); });
+      },
+      kKey, [&](std::string_view row) { list.push_back(JsonGetWString("0", row, 30)); });
+  pagedlist::MayWriteFrom({!outcome.StoppedShort(), static_cast<int>(list.size() - before)}, AppLanguage());
+  return list.size() > before;
 }
 
 // ---- CSendMasterPickDlg ----

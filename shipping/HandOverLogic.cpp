@@ -10,6 +10,7 @@
 #include "common/GbkText.h"
 #include "common/Json.h"
 #include "common/LanguageTable.h"
+#include "server/PagedList.h"
 #include "common/TextCodec.h"
 #include "common/WideText.h"
 #include "refdata/Dictionaries.h"
@@ -160,14 +161,15 @@ std::string SendPageDateRangeSql(std::u16string_view from, std::u16string_view t
                 GbkFromWide(QuoteSql(to)).c_str());
 }
 
-std::string MasterAwbListSql(int year, int month, int day) {
+std::string MasterAwbListSql(int year, int month, int day, std::string_view after) {
   return Format("SELECT cawb,COUNT(1) FROM brantle.dbo.client_rec WITH (NOLOCK) WHERE "
-                "ddate>='%d.%d.%d' AND nstate=0 AND cawb<>'' GROUP BY cawb ORDER BY cawb",
-                year, month, day);
+                "ddate>='%d.%d.%d' AND nstate=0 AND cawb<>''",
+                year, month, day) +
+         (after.empty() ? "" : " AND " + std::string(after)) + " GROUP BY cawb ORDER BY cawb";
 }
 
 std::vector<uint32_t> MasterAwbListTypes() {
-  return {AcsTypeEntry(kSqlCChar, 32), AcsTypeEntry(kSqlCSLong)};
+  return {pagedlist::KeyTextType(32), AcsTypeEntry(kSqlCSLong)};
 }
 
 std::string MasterAwbRecordsSql(std::u16string_view awb) {

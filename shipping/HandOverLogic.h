@@ -106,7 +106,9 @@ std::string SendPageDateRangeSql(std::u16string_view from, std::u16string_view t
 
 // Master air waybills of the last 30 days before the date that still carry
 // unsent waybills, and the waybills of one master air waybill.
-std::string MasterAwbListSql(int year, int month, int day);
+// `after`: the condition of the numbers after the last one read
+// (pagedlist::ReadByKey), put before the grouping.
+std::string MasterAwbListSql(int year, int month, int day, std::string_view after = {});
 std::vector<uint32_t> MasterAwbListTypes();
 std::string MasterAwbRecordsSql(std::u16string_view awb);
 std::vector<uint32_t> MasterAwbRecordsTypes();

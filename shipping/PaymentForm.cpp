@@ -273,19 +273,24 @@ void CPaymentForm::ShowPaymentPage() {
   const int page = ClampPage(static_cast<int>(ValueOf(fields.pageBox)), pages);
   // The page is read to its end however the server cuts its replies; one
   // that stops short is said with the rows it shows.
+  // By the page's order: newest payment date first, then highest id.
+  static constexpr pagedlist::KeyColumn kKey[] = {
+      {"dpdate", "3", pagedlist::KeyColumn::kTime, 0, true}, {"ifid", "0", pagedlist::KeyColumn::kNumber, 0, true}};
   int taken = 0;
-  const pagedlist::Outcome outcome = pagedlist::ReadLeavingOut(
-      [&](std::string_view leaveOut) { return PaymentPageSql(customerId, page, paymentCount, taken, leaveOut); },
+  JsonRowIndex row;
+  const pagedlist::Outcome outcome = pagedlist::ReadByKey(
+      [&](std::string_view after) {
+        return taken >= kPaymentsPerPage ? std::string() : PaymentPageSql(customerId, page, paymentCount, taken, after);
+      },
       [&](const std::string& sql, std::string& reply) {
         reply = link_.Query(sql, PaymentRowTypes());
         return static_cast<int>(reply.size());
       },
-      [&](std::string_view reply, std::vector<std::string>& leaveOut) {
-        ForEachRow(reply, [&](JsonRowIndex& row) {
-          paymentRows.push_back(ReadPaymentRow(row, Language()));
-          leaveOut.push_back("ifid<>" + std::to_string(row.GetInt("0", 0)));
-          ++taken;
-        });
+      kKey,
+      [&](std::string_view object) {
+        row.Reset(object);
+        paymentRows.push_back(ReadPaymentRow(row, Language()));
+        ++taken;
       });
   if (outcome.StoppedShort())
     platform::ShowMessageBox(Language().TextWithNumber(kListIncompleteText, taken), {},

@@ -99,9 +99,9 @@ std::string PaymentRecordsSql(uint32_t afterIrid, uint32_t ifid) {
          Num(afterIrid) + " AND ifid=" + Num(ifid) + " ORDER BY irid ";
 }
 
-std::string PaymentPageSql(int32_t icid, int page, int count, int taken, std::string_view leaveOut) {
+std::string PaymentPageSql(int32_t icid, int page, int count, int taken, std::string_view after) {
   const std::string top = "SELECT TOP " + Num(kPaymentsPerPage - taken) + " " + kPaymentColumnsSql;
-  const std::string where = "WHERE icid=" + Num(icid) + (leaveOut.empty() ? "" : " AND " + std::string(leaveOut));
+  const std::string where = "WHERE icid=" + Num(icid) + (after.empty() ? "" : " AND " + std::string(after));
   if (page <= 1) return top + " FROM brantle.dbo.client_fee " + where + " ORDER BY dpdate DESC, ifid DESC";
   // The rows taken are the page's newest: the rest are the oldest of those
   // the derived table holds without them.

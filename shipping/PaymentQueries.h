@@ -39,9 +39,9 @@ std::string PaymentCountSql(int32_t icid);
 std::string UnpaidChunkSql(int chunk, int32_t icid, uint32_t afterIrid);
 std::string PaymentRecordsSql(uint32_t afterIrid, uint32_t ifid);
 // Page p (from 1) of the payments of a customer with `count` payments;
-// without the `taken` rows of it read already, which `leaveOut` leaves out
-// ("ifid<>12 AND ifid<>15", see pagedlist::ReadLeavingOut).
-std::string PaymentPageSql(int32_t icid, int page, int count, int taken = 0, std::string_view leaveOut = {});
+// without the `taken` rows of it read already, those before the condition
+// `after` on the last one's date and id (see pagedlist::ReadByKey).
+std::string PaymentPageSql(int32_t icid, int page, int count, int taken = 0, std::string_view after = {});
 std::string PaymentLoadSql(int32_t ifid, bool withStation);
 // By record id when above 0, else by the number (GBK, normalized already).
 std::string ForceQuerySql(int32_t irid, std::string_view numberGbk, std::string_view stationGbk);

@@ -11,6 +11,7 @@
 #include "common/TextCodec.h"
 #include "common/WideText.h"
 #include "platform/QtWaitForWork.h"
+#include "server/PagedList.h"
 #include "server/ServerLink.h"
 #include "ui/RequestFailure.h"
 
@@ -85,7 +86,7 @@ std::string BuildTrackingHeaderQuery(std::u16string_view suffix, int32_t irid) {
 
 std::string BuildTrackingLinesQuery(std::u16string_view suffix, int32_t irid) {
   return "SELECT wpos,npos,cdate,cplace,cinfo FROM brantle.dbo.check_detail" +
-         GbkFromWide(suffix) + Printf(" WHERE irid=%d ORDER BY npos", irid);
+         GbkFromWide(suffix) + Printf(" WHERE irid=%d ORDER BY npos,wpos", irid);
 }
 
 std::string BuildTrackingLineSave(std::u16string_view suffix, int32_t irid, int32_t wpos,
@@ -251,15 +252,22 @@ bool CTrackingEditor::ReadLines(int32_t recordId, std::u16string_view suffix,
   static const uint32_t kTypes[] = {AcsTypeEntry(kSqlCSLong), AcsTypeEntry(kSqlCUTinyInt),
                                     AcsTypeEntry(kSqlCChar, 32), AcsTypeEntry(kSqlCChar, 128),
                                     AcsTypeEntry(kSqlCChar, 256)};
+  // By position, lines of one position by their ids, however the server
+  // cuts its replies; lines read in part are not worked on (the next
+  // position is proposed from them).
+  static constexpr pagedlist::KeyColumn kKey[] = {{"npos", "1"}, {"wpos", "0"}};
   out.clear();
-  std::string reply;
-  const int got = link_.Query(BuildTrackingLinesQuery(suffix, recordId), kTypes, reply);
-  readFailure = RequestFailureText(got, reply);
-  if (!readFailure.empty()) return false;
-  const std::string_view list = JsonListBody(reply, "List");
-  size_t pos = 0;
-  std::string_view row;
-  while (JsonNextObject(list, pos, row)) {
+  const std::string sql = BuildTrackingLinesQuery(suffix, recordId);
+  int got = 0;
+  std::string failedReply;
+  const pagedlist::Outcome outcome = pagedlist::ReadByKey(
+      [&](std::string_view after) { return pagedlist::WithWhere(sql, after); },
+      [&](const std::string& text, std::string& reply) {
+        got = link_.Query(text, kTypes, reply);
+        failedReply = reply;
+        return got;
+      },
+      kKey, [&](std::string_view row) {
     TrackingLine line;
     line.wpos = JsonGetInt("0", row, 0);
     line.npos = JsonGetInt("1", row, 0);
@@ -267,6 +275,16 @@ bool CTrackingEditor::ReadLines(int32_t recordId, std::u16string_view suffix,
     line.place = JsonGetWString("3", row, 126);
     line.detail = JsonGetWString("4", row, 255);
     out.push_back(std::move(line));
+      });
+  if (outcome.failed) {
+    readFailure = RequestFailureText(got, failedReply);
+    if (readFailure.empty()) readFailure = RequestFailureText(0, failedReply);
+    return false;
+  }
+  readFailure.clear();
+  if (outcome.cut) {
+    readFailure = AppLanguage().TextWithNumber(kListIncompleteText, static_cast<int>(out.size()));
+    return false;
   }
   return true;
 }

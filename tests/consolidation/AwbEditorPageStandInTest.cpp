@@ -34,6 +34,7 @@
 #include "platform/QtText.h"
 #include "server/ServerLink.h"
 #include "tests/QtTestSupport.h"
+#include "tests/consolidation/AwbPageOpen.h"
 #include "tests/refdata/RepositoryLanguage.h"
 #include "tests/server/StandInDatabase.h"
 #include "tests/server/StandInLinkSuite.h"
@@ -108,17 +109,7 @@ class AwbEditorPage : public testsupport::StandInLinkSuite<AwbEditorPage> {
     }
     ASSERT_GT(link_.Login(account, password, 0), 0);
     host_.link = &link_;
-    host_.SetQueryDialogs(nullptr, nullptr, &queryDlg_);
-    page_ = std::make_unique<CAwbLoadingPage>();
-    page_->host = &host_;
-    page_->index = 12;
-    page_->CreatePageWindow(nullptr, QSize(1270, 700));
-    page_->OnPageCreated();
-    page_->resize(1270, 700);
-    page_->show();
-    page_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(page_.get()));
-    ASSERT_NE(page_->form, nullptr);
+    ASSERT_NO_FATAL_FAILURE(testsupport::OpenAwbLoadingPage(host_, queryDlg_, page_));
     ASSERT_NE(page_->quickList, nullptr);
   }
 

@@ -38,6 +38,7 @@
 #include "server/ServerLink.h"
 #include "tests/PrivateCups.h"
 #include "tests/QtTestSupport.h"
+#include "tests/consolidation/AwbPageOpen.h"
 #include "tests/office/OfficeTestEnv.h"
 #include "tests/refdata/RepositoryLanguage.h"
 #include "tests/server/StandInDatabase.h"
@@ -282,17 +283,7 @@ class ManifestPage : public ManifestOffice {
   void OpenPage(const std::string& language) {
     ASSERT_TRUE(refdatatest::LoadRepositoryLanguage(AppLanguage(), language));
     host_.link = &link_;
-    host_.SetQueryDialogs(nullptr, nullptr, &queryDlg_);
-    page_ = std::make_unique<CAwbLoadingPage>();
-    page_->host = &host_;
-    page_->index = 12;
-    page_->CreatePageWindow(nullptr, QSize(1270, 700));
-    page_->OnPageCreated();
-    page_->resize(1270, 700);
-    page_->show();
-    page_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(page_.get()));
-    ASSERT_NE(page_->form, nullptr);
+    ASSERT_NO_FATAL_FAILURE(testsupport::OpenAwbLoadingPage(host_, queryDlg_, page_));
     CAwbEditorDlg& form = *page_->form;
     // The application's wiring, with the recording host as the desktop.
     ManifestServices s = Services();

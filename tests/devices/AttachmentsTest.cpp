@@ -36,12 +36,12 @@ TEST(AttachmentStatements, EveryKindNamesItsTableAndKey) {
     const char* list;
   };
   const Case cases[] = {
-      {0, "SELECT iid,ilen,izlen,cfile,coper,ddate FROM brantle.dbo.client_rec_file WHERE irid=7 ORDER BY ddate DESC"},
-      {1, "SELECT iid,ilen,izlen,cfile,coper,ddate FROM brantle.dbo.ivc_affix WHERE iiid=7 ORDER BY ddate DESC"},
-      {2, "SELECT iid,ilen,izlen,cfile,coper,ddate FROM brantle.dbo.client_rec_pack_file WHERE cawb='999-1''2' ORDER BY ddate DESC"},
-      {3, "SELECT iid,ilen,izlen,cfile,coper,ddate FROM brantle.dbo.client_fee_file WHERE ifid=7 ORDER BY ddate DESC"},
-      {4, "SELECT iid,ilen,izlen,cfile,coper,ddate FROM brantle.dbo.in_otherfee_file WHERE iidi=7 ORDER BY ddate DESC"},
-      {5, "SELECT iid,ilen,izlen,cfile,coper,ddate FROM brantle.dbo.out_payment_file WHERE iido=7 ORDER BY ddate DESC"},
+      {0, "SELECT iid,ilen,izlen,cfile,coper,ddate FROM brantle.dbo.client_rec_file WHERE irid=7 ORDER BY iid DESC"},
+      {1, "SELECT iid,ilen,izlen,cfile,coper,ddate FROM brantle.dbo.ivc_affix WHERE iiid=7 ORDER BY iid DESC"},
+      {2, "SELECT iid,ilen,izlen,cfile,coper,ddate FROM brantle.dbo.client_rec_pack_file WHERE cawb='999-1''2' ORDER BY iid DESC"},
+      {3, "SELECT iid,ilen,izlen,cfile,coper,ddate FROM brantle.dbo.client_fee_file WHERE ifid=7 ORDER BY iid DESC"},
+      {4, "SELECT iid,ilen,izlen,cfile,coper,ddate FROM brantle.dbo.in_otherfee_file WHERE iidi=7 ORDER BY iid DESC"},
+      {5, "SELECT iid,ilen,izlen,cfile,coper,ddate FROM brantle.dbo.out_payment_file WHERE iido=7 ORDER BY iid DESC"},
   };
   for (const Case& c : cases) {
     RecordKey key{c.kind, 7, u"999-1'2"};
@@ -64,7 +64,7 @@ TEST(AttachmentStatements, AddDoublesQuotesAfterCuttingNameKeyAndAccount) {
   const std::u16string key = std::u16string(29, u'1') + u"'" + u"XYZ";
   EXPECT_EQ(attachment::ListSql(RecordKey{2, 0, key}),
             "SELECT iid,ilen,izlen,cfile,coper,ddate FROM brantle.dbo.client_rec_pack_file WHERE cawb='" +
-                std::string(29, '1') + "''' ORDER BY ddate DESC");
+                std::string(29, '1') + "''' ORDER BY iid DESC");
 }
 
 TEST(AttachmentBytes, IncompressibleMegabyteRoundTripsWithinTheBound) {

@@ -363,7 +363,7 @@ TEST(Staff, QueryByStationAndGrade) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.station) + " " + std::to_string(c.grade));
-    EXPECT_EQ(head + c.where + "ORDER BY mcmode,mcname", StaffQuery(c.station, c.grade));
+    EXPECT_EQ(head + c.where + "ORDER BY mcmode,mcname,mcaccount", StaffQuery(c.station, c.grade));
   }
 }
 

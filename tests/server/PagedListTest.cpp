@@ -2,9 +2,12 @@
 // read stops, and what it says of a list that stops short.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "common/Json.h"
 #include "server/PagedList.h"
 #include "tests/server/ScriptedPages.h"
 
@@ -141,64 +144,105 @@ TEST(PagedList, ReadsUntilTheEnd) {
   }
 }
 
-// A list not ordered by a record id is asked again without the rows read,
-// each left out by its own condition, after the statement's WHERE or as its
-// WHERE; a reply that says more remain and brings nothing new is cut.
-TEST(PagedList, ReadsAgainLeavingOutTheRowsRead) {
-  EXPECT_EQ("SELECT a FROM t WHERE a<>1 AND a<>2 ORDER BY b",
-            pagedlist::LeavingOut("SELECT a FROM t ORDER BY b", "a<>1 AND a<>2"));
-  EXPECT_EQ("SELECT a FROM t WHERE c=3 AND a<>1 ORDER BY b",
-            pagedlist::LeavingOut("SELECT a FROM t WHERE c=3 ORDER BY b", "a<>1"));
-  EXPECT_EQ("SELECT a FROM t WHERE a<>1", pagedlist::LeavingOut("SELECT a FROM t", "a<>1"));
-  EXPECT_EQ("SELECT a FROM t ORDER BY b", pagedlist::LeavingOut("SELECT a FROM t ORDER BY b", ""));
-  struct LeaveOutCase {
+// The condition of the rows after a key: one term per column, a later
+// column only where the earlier ones are equal; the last one from the key on
+// when asked so; texts quoted, times in the statements' date form.
+TEST(PagedList, ConditionOfTheRowsAfterAKey) {
+  using Column = pagedlist::KeyColumn;
+  const Column one[] = {{"cportcode", "0", Column::kText, 4}};
+  const Column two[] = {{"cname", "1", Column::kText, 64}, {"isid", "0"}};
+  const Column three[] = {{"a.cemskind", "12", Column::kText, 16}, {"a.ipos", "5"}, {"a.isid", "1"}};
+  const Column newest[] = {{"dpdate", "3", Column::kTime, 0, true}, {"ifid", "0", Column::kNumber, 0, true}};
+  struct KeyCase {
+    std::span<const Column> key;
+    std::vector<std::string> values;
+    bool from;
+    const char* condition;
+  };
+  const KeyCase cases[] = {
+      {one, {"PEK"}, false, "cportcode>'PEK'"},
+      {one, {"O'H"}, true, "cportcode>='O''H'"},
+      {two, {"Acme", "12"}, false, "(cname>'Acme' OR (cname='Acme' AND isid>12))"},
+      {three, {"DHL", "3", "7"}, false,
+       "(a.cemskind>'DHL' OR (a.cemskind='DHL' AND (a.ipos>3 OR (a.ipos=3 AND a.isid>7))))"},
+      {newest, {"2024-03-05 09:07:03", "41"}, false,
+       "(dpdate<'2024.03.05 09:07:03.0' OR (dpdate='2024.03.05 09:07:03.0' AND ifid<41))"},
+  };
+  for (const KeyCase& c : cases) EXPECT_EQ(c.condition, pagedlist::AfterKey(c.key, c.values, c.from));
+  EXPECT_EQ("SELECT a FROM t WHERE a>1 ORDER BY b", pagedlist::WithWhere("SELECT a FROM t ORDER BY b", "a>1"));
+  EXPECT_EQ("SELECT a FROM t WHERE c=3 AND a>1 ORDER BY b",
+            pagedlist::WithWhere("SELECT a FROM t WHERE c=3 ORDER BY b", "a>1"));
+  EXPECT_EQ("SELECT a FROM t ORDER BY b", pagedlist::WithWhere("SELECT a FROM t ORDER BY b", ""));
+}
+
+// A reply of rows {"0":<text>}; "bEnd" as told.
+std::string TextReply(const std::vector<std::string>& keys, bool end) {
+  std::string list;
+  for (const std::string& key : keys) list += (list.empty() ? "" : ",") + std::string(R"({"0":")") + key + "\"}";
+  return R"({"ReturnValue":1,"iTotal":)" + std::to_string(keys.size()) + R"(,"bEnd":)" +
+         (end ? "true" : "false") + R"(,"List":[)" + list + "]}";
+}
+
+// A list read by its key: each later request asks for the rows after the
+// last one read, by that row's key alone; rows that end a reply with one
+// text key (case aside) come again from that key on; a reply with nothing
+// after the last key, a row read before or a key longer than its column
+// ends the read cut.
+TEST(PagedList, ReadsByTheKeyOfTheLastRow) {
+  using Column = pagedlist::KeyColumn;
+  const Column byNumber[] = {{"k", "0"}};
+  const Column byText[] = {{"k", "0", Column::kText, 4}};
+  struct KeyCase {
     const char* name;
+    std::span<const Column> key;
     std::vector<std::string> replies;  // "" answers -5 with no reply
     std::vector<std::string> asked;    // the conditions asked with
-    std::vector<int> taken;
+    std::vector<std::string> taken;
     bool failed, cut;
   };
-  const LeaveOutCase cases[] = {
-      {"one reply", {Reply({1, 2}, true)}, {""}, {1, 2}, false, false},
-      {"three replies",
-       {Reply({7, 2, 9}, false), Reply({4, 1, 8}, false), Reply({3}, true)},
-       {"", "k<>2 AND k<>7 AND k<>9", "k<>1 AND k<>2 AND k<>4 AND k<>7 AND k<>8 AND k<>9"},
-       {7, 2, 9, 4, 1, 8, 3}, false, false},
-      {"a later request fails", {Reply({5}, false), ""}, {"", "k<>5"}, {5}, true, false},
-      {"a reply that brings nothing new", {Reply({5, 6}, false), Reply({6}, false)}, {"", "k<>5 AND k<>6"},
-       {5, 6, 6}, false, true},
-      {"more said, no rows", {Reply({}, false)}, {""}, {}, false, true},
-      {"an empty page after rows", {Reply({5}, false), R"({"ReturnValue":1,"iTotal":0})"}, {"", "k<>5"}, {5},
-       false, false},
+  const KeyCase cases[] = {
+      {"one reply", byNumber, {Reply({1, 2}, true)}, {""}, {"1", "2"}, false, false},
+      {"three replies", byNumber, {Reply({2, 7, 9}, false), Reply({11, 12}, false), Reply({30}, true)},
+       {"", "k>9", "k>12"}, {"2", "7", "9", "11", "12", "30"}, false, false},
+      {"a later request fails", byNumber, {Reply({5}, false), ""}, {"", "k>5"}, {"5"}, true, false},
+      {"a reply that brings a row read before", byNumber, {Reply({5, 6}, false), Reply({6, 7}, false)},
+       {"", "k>6"}, {"5", "6"}, false, true},
+      {"more said, no rows", byNumber, {Reply({}, false)}, {""}, {}, false, true},
+      {"more said, no rows after the key", byNumber, {Reply({5}, false), Reply({}, false)}, {"", "k>5"}, {"5"},
+       false, true},
+      {"an empty page after rows", byNumber, {Reply({5}, false), R"({"ReturnValue":1,"iTotal":0})"}, {"", "k>5"},
+       {"5"}, false, false},
+      {"texts equal but for case and blanks come again from their key",
+       byText, {TextReply({"AAA", "bb", "BB "}, false), TextReply({"BB ", "bb", "cc"}, true)},
+       {"", "k>='bb'"}, {"AAA", "BB ", "bb", "cc"}, false, false},
+      {"a reply of one text key only", byText, {TextReply({"bb", "BB"}, false), TextReply({"cc"}, true)},
+       {"", "k>'BB'"}, {"bb", "BB", "cc"}, false, false},
+      {"a key longer than its column", byText, {TextReply({"AAA", "BBBBB"}, false)}, {""}, {"AAA"}, false, true},
+      {"a key as long as its column", byText, {TextReply({"A", "AAAA"}, false), TextReply({"AAAA", "BBBB"}, true)},
+       {"", "k>='AAAA'"}, {"A", "AAAA", "BBBB"}, false, false},
   };
-  for (const LeaveOutCase& c : cases) {
+  for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> asked;
-    std::vector<int> taken;
+    std::vector<std::string> taken;
     size_t next = 0;
-    const pagedlist::Outcome outcome = pagedlist::ReadLeavingOut(
-        [](std::string_view condition) { return std::string(condition); },
+    const pagedlist::Outcome outcome = pagedlist::ReadByKey(
+        [](std::string_view condition) { return "SELECT k FROM t" + std::string(condition.empty() ? "" : " WHERE ") +
+                                                std::string(condition); },
         [&](const std::string& sql, std::string& reply) {
-          asked.push_back(sql);
+          asked.push_back(sql.substr(std::min(sql.size(), sql.find("WHERE ") == std::string::npos
+                                                               ? sql.size()
+                                                               : sql.find("WHERE ") + 6)));
           const std::string& r = c.replies.at(next++);
           if (r.empty()) return -5;
           reply = r;
           return static_cast<int>(r.size());
         },
-        [&](std::string_view reply, std::vector<std::string>& leaveOut) {
-          size_t at = 0;
-          while ((at = reply.find("{\"0\":", at)) != std::string_view::npos) {
-            at += 5;
-            const int id = std::stoi(std::string(reply.substr(at)));
-            taken.push_back(id);
-            leaveOut.push_back("k<>" + std::to_string(id));
-          }
-        });
+        c.key, [&](std::string_view row) { taken.push_back(JsonGetString("0", row, 64)); });
     EXPECT_EQ(c.asked, asked);
     EXPECT_EQ(c.taken, taken);
     EXPECT_EQ(c.failed, outcome.failed);
     EXPECT_EQ(c.cut, outcome.cut);
-    EXPECT_EQ(c.failed || c.cut, outcome.StoppedShort());
     EXPECT_EQ(c.replies.size(), next);
   }
 }

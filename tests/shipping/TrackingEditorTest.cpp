@@ -20,6 +20,7 @@
 #include "common/LanguageTable.h"
 #include "common/TextCodec.h"
 #include "platform/MessageBox.h"
+#include "server/PagedList.h"
 #include "shipping/TrackingEditor.h"
 #include "shipping/TrackingEditorDlg.h"
 #include "tests/refdata/RepositoryLanguage.h"
@@ -109,7 +110,7 @@ TEST(TrackingEditorStatements, Texts) {
   // The status index goes in twice; a bad date becomes 1900.01.01.
   EXPECT_EQ("{?=CALL brantle.dbo.cp_check_info_en_set(7,4,'it''s','Li','1900.01.01',4)}",
             BuildTrackingInfoSet(u"_en", 7, 4, u"it's", u"Li", u"bad"));
-  EXPECT_EQ("SELECT wpos,npos,cdate,cplace,cinfo FROM brantle.dbo.check_detail_en WHERE irid=7 ORDER BY npos",
+  EXPECT_EQ("SELECT wpos,npos,cdate,cplace,cinfo FROM brantle.dbo.check_detail_en WHERE irid=7 ORDER BY npos,wpos",
             BuildTrackingLinesQuery(u"_en", 7));
   EXPECT_EQ("SELECT cinfo FROM brantle.dbo.check_info WHERE irid=7", BuildTrackingHeaderQuery(u"", 7));
 }
@@ -283,6 +284,34 @@ TEST_F(TrackingEditorReads, AFailedOpenKeepsTheWaybillShown) {
     ASSERT_FALSE(editor_.readFailure.empty());
     ExpectWaybill7Kept();
   }
+}
+
+// Lines the server gives in two replies are read whole, the second asked
+// for after the last line's position and id; a reply that says more remain
+// and brings no line after it cuts the list: said, and the waybill shown
+// stays (nothing is written from the lines read in part).
+TEST_F(TrackingEditorReads, LinesAcrossRepliesComeWholeAndACutListIsSaid) {
+  constexpr const char* kFirst =
+      R"({"ReturnValue":1,"iTotal":2,"bEnd":false,"List":[{"0":4,"1":1,"2":"d1","3":"p1","4":"x1"},)"
+      R"({"0":2,"1":5,"2":"d2","3":"p2","4":"x2"}]})";
+  constexpr const char* kSecond =
+      R"({"ReturnValue":1,"iTotal":1,"bEnd":true,"List":[{"0":9,"1":5,"2":"d3","3":"p3","4":"x3"}]})";
+  link_.answers = {kStatus8, kNoRows, kFirst, R"({"ReturnValue":1,"iTotal":0,"bEnd":false,"List":[]})"};
+  EXPECT_FALSE(editor_.Open(8, u"BR2"));
+  EXPECT_EQ(Utf8FromWide(AppLanguage().TextWithNumber(kListIncompleteText, 2)), Utf8FromWide(editor_.readFailure));
+  ExpectWaybill7Kept();
+
+  link_.queries.clear();
+  link_.answers = {kStatus8, kNoRows, kFirst, kSecond};
+  ASSERT_TRUE(editor_.Open(8, u"BR2"));
+  ASSERT_EQ(4u, link_.queries.size());
+  EXPECT_EQ("SELECT wpos,npos,cdate,cplace,cinfo FROM brantle.dbo.check_detail WHERE irid=8 "
+            "AND (npos>5 OR (npos=5 AND wpos>2)) ORDER BY npos,wpos",
+            link_.queries[3]);
+  std::vector<std::u16string> details;
+  for (const TrackingLine& line : editor_.lines) details.push_back(line.detail);
+  EXPECT_EQ((std::vector<std::u16string>{u"x1", u"x2", u"x3"}), details);
+  EXPECT_TRUE(editor_.readFailure.empty());
 }
 
 // A language switch whose read fails keeps the language and the content:
