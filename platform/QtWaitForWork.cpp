@@ -180,13 +180,16 @@ class KeyKeeper : public QObject {
     clock_.start();
     pendingTimer_.setSingleShot(true);
     pendingTimer_.setTimerType(Qt::PreciseTimer);
-    pendingTimer_.setInterval(kBurstPaceMs);
+    // Held a while longer than the pace: a busy machine may take the next
+    // key of a burst late, though it was typed in time.
+    pendingTimer_.setInterval(4 * kBurstPaceMs);
     QObject::connect(&pendingTimer_, &QTimer::timeout, this, [this] { ResolvePending(); });
   }
 
   // A run of keys kept from a question: keys at most the burst pace apart.
   struct Run {
     QPointer<QWidget> question;
+    const QWidget* asked = nullptr;  // which question, also once it has gone
     int presses = 0;      // keys pressed, modifiers and repeats not counted
     bool joined = false;  // it goes on from keys typed before the question
   };
@@ -204,6 +207,17 @@ class KeyKeeper : public QObject {
   }
 
   qint64 Now() const { return clock_.elapsed(); }
+
+  // How long after the last typed key this one was typed: by the times
+  // the window system gave them where both have one (keys the program
+  // takes late, in a bunch, were still typed apart), else by when they
+  // came.
+  qint64 SinceLastTyped(const QKeyEvent& key) const {
+    const quint64 stamp = key.timestamp();
+    if (stamp != 0 && lastTypedStamp_ != 0 && stamp >= lastTypedStamp_)
+      return static_cast<qint64>(stamp - lastTypedStamp_);
+    return Now() - lastTypedAt_;
+  }
 
   // A modal window shows (a question came up) or hides.
   void NoteWindow(QObject* watched, QEvent::Type type) {
@@ -300,6 +314,7 @@ class KeyKeeper : public QObject {
     // Typed: the window system delivers the key to a window first.
     const bool typed = watched->isWindowType() && event->spontaneous() &&
                        (type == QEvent::KeyPress || type == QEvent::KeyRelease);
+    typedStamp_ = typed ? static_cast<const QKeyEvent*>(event)->timestamp() : 0;
     if (Keeps(watched)) {
       if (type == QEvent::ShortcutOverride) {
         // Taken, so that no shortcut runs now: the press itself comes next
@@ -335,10 +350,10 @@ class KeyKeeper : public QObject {
     const qint64 now = Now();
     const bool box = qobject_cast<QMessageBox*>(question) != nullptr;
     const bool press = key.type() != QEvent::KeyRelease && !IsModifierKey(key.key()) && !key.isAutoRepeat();
+    const qint64 gap = SinceLastTyped(key);
     if (!pending_.events.empty() && pending_.question == question)
-      return press && now - pending_.pressAt <= kBurstPaceMs ? Verdict::kBurst : Verdict::kHold;
+      return press && gap <= kBurstPaceMs ? Verdict::kBurst : Verdict::kHold;
     if (key.type() == QEvent::KeyRelease && keptPresses_.contains(key.key())) return Verdict::kKeepInRun;
-    const qint64 gap = now - lastTypedAt_;
     if (gap <= kBurstPaceMs) {
       if (lastTypedRun_ > 0 && lastTypedQuestion_ == question) return Verdict::kKeepInRun;
       if (lastTypedAnswered_ != question) return Verdict::kNewJoinedRun;
@@ -361,10 +376,7 @@ class KeyKeeper : public QObject {
           pending_.question = question;
           pendingTimer_.start();
         }
-        if (press) {
-          ++pending_.presses;
-          pending_.pressAt = Now();
-        }
+        if (press) ++pending_.presses;
         pending_.events.emplace_back(event.clone());
         NoteTyped(0, nullptr);
         return true;
@@ -379,7 +391,7 @@ class KeyKeeper : public QObject {
       case Verdict::kNewRun:
       case Verdict::kNewJoinedRun:
         run = ++lastRun_;
-        runs_[run] = Run{question, 0, verdict == Verdict::kNewJoinedRun};
+        runs_[run] = Run{question, question, 0, verdict == Verdict::kNewJoinedRun};
         break;
     }
     if (press) {
@@ -396,7 +408,7 @@ class KeyKeeper : public QObject {
   // The keys held to see whether a burst begins are one: kept in a run.
   int KeepPending() {
     const int run = ++lastRun_;
-    runs_[run] = Run{pending_.question, 0, false};
+    runs_[run] = Run{pending_.question, pending_.question.data(), 0, false};
     for (std::unique_ptr<QEvent>& e : pending_.events) {
       const auto& key = static_cast<const QKeyEvent&>(*e);
       if (key.type() == QEvent::KeyPress && !IsModifierKey(key.key()) && !key.isAutoRepeat()) {
@@ -441,18 +453,24 @@ class KeyKeeper : public QObject {
   // none) and the question it went to, if one.
   void NoteTyped(int run, QWidget* answered) {
     lastTypedAt_ = Now();
+    lastTypedStamp_ = typedStamp_;
     lastTypedRun_ = run;
     lastTypedQuestion_ = run > 0 ? runs_[run].question : QPointer<QWidget>();
     lastTypedAnswered_ = run == 0 ? answered : nullptr;
   }
 
-  // A lone key kept from a question that has gone: it is dropped.
+  // A lone key kept from a question that has gone: it is dropped.  Not
+  // when the question kept a burst too: a scan the machine took in pieces
+  // (keys far apart while it was busy) is a scan all the same.
   bool IsLone(const Kept& kept) const {
     if (kept.run == 0) return false;
     const auto run = runs_.find(kept.run);
     if (run == runs_.end()) return false;
     const Run& r = run->second;
-    return !r.joined && r.presses <= 1 && (r.question.isNull() || !r.question->isVisible());
+    if (r.joined || r.presses > 1 || (!r.question.isNull() && r.question->isVisible())) return false;
+    for (const auto& [id, other] : runs_)
+      if (other.asked == r.asked && (other.joined || other.presses > 1)) return false;
+    return true;
   }
 
   // The key being delivered, on its way to the focus and up through its
@@ -549,7 +567,6 @@ class KeyKeeper : public QObject {
     std::vector<std::unique_ptr<QEvent>> events;
     QPointer<QWidget> question;
     int presses = 0;
-    qint64 pressAt = 0;
   };
   // A modal window up, and when it showed.
   struct Shown {
@@ -576,6 +593,8 @@ class KeyKeeper : public QObject {
   Pending pending_;
   QTimer pendingTimer_;
   qint64 lastTypedAt_ = std::numeric_limits<qint64>::min() / 2;
+  quint64 lastTypedStamp_ = 0;  // the window system's time of the last typed key (0: none)
+  quint64 typedStamp_ = 0;      // that of the key being judged
   int lastTypedRun_ = 0;
   QPointer<QWidget> lastTypedQuestion_;
   QPointer<QWidget> lastTypedAnswered_;

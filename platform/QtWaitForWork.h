@@ -82,7 +82,8 @@ int KeptKeyCount();
 //   - on a message box, any key that arrives within kQuestionGuardMs after
 //     it showed;
 //   - on a message box, a burst that begins after the guard: its first key
-//     is held kBurstPaceMs to see whether another follows.
+//     is held (4 * kBurstPaceMs) to see whether another follows within the
+//     pace.
 // A key pressed after the guard that begins no burst answers the message
 // box, as does a click; on another modal window (a dialog the operator
 // works in) every key outside a burst under way acts as usual.  Once the
