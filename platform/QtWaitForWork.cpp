@@ -1,5 +1,6 @@
 #include "platform/QtWaitForWork.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
@@ -25,6 +26,11 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#if __has_include(<xcb/xcb.h>)
+#include <xcb/xcb.h>
+#define BRANTLE_XCB_KEYS 1
+#endif
 
 namespace platform {
 namespace {
@@ -600,10 +606,42 @@ class KeyKeeper : public QObject {
   QPointer<QWidget> lastTypedAnswered_;
 };
 
+#ifdef BRANTLE_XCB_KEYS
+// A question shows at once, but the X server moves the keyboard focus to it
+// a moment later; Qt drops, unseen, the keys that reach the window the
+// question blocks meanwhile.  They are handed to the question instead, where
+// the keeper judges them as any key typed at it.
+class KeysToTheQuestion : public QAbstractNativeEventFilter {
+ public:
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+    if (eventType != "xcb_generic_event_t") return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    const uint8_t type = event->response_type & 0x7f;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return false;
+    QWindow* question = QGuiApplication::modalWindow();
+    if (question == nullptr || !question->isVisible()) return false;
+    auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+    if (key->event == static_cast<xcb_window_t>(question->winId())) return false;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+      if (static_cast<xcb_window_t>(window->winId()) != key->event) continue;
+      if (window != question && !question->isAncestorOf(window, QWindow::IncludeTransients))
+        key->event = static_cast<xcb_window_t>(question->winId());
+      break;
+    }
+    return false;
+  }
+};
+#endif
+
 // Watches the keys from the application's start: a question a key handler
 // raises before any wait is covered too.
 void StartKeyKeeper() {
-  if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) KeyKeeper::Instance();
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
+  KeyKeeper::Instance();
+#ifdef BRANTLE_XCB_KEYS
+  static KeysToTheQuestion keysToTheQuestion;
+  QCoreApplication::instance()->installNativeEventFilter(&keysToTheQuestion);
+#endif
 }
 Q_COREAPP_STARTUP_FUNCTION(StartKeyKeeper)
 
