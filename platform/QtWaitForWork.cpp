@@ -1,6 +1,7 @@
 #include "platform/QtWaitForWork.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
@@ -442,7 +443,10 @@ class KeyKeeper : public QObject {
     QPointer<QWidget> question = pending_.question;
     std::vector<std::unique_ptr<QEvent>> events = std::move(pending_.events);
     pending_ = Pending{};
-    if (question.isNull() || !question->isVisible()) {
+    // A key that answers nothing on the question (a letter no button is
+    // named by) is not meant for it either: the head of a scan the machine
+    // took late, say.
+    if (question.isNull() || !question->isVisible() || !Answers(*question, events)) {
       for (std::unique_ptr<QEvent>& e : events) kept_.push_back({std::move(e), 0});
       if (waits_.empty()) PostStep();
       return;
@@ -453,6 +457,32 @@ class KeyKeeper : public QObject {
       QWidget* focus = question->focusWidget();
       SendKey(focus != nullptr ? focus : question.data(), *e);
     }
+  }
+
+  // Whether the held keys' press may answer the question: Enter, Escape,
+  // Space, or the letter of one of its buttons.
+  static bool Answers(QWidget& question, const std::vector<std::unique_ptr<QEvent>>& events) {
+    for (const std::unique_ptr<QEvent>& e : events) {
+      const auto& key = static_cast<const QKeyEvent&>(*e);
+      if (key.type() != QEvent::KeyPress || IsModifierKey(key.key())) continue;
+      switch (key.key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+        case Qt::Key_Space:
+          return true;
+        default:
+          break;
+      }
+      auto* box = qobject_cast<QMessageBox*>(&question);
+      if (box == nullptr) return true;
+      for (QAbstractButton* button : box->buttons()) {
+        const QKeySequence shortcut = button->shortcut();
+        if (!shortcut.isEmpty() && shortcut[0].key() == static_cast<Qt::Key>(key.key())) return true;
+      }
+      return false;
+    }
+    return true;
   }
 
   // The last typed key: when it came, the run a question kept it in (0:
