@@ -548,30 +548,20 @@ TEST(WaitForWork, AQuestionIsAnsweredOnlyByAKeyMeantForIt) {
 // pause between them.  Two scans typed during the first item's wait are
 // taken after the whole batch, never between two of its items.
 TEST(WaitForWork, KeysKeptDuringABatchComeAfterIt) {
-  QWidget window;
-  auto* edit = new QLineEdit(&window);
-  (new QVBoxLayout(&window))->addWidget(edit);
-  window.show();
-  QApplication::setActiveWindow(&window);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  edit->setFocus();
+  QuestionDesk desk;  // its questions are not asked here: the scans are taken
+  ASSERT_TRUE(desk.Ready());
+  QLineEdit* edit = desk.Edit();
   std::vector<QString> done;
+  QObject::disconnect(edit, &QLineEdit::returnPressed, nullptr, nullptr);
   QObject::connect(edit, &QLineEdit::returnPressed, [&] {
     done.push_back(QStringLiteral("scan ") + edit->text());
     edit->clear();
   });
-  std::atomic<bool> typed{false};
-  QTimer::singleShot(0, [&] {
-    QTest::keyClicks(edit, QStringLiteral("12"));
-    QTest::keyClick(edit, Qt::Key_Return);
-    QTest::keyClicks(edit, QStringLiteral("34"));
-    QTest::keyClick(edit, Qt::Key_Return);
-    typed = true;
-  });
   {
     ItemBatch batch;
     for (int item = 1; item <= 3; ++item) {
-      WaitForWork([&] { WorkerWaitsFor([&] { return typed.load(); }); });
+      if (item == 1) ScanTwiceDuringAWait(edit);
+      else WaitForWork([] {});
       done.push_back(QStringLiteral("item %1").arg(item));
       ItemBatch::Pause(20);
     }

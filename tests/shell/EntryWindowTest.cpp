@@ -1260,6 +1260,17 @@ class SlowServerQuestions : public SlowServerScans {
     else ClickNo(*box);
   }
   bool NoQuestionUp() const { return QApplication::activeModalWidget() == nullptr; }
+  // Page 0 with a DHL waybill for C002 of 5 kg and no destination keyed, the
+  // focus in the weight.
+  bool KeyDhlWithoutDestination() {
+    CQuickEntryDlg* form = OpenQuickEntry();
+    if (form == nullptr) return false;
+    form->SelectKindByCode("DHL");
+    if (form->Kind() == nullptr || form->Kind()->cemskind != "DHL" || !form->SelectCustomer(2)) return false;
+    form->FocusKind(4);
+    Keys("5");
+    return true;
+  }
   std::string Texts() const {
     std::string texts;
     for (const Asked& a : asked_) texts += "[" + a.text.toStdString() + (a.upWhenAnswered ? "] " : "] (gone) ");
@@ -1374,13 +1385,7 @@ TEST_F(SlowServerQuestions, BaggingKeepsTheScansThatFollowARefusal) {
 // after No nothing is stored and neither DHL's number nor the transfer
 // number series has moved.
 TEST_F(SlowServerQuestions, PageZeroKeepsAScanFromTheEmptyDestinationQuestion) {
-  CQuickEntryDlg* form = OpenQuickEntry();
-  ASSERT_NE(nullptr, form);
-  form->SelectKindByCode("DHL");
-  ASSERT_TRUE(form->Kind() != nullptr && form->Kind()->cemskind == "DHL");
-  ASSERT_TRUE(form->SelectCustomer(2));
-  form->FocusKind(4);
-  Keys("5");
+  ASSERT_TRUE(KeyDhlWithoutDestination());
   const int64_t stored = StoredWaybills();
   const int64_t dhl = SeriesNext("DHL");
   const int64_t transfer = SeriesNext("2*");
@@ -1404,13 +1409,7 @@ TEST_F(SlowServerQuestions, PageZeroKeepsAScanFromTheEmptyDestinationQuestion) {
 // answers page 0's empty-destination question with Yes, and the waybill is
 // stored without a destination.
 TEST_F(SlowServerQuestions, AKeyPressedASecondAfterAQuestionCameUpAnswersIt) {
-  CQuickEntryDlg* form = OpenQuickEntry();
-  ASSERT_NE(nullptr, form);
-  form->SelectKindByCode("DHL");
-  ASSERT_TRUE(form->Kind() != nullptr && form->Kind()->cemskind == "DHL");
-  ASSERT_TRUE(form->SelectCustomer(2));
-  form->FocusKind(4);
-  Keys("5");
+  ASSERT_TRUE(KeyDhlWithoutDestination());
   const int64_t stored = StoredWaybills();
   readMs_ = 1000;
   Send([](shelltest::XTestKeyboard& keyboard) { return keyboard.Press("F2") && keyboard.Release("F2"); });
