@@ -1,24 +1,37 @@
 #include "platform/QtWaitForWork.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QList>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <atomic>
 #include <deque>
 #include <exception>
+#include <limits>
+#include <map>
 #include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#if __has_include(<xcb/xcb.h>)
+#include <xcb/xcb.h>
+#define BRANTLE_XCB_KEYS 1
+#endif
 
 namespace platform {
 namespace {
@@ -90,10 +103,28 @@ struct WaitingWindows {
   }
 };
 
+// A modifier key: pressed with another, it begins no burst of its own.
+bool IsModifierKey(int key) {
+  switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Refuses the mouse of the waiting windows and keeps their keys, then
-// delivers the kept keys once no wait is left (see the header).  One for the
-// program, living with the application object, watching its events from
-// the first wait on.
+// delivers the kept keys once no wait is left; keeps the keys that are not
+// meant for a question (see the header).  One for the program, living with
+// the application object and watching its events from its start.
 class KeyKeeper : public QObject {
  public:
   static KeyKeeper& Instance() {
@@ -101,6 +132,7 @@ class KeyKeeper : public QObject {
     if (keeper.isNull()) {
       keeper = new KeyKeeper;
       keeper->setParent(QCoreApplication::instance());
+      QCoreApplication::instance()->installEventFilter(keeper.data());
       // Kept keys held while a question was up, or while no window of the
       // program had the focus, go on once the focus is back.
       if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -120,29 +152,25 @@ class KeyKeeper : public QObject {
     overridePending_ = false;
   }
 
-  int KeptCount() const { return static_cast<int>(kept_.size()); }
+  int KeptCount() const { return static_cast<int>(kept_.size() + pending_.events.size()); }
 
   void EndWait() {
     waits_.pop_back();
     if (waits_.empty() && !kept_.empty()) PostStep();
   }
 
+  void BeginBatch() { ++batches_; }
+  void EndBatch() {
+    if (--batches_ == 0 && waits_.empty() && !kept_.empty()) PostStep();
+  }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
-    if (IsKeyInput(type)) {
-      if (IsDelivered(type, event)) return false;
-      if (!Keeps(watched)) return false;
-      if (type == QEvent::ShortcutOverride) {
-        // Taken, so that no shortcut runs now: the press itself comes next
-        // and is kept, and its shortcut runs when it is delivered.
-        event->accept();
-        return true;
-      }
-      kept_.emplace_back(event->clone());
-      if (QWindow* window = WindowOf(watched); window != nullptr && !keptFor_.contains(window))
-        keptFor_.append(window);
-      return true;
+    if (IsKeyInput(type)) return FilterKey(watched, event);
+    if (type == QEvent::Show || type == QEvent::Hide) {
+      NoteWindow(watched, type);
+      return false;
     }
     if (!IsRefusedInput(*event)) return false;
     for (const WaitingWindows& wait : waits_) {
@@ -155,10 +183,73 @@ class KeyKeeper : public QObject {
   }
 
  private:
+  KeyKeeper() {
+    clock_.start();
+    pendingTimer_.setSingleShot(true);
+    pendingTimer_.setTimerType(Qt::PreciseTimer);
+    // Held a while longer than the pace: a busy machine may take the next
+    // key of a burst late, though it was typed in time.
+    pendingTimer_.setInterval(4 * kBurstPaceMs);
+    QObject::connect(&pendingTimer_, &QTimer::timeout, this, [this] { ResolvePending(); });
+  }
+
+  // A run of keys kept from a question: keys at most the burst pace apart.
+  struct Run {
+    QPointer<QWidget> question;
+    const QWidget* asked = nullptr;  // which question, also once it has gone
+    int presses = 0;      // keys pressed, modifiers and repeats not counted
+    bool joined = false;  // it goes on from keys typed before the question
+  };
+  struct Kept {
+    std::unique_ptr<QEvent> event;
+    int run = 0;  // 0: kept by a wait, or behind the keys kept
+  };
+  // What a question does with a typed key.
+  enum class Verdict { kPass, kKeepInRun, kNewRun, kNewJoinedRun, kHold, kBurst };
+
   static QWindow* WindowOf(QObject* object) {
     if (object == nullptr) return nullptr;
     if (object->isWidgetType()) return static_cast<QWidget*>(object)->window()->windowHandle();
     return object->isWindowType() ? static_cast<QWindow*>(object) : nullptr;
+  }
+
+  qint64 Now() const { return clock_.elapsed(); }
+
+  // How long after the last typed key this one was typed: by the times
+  // the window system gave them where both have one (keys the program
+  // takes late, in a bunch, were still typed apart), else by when they
+  // came.
+  qint64 SinceLastTyped(const QKeyEvent& key) const {
+    const quint64 stamp = key.timestamp();
+    if (stamp != 0 && lastTypedStamp_ != 0 && stamp >= lastTypedStamp_)
+      return static_cast<qint64>(stamp - lastTypedStamp_);
+    return Now() - lastTypedAt_;
+  }
+
+  // A modal window shows (a question came up) or hides.
+  void NoteWindow(QObject* watched, QEvent::Type type) {
+    if (!watched->isWidgetType()) return;
+    auto* window = static_cast<QWidget*>(watched);
+    if (!window->isWindow()) return;
+    std::erase_if(questions_, [window](const Shown& s) { return s.window.isNull() || s.window == window; });
+    if (type == QEvent::Show) {
+      if (window->isModal()) questions_.push_back({window, Now()});
+      return;
+    }
+    if (!pending_.events.empty() && pending_.question == window) ResolvePending();
+    if (waits_.empty() && !kept_.empty()) PostStep();
+  }
+
+  // The modal window a key typed into `window` reaches, if it is one.
+  static QWidget* QuestionAt(QWindow* window) {
+    QWidget* modal = QApplication::activeModalWidget();
+    return window != nullptr && modal != nullptr && modal->windowHandle() == window ? modal : nullptr;
+  }
+
+  qint64 ShownAt(const QWidget* question) const {
+    for (const Shown& s : questions_)
+      if (s.window == question) return s.at;
+    return std::numeric_limits<qint64>::min() / 2;  // up since before the keeper watched
   }
 
   // A question (a modal window) that came up after the keys were typed:
@@ -168,14 +259,254 @@ class KeyKeeper : public QObject {
   }
 
   // A key is kept while a wait holds its window, and while no wait is left
-  // but kept keys are still to be delivered (it queues behind them), unless
-  // it answers a question asked since.
+  // but kept keys are still to be delivered or a batch runs (it queues
+  // behind them), unless it goes to a question asked since.
   bool Keeps(QObject* watched) const {
     if (!watched->isWidgetType() && !watched->isWindowType()) return false;
-    if (waits_.empty()) return !kept_.empty() && !QuestionSinceKept(WindowOf(watched));
+    if (waits_.empty()) return (batches_ > 0 || !kept_.empty()) && !QuestionSinceKept(WindowOf(watched));
     for (const WaitingWindows& wait : waits_)
       if (wait.Hold(watched)) return true;
     return false;
+  }
+
+  bool FilterKey(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (IsDelivered(type, event) || OnItsWay(watched, event)) return false;
+    const bool taken = FilterFreshKey(watched, event);
+    if (!taken && (type == QEvent::KeyPress || type == QEvent::KeyRelease)) NotePassed(watched, event);
+    return taken;
+  }
+
+  // A key that passed on its way: from the window to the focus widget and
+  // up through its parents, after whatever its handlers did meanwhile (a
+  // question answered, keys kept).  It is not judged again.
+  struct Passed {
+    const QEvent* event = nullptr;
+    QEvent::Type type = QEvent::None;
+    int key = 0;
+    QPointer<QObject> stop;
+  };
+  static bool Beyond(QObject* watched, QObject* stop) {
+    if (stop == nullptr || watched == stop || !watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (stop->isWindowType()) return widget->window()->windowHandle() == stop;
+    if (!stop->isWidgetType()) return false;
+    return widget->isAncestorOf(static_cast<QWidget*>(stop));
+  }
+  bool OnItsWay(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    for (Passed& p : passed_) {
+      if (p.event == event && p.type == event->type() && p.key == key && Beyond(watched, p.stop)) {
+        p.stop = watched;
+        return true;
+      }
+    }
+    return false;
+  }
+  void NotePassed(QObject* watched, QEvent* event) {
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    for (Passed& p : passed_) {
+      if (p.event == event) {
+        p = Passed{event, event->type(), key, watched};
+        return;
+      }
+    }
+    if (passed_.size() >= 16) passed_.pop_front();
+    passed_.push_back(Passed{event, event->type(), key, watched});
+  }
+
+  bool FilterFreshKey(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    // Typed: the window system delivers the key to a window first.
+    const bool typed = watched->isWindowType() && event->spontaneous() &&
+                       (type == QEvent::KeyPress || type == QEvent::KeyRelease);
+    typedStamp_ = typed ? static_cast<const QKeyEvent*>(event)->timestamp() : 0;
+    if (Keeps(watched)) {
+      if (type == QEvent::ShortcutOverride) {
+        // Taken, so that no shortcut runs now: the press itself comes next
+        // and is kept, and its shortcut runs when it is delivered.
+        event->accept();
+        return true;
+      }
+      if (typed) NoteTyped(0, nullptr);
+      kept_.push_back({std::unique_ptr<QEvent>(event->clone()), 0});
+      if (QWindow* window = WindowOf(watched); window != nullptr && !keptFor_.contains(window))
+        keptFor_.append(window);
+      return true;
+    }
+    if (type == QEvent::InputMethod) return false;
+    QWidget* question = QuestionAt(WindowOf(watched));
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    if (type == QEvent::ShortcutOverride) {
+      // Ahead of a press the question may keep: no shortcut of it runs.
+      if (question == nullptr || Judge(key, question) == Verdict::kPass) return false;
+      event->accept();
+      return true;
+    }
+    if (!typed) return false;
+    if (question == nullptr) {
+      NoteTyped(0, nullptr);
+      return false;
+    }
+    return Apply(Judge(key, question), *event, question);
+  }
+
+  // What the question does with the typed key now (no state changes).
+  Verdict Judge(const QKeyEvent& key, QWidget* question) const {
+    const qint64 now = Now();
+    const bool box = qobject_cast<QMessageBox*>(question) != nullptr;
+    const bool press = key.type() != QEvent::KeyRelease && !IsModifierKey(key.key()) && !key.isAutoRepeat();
+    const qint64 gap = SinceLastTyped(key);
+    if (!pending_.events.empty() && pending_.question == question)
+      return press && gap <= kBurstPaceMs ? Verdict::kBurst : Verdict::kHold;
+    if (key.type() == QEvent::KeyRelease && keptPresses_.contains(key.key())) return Verdict::kKeepInRun;
+    if (gap <= kBurstPaceMs) {
+      if (lastTypedRun_ > 0 && lastTypedQuestion_ == question) return Verdict::kKeepInRun;
+      if (lastTypedAnswered_ != question) return Verdict::kNewJoinedRun;
+    }
+    if (box && now - ShownAt(question) < kQuestionGuardMs) return press ? Verdict::kNewRun : Verdict::kPass;
+    return box && press ? Verdict::kHold : Verdict::kPass;
+  }
+
+  // Carries the verdict out; true when the key is taken from its way.
+  bool Apply(Verdict verdict, const QEvent& event, QWidget* question) {
+    const auto& key = static_cast<const QKeyEvent&>(event);
+    const bool press = key.type() != QEvent::KeyRelease && !IsModifierKey(key.key()) && !key.isAutoRepeat();
+    int run = 0;
+    switch (verdict) {
+      case Verdict::kPass:
+        NoteTyped(0, question);
+        return false;
+      case Verdict::kHold:
+        if (pending_.events.empty()) {
+          pending_.question = question;
+          pendingTimer_.start();
+        }
+        if (press) ++pending_.presses;
+        pending_.events.emplace_back(event.clone());
+        NoteTyped(0, nullptr);
+        return true;
+      case Verdict::kBurst:
+        pendingTimer_.stop();
+        run = KeepPending();
+        break;
+      case Verdict::kKeepInRun:
+        run = key.type() == QEvent::KeyRelease && keptPresses_.contains(key.key()) ? keptPresses_[key.key()]
+                                                                                    : lastTypedRun_;
+        break;
+      case Verdict::kNewRun:
+      case Verdict::kNewJoinedRun:
+        run = ++lastRun_;
+        runs_[run] = Run{question, question, 0, verdict == Verdict::kNewJoinedRun};
+        break;
+    }
+    if (press) {
+      ++runs_[run].presses;
+      keptPresses_[key.key()] = run;
+    } else if (key.type() == QEvent::KeyRelease) {
+      keptPresses_.remove(key.key());
+    }
+    kept_.push_back({std::unique_ptr<QEvent>(event.clone()), run});
+    NoteTyped(run, question);
+    return true;
+  }
+
+  // The keys held to see whether a burst begins are one: kept in a run.
+  int KeepPending() {
+    const int run = ++lastRun_;
+    runs_[run] = Run{pending_.question, pending_.question.data(), 0, false};
+    for (std::unique_ptr<QEvent>& e : pending_.events) {
+      const auto& key = static_cast<const QKeyEvent&>(*e);
+      if (key.type() == QEvent::KeyPress && !IsModifierKey(key.key()) && !key.isAutoRepeat()) {
+        ++runs_[run].presses;
+        keptPresses_[key.key()] = run;
+      } else if (key.type() == QEvent::KeyRelease) {
+        keptPresses_.remove(key.key());
+      }
+      kept_.push_back({std::move(e), run});
+    }
+    pending_ = Pending{};
+    return run;
+  }
+
+  // No key followed within the pace: the held key answers the question;
+  // with the question gone meanwhile, it goes behind the kept keys.
+  void ResolvePending() {
+    pendingTimer_.stop();
+    if (pending_.events.empty()) return;
+    if (pending_.presses >= 2) {
+      lastTypedRun_ = KeepPending();
+      lastTypedQuestion_ = runs_[lastTypedRun_].question;
+      return;
+    }
+    QPointer<QWidget> question = pending_.question;
+    std::vector<std::unique_ptr<QEvent>> events = std::move(pending_.events);
+    pending_ = Pending{};
+    // A key that answers nothing on the question (a letter no button is
+    // named by) is not meant for it either: the head of a scan the machine
+    // took late, say.
+    if (question.isNull() || !question->isVisible() || !Answers(*question, events)) {
+      for (std::unique_ptr<QEvent>& e : events) kept_.push_back({std::move(e), 0});
+      if (waits_.empty()) PostStep();
+      return;
+    }
+    lastTypedAnswered_ = question;
+    for (const std::unique_ptr<QEvent>& e : events) {
+      if (question.isNull()) break;
+      QWidget* focus = question->focusWidget();
+      SendKey(focus != nullptr ? focus : question.data(), *e);
+    }
+  }
+
+  // Whether the held keys' press may answer the question: Enter, Escape,
+  // Space, or the letter of one of its buttons.
+  static bool Answers(QWidget& question, const std::vector<std::unique_ptr<QEvent>>& events) {
+    for (const std::unique_ptr<QEvent>& e : events) {
+      const auto& key = static_cast<const QKeyEvent&>(*e);
+      if (key.type() != QEvent::KeyPress || IsModifierKey(key.key())) continue;
+      switch (key.key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+        case Qt::Key_Space:
+          return true;
+        default:
+          break;
+      }
+      auto* box = qobject_cast<QMessageBox*>(&question);
+      if (box == nullptr) return true;
+      for (QAbstractButton* button : box->buttons()) {
+        const QKeySequence shortcut = button->shortcut();
+        if (!shortcut.isEmpty() && shortcut[0].key() == static_cast<Qt::Key>(key.key())) return true;
+      }
+      return false;
+    }
+    return true;
+  }
+
+  // The last typed key: when it came, the run a question kept it in (0:
+  // none) and the question it went to, if one.
+  void NoteTyped(int run, QWidget* answered) {
+    lastTypedAt_ = Now();
+    lastTypedStamp_ = typedStamp_;
+    lastTypedRun_ = run;
+    lastTypedQuestion_ = run > 0 ? runs_[run].question : QPointer<QWidget>();
+    lastTypedAnswered_ = run == 0 ? answered : nullptr;
+  }
+
+  // A lone key kept from a question that has gone: it is dropped.  Not
+  // when the question kept a burst too: a scan the machine took in pieces
+  // (keys far apart while it was busy) is a scan all the same.
+  bool IsLone(const Kept& kept) const {
+    if (kept.run == 0) return false;
+    const auto run = runs_.find(kept.run);
+    if (run == runs_.end()) return false;
+    const Run& r = run->second;
+    if (r.joined || r.presses > 1 || (!r.question.isNull() && r.question->isVisible())) return false;
+    for (const auto& [id, other] : runs_)
+      if (other.asked == r.asked && (other.joined || other.presses > 1)) return false;
+    return true;
   }
 
   // The key being delivered, on its way to the focus and up through its
@@ -208,30 +539,47 @@ class KeyKeeper : public QObject {
   // loop, the keys after it reach that window in order; should it start a
   // wait, they stay kept until that wait has ended; should it bring up a
   // question, they stay kept until the operator has answered it (the focus
-  // goes back).
+  // goes back).  A batch holds them all until it has run.
   void DeliverNext() {
     stepPosted_ = false;
-    if (!waits_.empty() || kept_.empty()) return;
+    if (!waits_.empty() || batches_ > 0 || kept_.empty()) return;
     if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && QuestionSinceKept(WindowOf(modal)))
       return;
+    while (!kept_.empty() && IsLone(kept_.front())) kept_.pop_front();
+    if (kept_.empty()) {
+      Forget();
+      return;
+    }
     // A key goes where the keyboard's would go now: the focus widget, else
     // the active window.  With none (the program's window not active) the
     // keys wait until one takes the focus again.
-    const bool typedText = kept_.front()->type() == QEvent::InputMethod;
+    const bool typedText = kept_.front().event->type() == QEvent::InputMethod;
     QObject* target = typedText ? QGuiApplication::focusObject() : QApplication::focusWidget();
     if (target == nullptr && !typedText) target = QApplication::activeWindow();
     if (target == nullptr) return;
-    std::unique_ptr<QEvent> kept = std::move(kept_.front());
+    std::unique_ptr<QEvent> kept = std::move(kept_.front().event);
     kept_.pop_front();
-    if (kept_.empty()) keptFor_.clear();
+    if (kept_.empty()) Forget();
     else PostStep();
-    if (typedText) {
-      Deliver(target, *kept);
+    SendKey(target, *kept);
+  }
+
+  // Nothing is kept any more: the windows and runs of the kept keys go.
+  void Forget() {
+    keptFor_.clear();
+    if (!pending_.events.empty()) return;
+    std::erase_if(runs_, [this](const auto& run) { return run.first != lastTypedRun_; });
+  }
+
+  void SendKey(QObject* target, const QEvent& kept) {
+    if (kept.type() == QEvent::InputMethod) {
+      std::unique_ptr<QEvent> text(kept.clone());
+      Deliver(target, *text);
       return;
     }
     // Sent, not spontaneous, so that Qt offers a press to the shortcuts
     // first, as it does a typed one.
-    const auto& k = static_cast<const QKeyEvent&>(*kept);
+    const auto& k = static_cast<const QKeyEvent&>(kept);
     QKeyEvent key(k.type(), k.key(), RawModifiers(k), k.nativeScanCode(), k.nativeVirtualKey(),
                   k.nativeModifiers(), k.text(), k.isAutoRepeat(), k.count(), k.device());
     key.setTimestamp(k.timestamp());
@@ -250,14 +598,82 @@ class KeyKeeper : public QObject {
     overridePending_ = false;
   }
 
+  // The keys held to see whether they begin a burst.
+  struct Pending {
+    std::vector<std::unique_ptr<QEvent>> events;
+    QPointer<QWidget> question;
+    int presses = 0;
+  };
+  // A modal window up, and when it showed.
+  struct Shown {
+    QPointer<QWidget> window;
+    qint64 at = 0;
+  };
+
   std::vector<WaitingWindows> waits_;  // the waits under way, innermost last
-  std::deque<std::unique_ptr<QEvent>> kept_;
-  QList<QPointer<QWindow>> keptFor_;  // the windows the kept keys were typed into
+  int batches_ = 0;                    // the batches under way
+  std::deque<Kept> kept_;
+  QList<QPointer<QWindow>> keptFor_;  // the windows the keys kept by waits were typed into
   QEvent* delivering_ = nullptr;
   QEvent* deliveringOverride_ = nullptr;
   bool overridePending_ = false;
   bool stepPosted_ = false;
+
+  std::deque<Passed> passed_;  // the last keys that passed, on their way
+
+  QElapsedTimer clock_;
+  std::vector<Shown> questions_;
+  std::map<int, Run> runs_;
+  int lastRun_ = 0;
+  QHash<int, int> keptPresses_;  // key → the run its press was kept in
+  Pending pending_;
+  QTimer pendingTimer_;
+  qint64 lastTypedAt_ = std::numeric_limits<qint64>::min() / 2;
+  quint64 lastTypedStamp_ = 0;  // the window system's time of the last typed key (0: none)
+  quint64 typedStamp_ = 0;      // that of the key being judged
+  int lastTypedRun_ = 0;
+  QPointer<QWidget> lastTypedQuestion_;
+  QPointer<QWidget> lastTypedAnswered_;
 };
+
+#ifdef BRANTLE_XCB_KEYS
+// A question shows at once, but the X server moves the keyboard focus to it
+// a moment later; Qt drops, unseen, the keys that reach the window the
+// question blocks meanwhile.  They are handed to the question instead, where
+// the keeper judges them as any key typed at it.
+class KeysToTheQuestion : public QAbstractNativeEventFilter {
+ public:
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+    if (eventType != "xcb_generic_event_t") return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    const uint8_t type = event->response_type & 0x7f;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return false;
+    QWindow* question = QGuiApplication::modalWindow();
+    if (question == nullptr || !question->isVisible()) return false;
+    auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+    if (key->event == static_cast<xcb_window_t>(question->winId())) return false;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+      if (static_cast<xcb_window_t>(window->winId()) != key->event) continue;
+      if (window != question && !question->isAncestorOf(window, QWindow::IncludeTransients))
+        key->event = static_cast<xcb_window_t>(question->winId());
+      break;
+    }
+    return false;
+  }
+};
+#endif
+
+// Watches the keys from the application's start: a question a key handler
+// raises before any wait is covered too.
+void StartKeyKeeper() {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
+  KeyKeeper::Instance();
+#ifdef BRANTLE_XCB_KEYS
+  static KeysToTheQuestion keysToTheQuestion;
+  QCoreApplication::instance()->installNativeEventFilter(&keysToTheQuestion);
+#endif
+}
+Q_COREAPP_STARTUP_FUNCTION(StartKeyKeeper)
 
 // Holds the windows open when the wait began (KeyKeeper) and shows the busy
 // cursor, for as long as it lives.
@@ -303,6 +719,22 @@ int KeptKeyCount() {
   QCoreApplication* app = QCoreApplication::instance();
   if (app == nullptr || app->thread() != QThread::currentThread()) return 0;
   return KeyKeeper::Instance().KeptCount();
+}
+
+ItemBatch::ItemBatch() {
+  if (QCoreApplication* app = QCoreApplication::instance(); app != nullptr && app->thread() == QThread::currentThread())
+    KeyKeeper::Instance().BeginBatch();
+}
+
+ItemBatch::~ItemBatch() {
+  if (QCoreApplication* app = QCoreApplication::instance(); app != nullptr && app->thread() == QThread::currentThread())
+    KeyKeeper::Instance().EndBatch();
+}
+
+void ItemBatch::Pause(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 namespace detail {

@@ -67,9 +67,49 @@ auto WaitForWork(Work&& work) -> std::invoke_result_t<Work&> {
 // now (0 when none; more than 1 when they are nested).
 int WaitForWorkDepth();
 
-// How many key events the waits have kept and not yet delivered (0 when
-// none).  A key press and its release count as two; a kept key is counted
-// until its own posted delivery has run.
+// How many key events the waits and the questions have kept and not yet
+// delivered or dropped (0 when none).  A key press and its release count as
+// two; a kept key is counted until its own posted delivery has run.
 int KeptKeyCount();
+
+// A question (a message box, or any other modal window) is answered only by
+// a key meant for it.  Keys typed at the keyboard or a scanner (those the
+// window system delivers) that reach a question are kept for the window
+// behind it when they are
+//   - the keys of a burst that was under way when the question came up:
+//     keys at most kBurstPaceMs apart, the first of them typed before it
+//     came up, however long the burst goes on;
+//   - on a message box, any key that arrives within kQuestionGuardMs after
+//     it showed;
+//   - on a message box, a burst that begins after the guard: its first key
+//     is held (4 * kBurstPaceMs) to see whether another follows within the
+//     pace.
+// A key pressed after the guard that begins no burst answers the message
+// box, as does a click; on another modal window (a dialog the operator
+// works in) every key outside a burst under way acts as usual.  Once the
+// question has gone, the kept keys of a burst go to where the focus is,
+// in order and whole, as the keys a wait kept do; a lone key kept in the
+// guard (a single key, not part of a burst) is dropped: it neither
+// answers the question nor reaches the window behind it.  Key events the
+// program or a test sends a widget itself are not typed and pass.
+inline constexpr int kQuestionGuardMs = 500;
+inline constexpr int kBurstPaceMs = 50;
+
+// A loop over items on the user-interface thread (a list of numbers handed
+// over or checked, records printed) whose items wait for slow work.  While
+// one lives, the keys kept meanwhile stay kept, through the pauses between
+// the items too: they are delivered once the last batch has ended, so a
+// scan typed during one item runs after the whole batch, never between two
+// of its items.
+class ItemBatch {
+ public:
+  ItemBatch();
+  ~ItemBatch();
+  ItemBatch(const ItemBatch&) = delete;
+  ItemBatch& operator=(const ItemBatch&) = delete;
+  // The pause between two items: the windows paint and timers fire; no
+  // input is taken meanwhile.
+  static void Pause(int ms);
+};
 
 }  // namespace platform

@@ -3,13 +3,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDate>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QThread>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -53,13 +51,6 @@ constexpr int kCopiesText = 200013;
 const QColor kGreen(0, 128, 0);
 const QColor kRed(200, 0, 0);
 const QColor kBlue(0, 0, 255);
-
-// A 20 ms pause between the numbers of a list; the window keeps painting.
-void PauseBetweenNumbers() {
-  QEventLoop loop;
-  QTimer::singleShot(20, &loop, &QEventLoop::quit);
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
 
 }  // namespace
 
@@ -293,10 +284,14 @@ void CSendScanDlg::MakeBatchNumber() {
 void CSendScanDlg::SendNumbers(const std::vector<std::u16string>& numbers) {
   if (!TypedBoxReads(weightEdit_, false, Text(kWeighingText))) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  for (const std::u16string& number : numbers) {
-    if (platform::ProgramEnding()) break;
-    SendToNextCarrier(0.0, number, 0);
-    PauseBetweenNumbers();
+  {
+    // A scan typed meanwhile is handed over after the list.
+    platform::ItemBatch batch;
+    for (const std::u16string& number : numbers) {
+      if (platform::ProgramEnding()) break;
+      SendToNextCarrier(0.0, number, 0);
+      platform::ItemBatch::Pause(20);
+    }
   }
   QApplication::restoreOverrideCursor();
 }

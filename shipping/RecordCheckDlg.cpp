@@ -13,8 +13,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
-#include <QEventLoop>
-#include <QTimer>
 
 #include "common/CsvReader.h"
 #include "common/LanguageTable.h"
@@ -198,12 +196,13 @@ void CRecordCheckDlg::CheckNumberList(int kind) {
   SetNumberMode(kind == 0 ? 1 : 0);
   ReadForm();
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  for (const std::u16string& n : numbers) {
-    if (auto number = PrepareCheckNumber(n, &app->Barcodes())) checker_.CheckRecord(*number, false);
-    // A short pause between numbers, the window painting meanwhile.
-    QEventLoop pause;
-    QTimer::singleShot(20, &pause, &QEventLoop::quit);
-    pause.exec(QEventLoop::ExcludeUserInputEvents);
+  {
+    // A scan typed meanwhile is checked after the list.
+    platform::ItemBatch batch;
+    for (const std::u16string& n : numbers) {
+      if (auto number = PrepareCheckNumber(n, &app->Barcodes())) checker_.CheckRecord(*number, false);
+      platform::ItemBatch::Pause(20);
+    }
   }
   QGuiApplication::restoreOverrideCursor();
 }

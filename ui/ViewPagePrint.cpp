@@ -2,9 +2,7 @@
 // waybills (one at once, several on a worker that reports each record to
 // the page) and labels (sheet by sheet), over the rows selected in the
 // page's grid.
-#include <QEventLoop>
 #include <QMetaObject>
-#include <QTimer>
 
 #include <chrono>
 #include <thread>
@@ -14,6 +12,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProgramEnding.h"
 #include "platform/QtMessages.h"
+#include "platform/QtWaitForWork.h"
 #include "print/LabelLayout.h"
 #include "print/PagePrintPlan.h"
 #include "print/PrintContext.h"
@@ -59,9 +58,7 @@ void CViewPage::PausePrint(int ms) {
   }
   // The window keeps painting during the pause; the busy flag refuses a
   // second print meanwhile.
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  platform::ItemBatch::Pause(ms);
 }
 
 bool CViewPage::ConfirmPrint(int kind, const std::u16string& message, int& copies) {
@@ -112,6 +109,7 @@ void CViewPage::OnPrintInvoice(int toFile) {
   // Each invoice 200 ms apart; those whose record could not be loaded are
   // told in one message.  The number printed (or written).
   auto printEach = [&](int keep, int copies) {
+    platform::ItemBatch batch;
     int done = 0;
     std::vector<int32_t> missing;
     for (size_t i = 0; i < ids.size(); ++i) {
@@ -237,6 +235,7 @@ void CViewPage::PrintLabelSheets(CPrintDoors& doors, int perSheet, bool pieceFie
   int copies = 1;
   if (!ConfirmPrint(1, AppLanguage().TextWithNumber(120058, count), copies)) return;
   printBlock.copies = copies;
+  platform::ItemBatch batch;
   std::vector<int32_t> left = RunLabelBatches(doors, printBlock.ids, perSheet, pieceField, copies,
                                               [this](int ms) { PausePrint(ms); });
   if (!left.empty()) {

@@ -19,8 +19,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -375,4 +378,196 @@ TEST(WaitForWork, OnAWorkerTheWorkRunsDirectly) {
   worker.join();
   EXPECT_EQ(caller, ranOn);
   EXPECT_EQ(0, depth);
+}
+
+namespace {
+
+// A desk whose Enter asks a question at once (a message box, Yes by
+// default), as page 0's save does: the numbers taken with their answers.
+// Keys reach it as typed keys do, through the window with the focus.
+class QuestionDesk {
+ public:
+  QuestionDesk() {
+    edit_ = new QLineEdit(&window_);
+    (new QVBoxLayout(&window_))->addWidget(edit_);
+    QObject::connect(edit_, &QLineEdit::returnPressed, [this] {
+      const QString number = edit_->text();
+      QMessageBox box(QMessageBox::Question, QString(), QStringLiteral("Save %1?").arg(number),
+                      QMessageBox::Yes | QMessageBox::No, &window_);
+      box.setDefaultButton(QMessageBox::Yes);
+      QTimer::singleShot(0, &box, [this, &box] {
+        if (whileAsked) whileAsked(box);
+      });
+      // Not answered in time: a test fails rather than hangs.
+      QTimer::singleShot(5000, &box, [this, &box] {
+        ++unanswered;
+        box.reject();
+      });
+      const int answer = box.exec();
+      taken.emplace_back(number, answer == QMessageBox::Yes);
+      // The window manager gives the window back the focus (offscreen: the test).
+      QApplication::setActiveWindow(&window_);
+      edit_->clear();
+    });
+    window_.show();
+    QApplication::setActiveWindow(&window_);
+    edit_->setFocus();
+  }
+  bool Ready() { return QTest::qWaitForWindowActive(&window_); }
+  QLineEdit* Edit() const { return edit_; }
+
+  std::function<void(QMessageBox&)> whileAsked;  // runs once each question is up
+  std::vector<std::pair<QString, bool>> taken;    // (number, answered Yes)
+  int unanswered = 0;                              // questions nobody answered
+
+ private:
+  QWidget window_;
+  QLineEdit* edit_ = nullptr;
+};
+
+// Types a key as the keyboard does: through the window that has the focus,
+// the question once one is up.
+void TypeKey(Qt::Key key) {
+  QWidget* question = QApplication::activeModalWidget();
+  QWindow* window = question != nullptr ? question->windowHandle() : QGuiApplication::focusWindow();
+  if (window != nullptr) QTest::keyClick(window, key);
+}
+
+Qt::Key KeyOf(QChar c) { return c == u'\n' ? Qt::Key_Return : static_cast<Qt::Key>(c.toUpper().unicode()); }
+
+// A scanner: types the text a key every 2 ms, each from a timer of its own
+// on the window thread (the next one set before a key is typed, so that it
+// comes on time in whatever event loop a key's handler runs), into the
+// window the keys go to as each key comes.
+class Scanner {
+ public:
+  explicit Scanner(QString text) : text_(std::move(text)) {}
+  void Start() { Next(); }
+  bool Done() const { return next_ >= text_.size(); }
+
+ private:
+  void Next() {
+    if (Done()) return;
+    const QChar c = text_[next_++];
+    QTimer::singleShot(2, Qt::PreciseTimer, &alive_, [this] { Next(); });
+    TypeKey(KeyOf(c));
+  }
+  QString text_;
+  qsizetype next_ = 0;
+  QObject alive_;  // the timers set go with the scanner
+};
+
+}  // namespace
+
+// Two scans back to back; the first one's Enter asks a question, which comes
+// up while the second scan is typed.  The second scan does not answer it:
+// it is kept, whole, and taken once the operator has answered (No, with
+// Escape after reading).  Then its own question is asked and answered.
+TEST(WaitForWork, ABurstUnderWayWhenAQuestionComesUpIsKeptForTheDesk) {
+  QuestionDesk desk;
+  ASSERT_TRUE(desk.Ready());
+  int asked = 0;
+  desk.whileAsked = [&](QMessageBox& box) {
+    ++asked;
+    QTimer::singleShot(kQuestionGuardMs + 200, &box, [] { TypeKey(Qt::Key_Escape); });
+  };
+  Scanner scanner(QStringLiteral("12\n34\n"));
+  scanner.Start();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return desk.taken.size() >= 2 && scanner.Done() && KeptKeyCount() == 0; }))
+      << desk.taken.size();
+  EXPECT_EQ((std::vector<std::pair<QString, bool>>{{QStringLiteral("12"), false}, {QStringLiteral("34"), false}}),
+            desk.taken);
+  EXPECT_EQ(2, asked);
+  EXPECT_EQ(0, desk.unanswered);
+  EXPECT_EQ(QString(), desk.Edit()->text());
+}
+
+// Keys that reach a question that is up: a lone key within the guard time
+// neither answers it nor reaches the desk afterwards; a key after the guard
+// answers it, and so does a click at any time; a burst that begins after the
+// guard is no answer either: it goes to the desk once the question has gone.
+TEST(WaitForWork, AQuestionIsAnsweredOnlyByAKeyMeantForIt) {
+  struct Case {
+    const char* name;
+    std::function<void(QMessageBox&)> operatorActs;
+    std::vector<std::pair<QString, bool>> taken;
+    QString leftInTheDesk;
+  };
+  auto after = [](int ms, QMessageBox& box, std::function<void()> act) { QTimer::singleShot(ms, &box, act); };
+  auto clickNo = [](QMessageBox& box) { QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton); };
+  std::unique_ptr<Scanner> scanner;
+  const Case cases[] = {
+      {"a lone Enter in the guard, then Escape after it",
+       [&](QMessageBox& box) {
+         after(100, box, [] { TypeKey(Qt::Key_Return); });
+         after(kQuestionGuardMs + 200, box, [] { TypeKey(Qt::Key_Escape); });
+       },
+       {{QStringLiteral("7"), false}},
+       QString()},
+      {"Enter a second after the question came up",
+       [&](QMessageBox& box) { after(1000, box, [] { TypeKey(Qt::Key_Return); }); },
+       {{QStringLiteral("7"), true}},
+       QString()},
+      {"a click in the guard",
+       [&](QMessageBox& box) { after(50, box, [&box, clickNo] { clickNo(box); }); },
+       {{QStringLiteral("7"), false}},
+       QString()},
+      {"a scan after the guard, then a click",
+       [&](QMessageBox& box) {
+         after(kQuestionGuardMs + 200, box, [&] {
+           scanner = std::make_unique<Scanner>(QStringLiteral("89"));
+           scanner->Start();
+         });
+         after(kQuestionGuardMs + 600, box, [&box, clickNo] { clickNo(box); });
+       },
+       {{QStringLiteral("7"), false}},
+       QStringLiteral("89")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QuestionDesk desk;
+    ASSERT_TRUE(desk.Ready());
+    int asked = 0;
+    desk.whileAsked = [&](QMessageBox& box) {
+      if (++asked == 1) c.operatorActs(box);
+      else clickNo(box);
+    };
+    desk.Edit()->setText(QStringLiteral("7"));
+    TypeKey(Qt::Key_Return);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return KeptKeyCount() == 0 && (!scanner || scanner->Done()); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(c.taken, desk.taken);
+    EXPECT_EQ(c.leftInTheDesk, desk.Edit()->text());
+    EXPECT_EQ(1, asked);
+    EXPECT_EQ(0, desk.unanswered);
+    scanner.reset();
+  }
+}
+
+// A batch: a loop over three items, each waiting for the server, with a
+// pause between them.  Two scans typed during the first item's wait are
+// taken after the whole batch, never between two of its items.
+TEST(WaitForWork, KeysKeptDuringABatchComeAfterIt) {
+  QuestionDesk desk;  // its questions are not asked here: the scans are taken
+  ASSERT_TRUE(desk.Ready());
+  QLineEdit* edit = desk.Edit();
+  std::vector<QString> done;
+  QObject::disconnect(edit, &QLineEdit::returnPressed, nullptr, nullptr);
+  QObject::connect(edit, &QLineEdit::returnPressed, [&] {
+    done.push_back(QStringLiteral("scan ") + edit->text());
+    edit->clear();
+  });
+  {
+    ItemBatch batch;
+    for (int item = 1; item <= 3; ++item) {
+      if (item == 1) ScanTwiceDuringAWait(edit);
+      else WaitForWork([] {});
+      done.push_back(QStringLiteral("item %1").arg(item));
+      ItemBatch::Pause(20);
+    }
+  }
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return done.size() >= 5 && KeptKeyCount() == 0; })) << done.size();
+  EXPECT_EQ((std::vector<QString>{QStringLiteral("item 1"), QStringLiteral("item 2"), QStringLiteral("item 3"),
+                                  QStringLiteral("scan 12"), QStringLiteral("scan 34")}),
+            done);
 }

@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -21,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -43,6 +47,9 @@
 #include "entry/WaybillSave.h"
 #include "common/FixedField.h"
 #include "platform/MessageBox.h"
+#include "platform/QtMessageBox.h"
+#include "platform/QtText.h"
+#include "platform/QtWaitForWork.h"
 #include "server/ServerLink.h"
 #include "shipping/HandOverForm.h"
 #include "shipping/SendScanPage.h"
@@ -1160,6 +1167,259 @@ TEST_F(SlowServerScans, KeysTypedDuringASaveLandInTheFieldFocusedAfterIt) {
   EXPECT_EQ(form->CustomerEdit(), Focus());
   EXPECT_EQ(before + 1, StoredWaybills());
   EXPECT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
+}
+
+// The desks' questions on a real X server, shown as the program shows them
+// (real message boxes), while a scanner types on: no scan answers a
+// question.  The operator reads each question a while after the scanner
+// is done, then answers it; the scans kept meanwhile are taken after.
+class SlowServerQuestions : public SlowServerScans {
+ protected:
+  void SetUp() override {
+    SlowServerScans::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    service_.SetParent(app_.mainWindow);
+    realBoxes_ = std::make_unique<platform::ScopedMessageBoxService>(&service_);
+    operator_.setInterval(10);
+    QObject::connect(&operator_, &QTimer::timeout, [this] { Look(); });
+    operator_.start();
+  }
+  void TearDown() override {
+    operator_.stop();
+    realBoxes_.reset();
+    SlowServerScans::TearDown();
+  }
+
+  // Sends the keys from the scanner's thread and tells when the X server
+  // has handled them all.
+  void Send(std::function<bool(shelltest::XTestKeyboard&)> keys) {
+    sent_ = false;
+    scanner_ = std::thread([this, keys = std::move(keys)] {
+      shelltest::XTestKeyboard keyboard;
+      scannerFailed_ = !(keyboard.Ready() && keys(keyboard) && keyboard.Sync());
+      sent_ = true;
+    });
+  }
+  // The scans `pauseMs` apart (0: back to back).
+  void ScanOnAndOn(std::vector<std::string> scans, int pauseMs) {
+    Send([scans = std::move(scans), pauseMs](shelltest::XTestKeyboard& keyboard) {
+      for (size_t i = 0; i < scans.size(); ++i) {
+        if (i > 0 && pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        if (!keyboard.Type(scans[i])) return false;
+      }
+      return true;
+    });
+  }
+
+  // A question as the operator met it: its text, and whether it was still
+  // up when the operator answered it, after reading it `readMs`.
+  struct Asked {
+    QString text;
+    bool upWhenAnswered = false;
+    bool operator==(const Asked&) const = default;
+  };
+  // The operator's answer: a key through the X server, or a click.
+  static void PressReturn() {
+    shelltest::XTestKeyboard keyboard;
+    keyboard.Press("Return");
+    keyboard.Release("Return");
+    keyboard.Sync();
+  }
+  static void ClickNo(QMessageBox& box) {
+    QAbstractButton* no = box.button(QMessageBox::No);
+    QTest::mouseClick(no != nullptr ? no : box.button(QMessageBox::Ok), Qt::LeftButton);
+  }
+  void Look() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) {
+      // The window manager gives the window back the focus once a question
+      // has gone (Xvfb has none).
+      if (QApplication::activeModalWidget() == nullptr && QApplication::activeWindow() == nullptr &&
+          app_.mainWindow != nullptr)
+        app_.mainWindow->activateWindow();
+      return;
+    }
+    if (box != reading_) {
+      reading_ = box;
+      read_.start();
+      asked_.push_back({box->text(), false});
+      return;
+    }
+    if (answered_ == box) {
+      // Not taken in time: a test fails rather than hangs.
+      if (read_.elapsed() > readMs_ + 5000) {
+        asked_.push_back({QStringLiteral("(the answer was not taken)"), false});
+        ClickNo(*box);
+      }
+      return;
+    }
+    if (!sent_ || read_.elapsed() < readMs_) return;
+    answered_ = box;
+    asked_.back().upWhenAnswered = true;
+    if (answerWithKey_) PressReturn();
+    else ClickNo(*box);
+  }
+  bool NoQuestionUp() const { return QApplication::activeModalWidget() == nullptr; }
+  // Page 0 with a DHL waybill for C002 of 5 kg and no destination keyed, the
+  // focus in the weight.
+  bool KeyDhlWithoutDestination() {
+    CQuickEntryDlg* form = OpenQuickEntry();
+    if (form == nullptr) return false;
+    form->SelectKindByCode("DHL");
+    if (form->Kind() == nullptr || form->Kind()->cemskind != "DHL" || !form->SelectCustomer(2)) return false;
+    form->FocusKind(4);
+    Keys("5");
+    return true;
+  }
+  std::string Texts() const {
+    std::string texts;
+    for (const Asked& a : asked_) texts += "[" + a.text.toStdString() + (a.upWhenAnswered ? "] " : "] (gone) ");
+    return texts;
+  }
+  // The state of a waybill (-1 without it); its id is looked up once,
+  // before the scans.
+  int64_t StateOf(const char* number) {
+    int32_t& id = ids_[number];
+    if (id == 0) id = app_.Link().FindWaybillId(0, number, false);
+    return id > 0 ? Value("SELECT nstate FROM client_rec WHERE irid=" + std::to_string(id)) : -1;
+  }
+  std::map<std::string, int32_t> ids_;
+
+  platform::QtMessageBoxService service_;
+  std::unique_ptr<platform::ScopedMessageBoxService> realBoxes_;
+  QTimer operator_;
+  QPointer<QMessageBox> reading_, answered_;
+  QElapsedTimer read_;
+  std::vector<Asked> asked_;
+  std::atomic<bool> sent_{true};
+  int readMs_ = platform::kQuestionGuardMs + 300;
+  bool answerWithKey_ = true;
+};
+
+// Page 3: three scans, the first of a parcel handed over before.  Its
+// question (handed over already) waits through the other two scans, typed
+// on back to back or a third of a second apart; after a deliberate Enter
+// both other parcels are handed over.
+TEST_F(SlowServerQuestions, TheHandOverDeskKeepsTheScansThatFollowARefusal) {
+  for (int pauseMs : {0, 300}) {
+    SCOPED_TRACE("scans " + std::to_string(pauseMs) + " ms apart");
+    CSendScanDlg* form = OpenHandOverDesk();
+    ASSERT_NE(nullptr, form);
+    CViewPage* page = View()->CurrentPage();
+    const int rows = page->grid->RowCount();
+    if (rows == 0) {
+      ScanOnAndOn({"BR10000004\n"}, 0);
+      ASSERT_TRUE(testsupport::WaitUntil(
+          [&] { return page->grid->RowCount() == 1 && sent_ && platform::KeptKeyCount() == 0; }))
+          << Texts();
+      ASSERT_TRUE(ScannerDone());
+      ASSERT_TRUE(asked_.empty()) << Texts();
+    }
+    const char* second = pauseMs == 0 ? "BR13000002" : "BR10000040";
+    const char* third = pauseMs == 0 ? "BR13000003" : "BR13000001";
+    ASSERT_EQ(0, StateOf(second));
+    ASSERT_EQ(0, StateOf(third));
+    asked_.clear();
+    const int before = page->grid->RowCount();
+    ScanOnAndOn({"BR10000004\n", std::string(second) + "\n", std::string(third) + "\n"}, pauseMs);
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
+      return StateOf(second) == 1 && StateOf(third) == 1 && sent_ && NoQuestionUp() &&
+             platform::KeptKeyCount() == 0;
+    })) << Texts() << " " << form->NumberEdit()->text().toStdString();
+    ASSERT_TRUE(ScannerDone());
+    EXPECT_EQ((std::vector<Asked>{{platform::ToQString(AppLanguage().Text(200021)), true}}), asked_);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return page->grid->RowCount() == before + 2; }))
+        << page->grid->RowCount();
+    EXPECT_EQ(platform::FromQString(QString::fromLatin1(second)), page->grid->CellText(before, 2));
+    EXPECT_EQ(platform::FromQString(QString::fromLatin1(third)), page->grid->CellText(before + 1, 2));
+    EXPECT_EQ(QString::fromLatin1(third), form->NumberEdit()->selectedText());
+  }
+}
+
+// Page 10: a scan refused by its control code, then two more, back to back
+// or a third of a second apart.  The refusal waits for the operator; then
+// both waybills are bagged, each on its own.
+TEST_F(SlowServerQuestions, BaggingKeepsTheScansThatFollowARefusal) {
+  ASSERT_TRUE(app_.LoadDictionaries());  // the control-code rules among them
+  ASSERT_TRUE(View()->OnCommand(kPageCommands[10]));
+  auto* page = dynamic_cast<CBaggingPage*>(View()->CurrentPage());
+  ASSERT_NE(nullptr, page);
+  CBaggingDlg* form = page->Form();
+  const QString refusal = platform::ToQString(AppLanguage().Text(380010)) + QStringLiteral("\n━━━━━━━━\n") +
+                          QStringLiteral("EXP 出口管制，暂停收寄");
+  struct Case {
+    int pauseMs;
+    const char* bag;
+    const char* second;
+    const char* third;
+    int secondId, thirdId;
+  } cases[] = {{0, "BC00000099", "SV50000013", "SV50000014", 13, 14},
+               {300, "BC00000098", "SV70000001", "SV70000002", 70001, 70002}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("scans " + std::to_string(c.pauseMs) + " ms apart");
+    form->ScanEdit()->setFocus();
+    Keys(c.bag);  // a new bag
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+      return form->BagId() > 0 && form->Grid()->RowCount() == 0 && platform::KeptKeyCount() == 0;
+    }));
+    form->ScanEdit()->setFocus();
+    asked_.clear();
+    ScanOnAndOn({"SV50000006\n", std::string(c.second) + "\n", std::string(c.third) + "\n"}, c.pauseMs);
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
+      return form->Grid()->RowCount() == 2 && sent_ && NoQuestionUp() && platform::KeptKeyCount() == 0;
+    })) << form->Grid()->RowCount() << " " << Texts();
+    ASSERT_TRUE(ScannerDone());
+    EXPECT_EQ((std::vector<Asked>{{refusal, true}}), asked_);
+    ASSERT_EQ(2, form->Grid()->RowCount());
+    EXPECT_EQ(platform::FromQString(QString::fromLatin1(c.second)), form->Grid()->CellText(0, 3));
+    EXPECT_EQ(platform::FromQString(QString::fromLatin1(c.third)), form->Grid()->CellText(1, 3));
+    EXPECT_EQ(0, Value("SELECT ixbag FROM client_rec WHERE irid=6"));
+    EXPECT_EQ(1, Value("SELECT ixbag FROM client_rec WHERE irid=" + std::to_string(c.secondId)));
+    EXPECT_EQ(1, Value("SELECT ixbag FROM client_rec WHERE irid=" + std::to_string(c.thirdId)));
+  }
+}
+
+// Page 0: a DHL waybill for C002 of 5 kg with no destination, F2, and a
+// scan at once.  The empty-destination question stays up through the scan;
+// after No nothing is stored and neither DHL's number nor the transfer
+// number series has moved.
+TEST_F(SlowServerQuestions, PageZeroKeepsAScanFromTheEmptyDestinationQuestion) {
+  ASSERT_TRUE(KeyDhlWithoutDestination());
+  const int64_t stored = StoredWaybills();
+  const int64_t dhl = SeriesNext("DHL");
+  const int64_t transfer = SeriesNext("2*");
+  answerWithKey_ = false;  // No, with a click
+  Send([](shelltest::XTestKeyboard& keyboard) {
+    return keyboard.Press("F2") && keyboard.Release("F2") && keyboard.Type("SCAN999\n");
+  });
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return sent_ && !asked_.empty() && NoQuestionUp() &&
+                                                  platform::KeptKeyCount() == 0; }))
+      << asked_.size();
+  ASSERT_TRUE(ScannerDone());
+  ASSERT_FALSE(asked_.empty());
+  EXPECT_EQ((Asked{QStringLiteral("目的地为空：这票运单既不能计价也不能分拨。仍然保存吗？"), true}), asked_.front());
+  EXPECT_EQ(stored, StoredWaybills());
+  EXPECT_EQ(dhl, SeriesNext("DHL"));
+  EXPECT_EQ(transfer, SeriesNext("2*"));
+  entrytest::SaveScreenshot(*app_.mainWindow, QStringLiteral("entry_window_question_kept_scan"));
+}
+
+// A key pressed a second after a question came up is meant for it: Enter
+// answers page 0's empty-destination question with Yes, and the waybill is
+// stored without a destination.
+TEST_F(SlowServerQuestions, AKeyPressedASecondAfterAQuestionCameUpAnswersIt) {
+  ASSERT_TRUE(KeyDhlWithoutDestination());
+  const int64_t stored = StoredWaybills();
+  readMs_ = 1000;
+  Send([](shelltest::XTestKeyboard& keyboard) { return keyboard.Press("F2") && keyboard.Release("F2"); });
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return StoredWaybills() == stored + 1 && sent_ && NoQuestionUp() &&
+                                                  platform::KeptKeyCount() == 0; }))
+      << asked_.size();
+  ASSERT_TRUE(ScannerDone());
+  EXPECT_EQ((std::vector<Asked>{{QStringLiteral("目的地为空：这票运单既不能计价也不能分拨。仍然保存吗？"), true}}),
+            asked_);
+  EXPECT_EQ(stored + 1, StoredWaybills());
 }
 
 }  // namespace

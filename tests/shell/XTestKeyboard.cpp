@@ -56,6 +56,12 @@ bool XTestKeyboard::Send(const char* keysym, bool press) {
 bool XTestKeyboard::Press(const char* keysym) { return Send(keysym, true); }
 bool XTestKeyboard::Release(const char* keysym) { return Send(keysym, false); }
 
+bool XTestKeyboard::Sync() {
+  if (!Ready()) return false;
+  XSync(display_->x, False);
+  return true;
+}
+
 bool XTestKeyboard::Type(const std::string& text) {
   // A scanner sends a key every few milliseconds; keys sent here with no
   // pause would share one timestamp, and a stroke of Enter at the time of

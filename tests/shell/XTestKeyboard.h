@@ -28,6 +28,8 @@ class XTestKeyboard {
   // scan: a capital with Shift held, "\n" as Return (digits, letters and
   // "\n" only).
   bool Type(const std::string& text);
+  // Returns once the X server has handled every key sent so far.
+  bool Sync();
 
  private:
   bool Send(const char* keysym, bool press);

@@ -34,6 +34,7 @@
 #include "platform/MessageBox.h"
 #include "platform/QtMessages.h"
 #include "platform/QtText.h"
+#include "platform/QtWaitForWork.h"
 #include "refdata/Dictionaries.h"
 #include "server/ServerLink.h"
 #include "shell/BrantleClientApp.h"
@@ -309,6 +310,40 @@ TEST_F(HandOverDesk, NumberListsHandOverEachNumberInTheirMode) {
   EXPECT_EQ(0, form_->NumberMode());
   ASSERT_TRUE(RowsBecome(3)) << QString::fromStdU16String(boxes_.LastText()).toStdString();
   EXPECT_EQ(u"BR10000028", page_.grid->CellText(2, 2));
+}
+
+// Two scans typed during the first hand-over of a three-number list are
+// handed over after the list, never between two of its numbers: the list's
+// three first, in order, then the scans.
+TEST_F(HandOverDesk, ScansTypedDuringAListComeAfterTheList) {
+  const std::filesystem::path list = folder_ / "three.txt";
+  std::ofstream(list, std::ios::binary) << "BR10000024\r\nBR10000040\r\nBR13000001\r\n";
+  app_.hooks.chooseFile = [&list](const std::u16string&, const std::u16string&, std::u16string& path) {
+    path = list.u16string();
+    return true;
+  };
+  QLineEdit* edit = form_->NumberEdit();
+  edit->setFocus();
+  bool typed = false;
+  // The first event the list lets through comes during its first number's
+  // wait for the server.
+  QTimer::singleShot(0, [&] {
+    for (const char* scan : {"BR13000002", "BR13000003"}) {
+      QTest::keyClicks(edit, scan);
+      QTest::keyClick(edit, Qt::Key_Return);
+    }
+    typed = true;
+  });
+  form_->SendNumberList(0);
+  EXPECT_TRUE(typed);
+  ASSERT_TRUE(WaitUntil([&] { return page_.grid->RowCount() == 5 && platform::KeptKeyCount() == 0; }))
+      << page_.grid->RowCount() << " " << QString::fromStdU16String(boxes_.LastText()).toStdString();
+  std::vector<std::u16string> order;
+  for (int row = 0; row < page_.grid->RowCount(); ++row) order.push_back(page_.grid->CellText(row, 2));
+  EXPECT_EQ((std::vector<std::u16string>{u"BR10000024", u"BR10000040", u"BR13000001", u"BR13000002",
+                                         u"BR13000003"}),
+            order);
+  EXPECT_EQ(0u, boxes_.Count()) << QString::fromStdU16String(boxes_.LastText()).toStdString();
 }
 
 // The pseudo-terminal scale feeds the weight: within the allowed 500 g the
