@@ -843,7 +843,10 @@ TEST_F(EntryWindowTest, HeldSaveKeysSaveOnceOnARealXServer) {
       // kept (the repeats, Ctrl's release) delivered.
       ASSERT_TRUE(testsupport::WaitUntil([&] {
         return StoredWaybills() > before && Focus() == form->CustomerEdit() && platform::KeptKeyCount() == 0;
-      })) << Utf8FromWide(boxes_.LastText()) << " kept: " << platform::KeptKeyCount();
+      })) << Utf8FromWide(boxes_.LastText()) << " kept: " << platform::KeptKeyCount()
+          << " stored: " << StoredWaybills() - before << " customer: " << form->CustomerEdit()->text().toStdString()
+          << " focus: " << (Focus() ? Focus()->metaObject()->className() : "none")
+          << " presses: " << times.Presses();
       EXPECT_EQ(before + 1, StoredWaybills());
       EXPECT_EQ(next + 1, SeriesNext("DHL")) << "one number drawn";
       EXPECT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
