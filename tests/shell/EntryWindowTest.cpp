@@ -823,6 +823,7 @@ TEST_F(EntryWindowTest, HeldSaveKeysSaveOnceOnARealXServer) {
       ASSERT_GT(next, 0);
       boxes_.Clear();
       KeyTimes times(c.key);
+      KeyTimes ctrlTimes(Qt::Key_Control);
       if (c.ctrl) {
         ASSERT_TRUE(keyboard.Press("Control_L"));
       }
@@ -838,7 +839,9 @@ TEST_F(EntryWindowTest, HeldSaveKeysSaveOnceOnARealXServer) {
         ASSERT_TRUE(keyboard.Release("Control_L"));
       }
       ASSERT_TRUE(held) << times.Presses() << " presses reached the program";
-      ASSERT_TRUE(testsupport::WaitUntil([&] { return times.Released(); }));
+      // The key up, and Ctrl up too: a release still on its way would be
+      // kept by the next waybill's waits, and the keys typed then with it.
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return times.Released() && (!c.ctrl || ctrlTimes.Released()); }));
       // Stored, the form ready for the next waybill and every key the save
       // kept (the repeats, Ctrl's release) delivered.
       ASSERT_TRUE(testsupport::WaitUntil([&] {
