@@ -9,8 +9,15 @@
 # machine has cores (BUSY sets another number), and waits for all of them.
 # With --xvfb each copy runs under a virtual X server of its own
 # (scripts/under-xvfb.sh).  The output of every failed copy is kept under
-# SOAK_KEEP (default: a new folder in /tmp) and its path printed.  The last
-# line counts the copies, "N passed, N failed"; the script fails if any did.
+# SOAK_KEEP (default: a new folder in /tmp) and its path printed, and the
+# tests that failed (or ended with keys kept) are counted at the end.  The
+# last line counts the copies, "N passed, N failed"; the script fails if any
+# did.
+#
+# A fault that shows once in many runs shows more often with each copy
+# running its tests several times (GTEST_REPEAT=4 in the environment) and on
+# fewer cores: under `taskset -c 0,1 bash scripts/soak.sh ...` the copies and
+# the busy processes share two cores (nproc then counts two).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 xvfb=0
@@ -29,13 +36,15 @@ keep=${SOAK_KEEP:-$(mktemp -d "${TMPDIR:-/tmp}/brantle-soak-XXXXXX")}
 mkdir -p "$keep"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
-# The busy processes spin until the script ends, however it ends.
+# The busy processes spin until the script ends, however it ends; copies
+# still running when it is stopped end with it.
 spinners=()
-stop_spinners() {
-  for pid in "${spinners[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${spinners[@]}"; do wait "$pid" 2>/dev/null; done
+running=()  # the copies of this round not yet waited for
+stop_all() {
+  for pid in "${running[@]}" "${spinners[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${running[@]}" "${spinners[@]}"; do wait "$pid" 2>/dev/null; done
 }
-trap stop_spinners EXIT
+trap stop_all EXIT
 trap 'exit 130' INT TERM
 for _ in $(seq "$busy"); do
   setpriv --pdeathsig KILL bash -c 'while :; do :; done' &
@@ -54,10 +63,14 @@ for round in $(seq "$rounds"); do
       "$program" --gtest_filter="$filter" >"$out" 2>&1 &
     fi
     pids+=($!)
+    running[copy]=$!
   done
   round_failed=0
   for i in "${!pids[@]}"; do
-    if wait "${pids[$i]}"; then
+    wait "${pids[$i]}"
+    status=$?
+    unset "running[$((i + 1))]"
+    if [ "$status" = 0 ]; then
       passed=$((passed + 1))
       rm -f "$keep/round$round-copy$((i + 1)).log"
     else
@@ -68,6 +81,12 @@ for round in $(seq "$rounds"); do
   done
   echo "round $round of $rounds: $((copies - round_failed)) of $copies passed"
 done
-[ "$failed" = 0 ] && rmdir "$keep" 2>/dev/null
+if [ "$failed" = 0 ]; then
+  rmdir "$keep" 2>/dev/null
+else
+  # Which tests failed, and how often, over all the copies.
+  grep -h -e '^\[  FAILED  \] [^ ]* (' -e '^\[  KEPT    \]' "$keep"/*.log 2>/dev/null |
+    sed -e 's/ ([0-9]* ms)$//' -e 's/ ended with .*//' | sort | uniq -c | sort -rn
+fi
 echo "soak: $passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -186,7 +187,8 @@ TEST(SpaceSanitizeMeasure, Shapes) {
 }
 
 TEST(WriteUtf16File, ByteOrderMarkThenLittleEndianUnits) {
-  auto dir = std::filesystem::temp_directory_path() / "wide_text_test";
+  // A folder of this process's own: copies of the program may run at once.
+  auto dir = std::filesystem::temp_directory_path() / ("wide_text_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   auto path = dir / "LastLogin.txt";
   auto read = [&] {

@@ -3,6 +3,7 @@
 // picture is only ever written under the cache folder, by a name of ours.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -27,7 +28,9 @@ class RandomDescriptionLink : public pictures::PictureLink {
 
 TEST(PictureReplyFuzz, CachedNamesStayInTheirFolder) {
   namespace fs = std::filesystem;
-  const fs::path folder = fs::temp_directory_path() / "brantle-picture-fuzz" / "CAPPIC";
+  // A folder of this process's own: copies of the program may run at once.
+  const fs::path folder =
+      fs::temp_directory_path() / ("brantle-picture-fuzz-" + std::to_string(::getpid())) / "CAPPIC";
   fs::create_directories(folder);
   fuzz::Bytes bytes(49);
   RandomDescriptionLink link;

@@ -468,9 +468,11 @@ TEST_F(EntryWindowTest, F2SavesOnceOnTheQuickAndTheStreamlinedForm) {
     ASSERT_GT(before, 0);
     boxes_.Clear();
     Key(Qt::Key_F2);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return app_.Link().FindWaybillId(0, c.number, false) > 0; }))
-        << Utf8FromWide(boxes_.LastText());
-    QCoreApplication::processEvents();
+    // Stored, the form new again and every key delivered.
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+      return app_.Link().FindWaybillId(0, c.number, false) > 0 &&
+             form->SlotEdit(form->SlotOfKind(2))->text().isEmpty() && platform::KeptKeyCount() == 0;
+    })) << Utf8FromWide(boxes_.LastText()) << " kept: " << platform::KeptKeyCount();
     EXPECT_EQ(before + 1, StoredWaybills());
     EXPECT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
     EXPECT_EQ(0, form->Entry().loadedId);
@@ -741,8 +743,10 @@ TEST_F(EntryWindowTest, F2SavesOnceWhereverTheFocusIs) {
         break;
       }
     }
-    ASSERT_TRUE(testsupport::WaitUntil(stored)) << Utf8FromWide(boxes_.LastText());
-    QCoreApplication::processEvents();
+    // Stored, the form ready for the next waybill and every key delivered.
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+      return stored() && Focus() == form->CustomerEdit() && platform::KeptKeyCount() == 0;
+    })) << Utf8FromWide(boxes_.LastText()) << " kept: " << platform::KeptKeyCount();
     EXPECT_EQ(before + 1, StoredWaybills());
     EXPECT_GT(app_.Link().FindWaybillId(0, number, false), 0) << number;
     EXPECT_EQ(next + 1, SeriesNext("DHL")) << "one number drawn";
@@ -825,6 +829,7 @@ TEST_F(EntryWindowTest, HeldSaveKeysSaveOnceOnARealXServer) {
       ASSERT_GT(next, 0);
       boxes_.Clear();
       KeyTimes times(c.key);
+      KeyTimes ctrlTimes(Qt::Key_Control);
       if (c.ctrl) {
         ASSERT_TRUE(keyboard.Press("Control_L"));
       }
@@ -840,10 +845,17 @@ TEST_F(EntryWindowTest, HeldSaveKeysSaveOnceOnARealXServer) {
         ASSERT_TRUE(keyboard.Release("Control_L"));
       }
       ASSERT_TRUE(held) << times.Presses() << " presses reached the program";
-      ASSERT_TRUE(testsupport::WaitUntil([&] { return times.Released(); }));
-      ASSERT_TRUE(testsupport::WaitUntil([&] { return StoredWaybills() > before; }))
-          << Utf8FromWide(boxes_.LastText());
-      QCoreApplication::processEvents();
+      // The key up, and Ctrl up too: a release still on its way would be
+      // kept by the next waybill's waits, and the keys typed then with it.
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return times.Released() && (!c.ctrl || ctrlTimes.Released()); }));
+      // Stored, the form ready for the next waybill and every key the save
+      // kept (the repeats, Ctrl's release) delivered.
+      ASSERT_TRUE(testsupport::WaitUntil([&] {
+        return StoredWaybills() > before && Focus() == form->CustomerEdit() && platform::KeptKeyCount() == 0;
+      })) << Utf8FromWide(boxes_.LastText()) << " kept: " << platform::KeptKeyCount()
+          << " stored: " << StoredWaybills() - before << " customer: " << form->CustomerEdit()->text().toStdString()
+          << " focus: " << (Focus() ? Focus()->metaObject()->className() : "none")
+          << " presses: " << times.Presses();
       EXPECT_EQ(before + 1, StoredWaybills());
       EXPECT_EQ(next + 1, SeriesNext("DHL")) << "one number drawn";
       EXPECT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
@@ -1102,9 +1114,13 @@ class SlowServerScans : public EntryWindowTest {
         << Utf8FromWide(boxes_.LastText()) << " box: " << form->NumberEdit()->text().toStdString() << " focus: "
         << (Focus() ? Focus()->metaObject()->className() : "none");
     ASSERT_TRUE(ScannerDone());
+    // Both rows listed, the second number selected and every key the waits
+    // kept delivered.
     CViewPage* page = View()->CurrentPage();
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return page->grid->RowCount() == 2; })) << page->grid->RowCount();
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
+      return page->grid->RowCount() == 2 && form->NumberEdit()->selectedText() == QStringLiteral("BR10000028") &&
+             platform::KeptKeyCount() == 0;
+    })) << page->grid->RowCount() << " kept: " << platform::KeptKeyCount();
     EXPECT_EQ(u"BR10000024", page->grid->CellText(0, 2));
     EXPECT_EQ(u"BR10000028", page->grid->CellText(1, 2));
     EXPECT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
@@ -1126,10 +1142,13 @@ class SlowServerScans : public EntryWindowTest {
     boxes_.Clear();
     Scan({"SV70000001\n", "SV70000002\n"}, pauseMs);
     auto bagged = [&](int irid) { return Value("SELECT ixbag FROM client_rec WHERE irid=" + std::to_string(irid)); };
+    // The window thread takes the scans as they come (the scanner is not
+    // waited for first): both rows listed, then every key the waits kept
+    // delivered.
     EXPECT_TRUE(testsupport::WaitUntil([&] { return form->Grid()->RowCount() == 2; }))
         << form->Grid()->RowCount() << " " << Utf8FromWide(boxes_.LastText());
     ASSERT_TRUE(ScannerDone());
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(testsupport::WaitUntil([] { return platform::KeptKeyCount() == 0; })) << platform::KeptKeyCount();
     EXPECT_EQ(2, form->Grid()->RowCount());
     EXPECT_EQ(u"SV70000001", form->Grid()->CellText(0, 1));
     EXPECT_EQ(u"SV70000002", form->Grid()->CellText(1, 1));
@@ -1162,8 +1181,10 @@ TEST_F(SlowServerScans, KeysTypedDuringASaveLandInTheFieldFocusedAfterIt) {
   });
   ASSERT_TRUE(testsupport::WaitUntil([&] { return StoredWaybills() > before; })) << Utf8FromWide(boxes_.LastText());
   ASSERT_TRUE(ScannerDone());
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return form->CustomerEdit()->text() == QStringLiteral("12345"); }))
-      << form->CustomerEdit()->text().toStdString();
+  // The whole burst delivered, the release of "5" among them.
+  EXPECT_TRUE(testsupport::WaitUntil([&] {
+    return form->CustomerEdit()->text() == QStringLiteral("12345") && platform::KeptKeyCount() == 0;
+  })) << form->CustomerEdit()->text().toStdString() << " kept: " << platform::KeptKeyCount();
   EXPECT_EQ(form->CustomerEdit(), Focus());
   EXPECT_EQ(before + 1, StoredWaybills());
   EXPECT_EQ(0u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
