@@ -29,7 +29,11 @@ struct FakeServer {
   }
 };
 
-std::string List(const std::string& rows) { return "{\"ReturnValue\":1,\"iTotal\":1,\"List\":[" + rows + "]}"; }
+// A whole reply: an empty list counts no rows (one that counts rows and
+// brings none is cut).
+std::string List(const std::string& rows) {
+  return std::string("{\"ReturnValue\":1,\"iTotal\":") + (rows.empty() ? "0" : "1") + ",\"List\":[" + rows + "]}";
+}
 
 // A flt_main row: id, number, airline id, nkground, fminadd, fminfee, nkgcalc.
 std::string FlightRow(int id, const std::string& number, int airline, int round = 0,

@@ -857,12 +857,13 @@ TEST_F(ServiceKindsRefusedTest, AFailedReadOfTheServiceKindsIsSaid) {
 
 // The "xbag_" rows come three to a reply and the second reply counts its
 // rows without a list: the rows are not read whole, so none is used, not
-// even the three read; the settings text's values stay, and the operator is
-// told that the list stops short after three rows.
+// even the ones read; the settings text's values stay, and the operator is
+// told that the list stops short after two rows (the third shares its key
+// with any row after it but for case, so it is asked for again with them).
 TEST_F(BagSettingsCutTest, BagSettingsCutShortAreNotUsedAndSaid) {
   EXPECT_EQ(0, RunThrough(21));
   EXPECT_EQ(1u, boxes_.Count()) << Utf8FromWide(boxes_.LastText());
-  EXPECT_EQ(AppLanguage().TextWithNumber(kListIncompleteText, 3), boxes_.LastText());
+  EXPECT_EQ(AppLanguage().TextWithNumber(kListIncompleteText, 2), boxes_.LastText());
   std::ifstream in(folder_ / "DATA_SYS" / std::string(CBrantleClientApp::kBagDefaultsFile), std::ios::binary);
   const std::string text{std::istreambuf_iterator<char>(in), {}};
   const std::unique_ptr<BagDefaults> expected = ParseBagDefaults(text);
