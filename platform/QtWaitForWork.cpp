@@ -28,9 +28,8 @@
 #include <utility>
 #include <vector>
 
-#if __has_include(<xcb/xcb.h>)
+#ifdef BRANTLE_XCB_KEYS
 #include <xcb/xcb.h>
-#define BRANTLE_XCB_KEYS 1
 #endif
 
 namespace platform {
@@ -638,29 +637,128 @@ class KeyKeeper : public QObject {
 
 #ifdef BRANTLE_XCB_KEYS
 // A question shows at once, but the X server moves the keyboard focus to it
-// a moment later; Qt drops, unseen, the keys that reach the window the
-// question blocks meanwhile.  They are handed to the question instead, where
-// the keeper judges them as any key typed at it.
+// a moment later.  The keys typed meanwhile still go to the window behind
+// it, and Qt drops them unseen, since the question blocks that window.  They
+// are held here, in order, and sent back through the X server once the
+// focus has moved (to the question, or, with the question gone first, back
+// to that window); Qt then gives them to the window with the focus, where
+// the keeper judges them as any key typed there.  The keys that come after
+// them take the same way until the last key sent back has returned, so that
+// none overtakes another.
 class KeysToTheQuestion : public QAbstractNativeEventFilter {
  public:
+  static KeysToTheQuestion& Instance() {
+    static KeysToTheQuestion keys;
+    return keys;
+  }
+
+  // The keys held or on their way back.
+  int Count() const { return static_cast<int>(held_.size()) + onTheirWay_; }
+  // A new application: nothing is held for it.
+  void Reset() {
+    held_.clear();
+    onTheirWay_ = 0;
+  }
+
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
     if (eventType != "xcb_generic_event_t") return false;
     auto* event = static_cast<xcb_generic_event_t*>(message);
     const uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_FOCUS_IN) {
+      // Qt moves its focus by this event, before any key sent back now
+      // returns.
+      const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+      if (focus->detail != XCB_NOTIFY_DETAIL_POINTER && !held_.empty() && Blocker(focus->event) == nullptr)
+        SendBack();
+      return false;
+    }
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return false;
-    QWindow* question = QGuiApplication::modalWindow();
-    if (question == nullptr || !question->isVisible()) return false;
-    auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
-    if (key->event == static_cast<xcb_window_t>(question->winId())) return false;
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-      if (static_cast<xcb_window_t>(window->winId()) != key->event) continue;
-      if (window != question && !question->isAncestorOf(window, QWindow::IncludeTransients))
-        key->event = static_cast<xcb_window_t>(question->winId());
-      break;
+    const auto& key = *reinterpret_cast<const xcb_key_press_event_t*>(event);
+    if ((event->response_type & 0x80) != 0 && onTheirWay_ > 0) {
+      --onTheirWay_;  // one sent back
+      return false;
+    }
+    if (!held_.empty() || Blocker(key.event) != nullptr) {
+      Hold(key);
+      return true;
+    }
+    if (onTheirWay_ > 0) {
+      Hold(key);
+      SendBack();
+      return true;
     }
     return false;
   }
+
+ private:
+  KeysToTheQuestion() = default;
+
+  // The question that blocks a window of the program, if one does.
+  static QWindow* Blocker(xcb_window_t id) {
+    QWindow* question = QGuiApplication::modalWindow();
+    if (question == nullptr || !question->isVisible() || static_cast<xcb_window_t>(question->winId()) == id)
+      return nullptr;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+      if (window->handle() == nullptr || static_cast<xcb_window_t>(window->winId()) != id) continue;
+      return window != question && !question->isAncestorOf(window, QWindow::IncludeTransients) ? question
+                                                                                                : nullptr;
+    }
+    return nullptr;
+  }
+
+  void Hold(const xcb_key_press_event_t& key) {
+    held_.push_back(key);
+    Watch();
+  }
+
+  // While keys are held or on their way: held keys whose window the
+  // question no longer blocks (it went before the focus moved to it) go
+  // back; keys sent back to a window that has gone meanwhile never return,
+  // and are given up after a second.
+  void Watch() {
+    if (watch_.isNull()) {
+      watch_ = new QTimer(QCoreApplication::instance());
+      watch_->setInterval(10);
+      QObject::connect(watch_, &QTimer::timeout, [this] {
+        if (!held_.empty() && Blocker(held_.front().event) == nullptr) SendBack();
+        if (held_.empty() && onTheirWay_ > 0 && sent_.elapsed() > 1000) onTheirWay_ = 0;
+        if (held_.empty() && onTheirWay_ == 0) watch_->stop();
+      });
+    }
+    if (!watch_->isActive()) watch_->start();
+  }
+
+  // Sends the held keys back, in order, each to the window it was typed
+  // into.
+  void SendBack() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr) {
+      held_.clear();
+      return;
+    }
+    for (xcb_key_press_event_t& key : held_) {
+      key.response_type &= 0x7f;
+      // No event mask: the event goes to the client that made the window,
+      // this program.
+      xcb_send_event(connection, 0, key.event, 0, reinterpret_cast<const char*>(&key));
+      ++onTheirWay_;
+    }
+    held_.clear();
+    xcb_flush(connection);
+    sent_.start();
+    Watch();
+  }
+
+  std::deque<xcb_key_press_event_t> held_;
+  int onTheirWay_ = 0;
+  QElapsedTimer sent_;  // since the last keys were sent back
+  QPointer<QTimer> watch_;
 };
+
+int HeldByTheWindowSystem() { return KeysToTheQuestion::Instance().Count(); }
+#else
+int HeldByTheWindowSystem() { return 0; }
 #endif
 
 // Watches the keys from the application's start: a question a key handler
@@ -669,8 +767,9 @@ void StartKeyKeeper() {
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
   KeyKeeper::Instance();
 #ifdef BRANTLE_XCB_KEYS
-  static KeysToTheQuestion keysToTheQuestion;
-  QCoreApplication::instance()->installNativeEventFilter(&keysToTheQuestion);
+  KeysToTheQuestion::Instance().Reset();
+  if (qGuiApp->platformName() == QLatin1String("xcb"))
+    QCoreApplication::instance()->installNativeEventFilter(&KeysToTheQuestion::Instance());
 #endif
 }
 Q_COREAPP_STARTUP_FUNCTION(StartKeyKeeper)
@@ -718,7 +817,7 @@ int WaitForWorkDepth() {
 int KeptKeyCount() {
   QCoreApplication* app = QCoreApplication::instance();
   if (app == nullptr || app->thread() != QThread::currentThread()) return 0;
-  return KeyKeeper::Instance().KeptCount();
+  return KeyKeeper::Instance().KeptCount() + HeldByTheWindowSystem();
 }
 
 ItemBatch::ItemBatch() {

@@ -37,6 +37,8 @@ PACKAGES=(
   xvfb qt6-qpa-plugins
   # keys held on that X server, pressed through its XTest extension
   libxtst-dev
+  # on X11, keys typed while a question takes the focus go back through the X server
+  libxcb1-dev
 )
 
 # One look into the package database for all of them (a package it does not

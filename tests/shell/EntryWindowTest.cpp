@@ -1404,7 +1404,8 @@ TEST_F(SlowServerQuestions, BaggingKeepsTheScansThatFollowARefusal) {
 // Page 0: a DHL waybill for C002 of 5 kg with no destination, F2, and a
 // scan at once.  The empty-destination question stays up through the scan;
 // after No nothing is stored and neither DHL's number nor the transfer
-// number series has moved.
+// number series has moved, and the scan lands whole in the destination the
+// answer went back to.
 TEST_F(SlowServerQuestions, PageZeroKeepsAScanFromTheEmptyDestinationQuestion) {
   ASSERT_TRUE(KeyDhlWithoutDestination());
   const int64_t stored = StoredWaybills();
@@ -1423,6 +1424,9 @@ TEST_F(SlowServerQuestions, PageZeroKeepsAScanFromTheEmptyDestinationQuestion) {
   EXPECT_EQ(stored, StoredWaybills());
   EXPECT_EQ(dhl, SeriesNext("DHL"));
   EXPECT_EQ(transfer, SeriesNext("2*"));
+  auto* page = dynamic_cast<CQuickEntryPage*>(View()->CurrentPage());
+  ASSERT_NE(nullptr, page);
+  EXPECT_EQ(QStringLiteral("SCAN999"), page->Form()->SlotEdit(page->Form()->SlotOfKind(1))->text());
   entrytest::SaveScreenshot(*app_.mainWindow, QStringLiteral("entry_window_question_kept_scan"));
 }
 
