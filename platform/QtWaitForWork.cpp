@@ -18,6 +18,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <exception>
@@ -119,6 +120,11 @@ bool IsModifierKey(int key) {
       return false;
   }
 }
+
+// The window system's side of the keys a question blocks (X11; nothing
+// elsewhere): a key typed was delivered, and a question is showing.
+void TypedKeyDelivered(const QKeyEvent& key);
+void QuestionShowing();
 
 // Refuses the mouse of the waiting windows and keeps their keys, then
 // delivers the kept keys once no wait is left; keeps the keys that are not
@@ -232,7 +238,10 @@ class KeyKeeper : public QObject {
     if (!window->isWindow()) return;
     std::erase_if(questions_, [window](const Shown& s) { return s.window.isNull() || s.window == window; });
     if (type == QEvent::Show) {
-      if (window->isModal()) questions_.push_back({window, Now()});
+      if (window->isModal()) {
+        questions_.push_back({window, Now()});
+        QuestionShowing();
+      }
       return;
     }
     if (!pending_.events.empty() && pending_.question == window) ResolvePending();
@@ -271,6 +280,11 @@ class KeyKeeper : public QObject {
   bool FilterKey(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (IsDelivered(type, event) || OnItsWay(watched, event)) return false;
+    // A press a shortcut takes is never delivered: its shortcut override
+    // is.
+    if (type == QEvent::ShortcutOverride ||
+        (watched->isWindowType() && event->spontaneous() && (type == QEvent::KeyPress || type == QEvent::KeyRelease)))
+      TypedKeyDelivered(static_cast<const QKeyEvent&>(*event));
     const bool taken = FilterFreshKey(watched, event);
     if (!taken && (type == QEvent::KeyPress || type == QEvent::KeyRelease)) NotePassed(watched, event);
     return taken;
@@ -644,7 +658,9 @@ class KeyKeeper : public QObject {
 // to that window); Qt then gives them to the window with the focus, where
 // the keeper judges them as any key typed there.  The keys that come after
 // them take the same way until the last key sent back has returned, so that
-// none overtakes another.
+// none overtakes another.  Qt delivers a key a moment after this filter has
+// seen it: the keys it let pass that are not yet delivered when a question
+// shows would be dropped the same way, and are held then.
 class KeysToTheQuestion : public QAbstractNativeEventFilter {
  public:
   static KeysToTheQuestion& Instance() {
@@ -657,7 +673,40 @@ class KeysToTheQuestion : public QAbstractNativeEventFilter {
   // A new application: nothing is held for it.
   void Reset() {
     held_.clear();
+    undelivered_.clear();
     onTheirWay_ = 0;
+  }
+
+  // Qt delivered a key: the keys let pass before it have been delivered
+  // (or dropped) too.  One held at a question's showing that Qt delivered
+  // after all is held no more.
+  void Delivered(const QKeyEvent& key) {
+    const auto same = [&key](const xcb_key_press_event_t& x) {
+      return x.time == key.timestamp() && x.detail == key.nativeScanCode() &&
+             ((x.response_type & 0x7f) == XCB_KEY_PRESS) == (key.type() != QEvent::KeyRelease);
+    };
+    if (const auto it = std::find_if(undelivered_.begin(), undelivered_.end(), [&](const Undelivered& p) { return same(p.key); });
+        it != undelivered_.end()) {
+      undelivered_.erase(undelivered_.begin(), it + 1);
+    } else if (const auto held = std::find_if(held_.begin(), held_.end(), same); held != held_.end()) {
+      held_.erase(held);
+    }
+  }
+
+  // A question shows: the keys let pass and not yet delivered go to
+  // windows it blocks (none to the question, which had no window when they
+  // came), and are held with the others, in the order typed.  Keys an
+  // input method took, which Qt never delivers, are left: only those let
+  // pass within the last second are taken, Qt's queue holds no older one.
+  void QuestionShowing() {
+    const qint64 now = clock_.elapsed();
+    for (const Undelivered& p : undelivered_)
+      if (now - p.at <= 1000) held_.push_back(p.key);
+    undelivered_.clear();
+    std::stable_sort(held_.begin(), held_.end(), [](const xcb_key_press_event_t& a, const xcb_key_press_event_t& b) {
+      return static_cast<int32_t>(a.time - b.time) < 0;
+    });
+    Watch();
   }
 
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
@@ -687,11 +736,13 @@ class KeysToTheQuestion : public QAbstractNativeEventFilter {
       SendBack();
       return true;
     }
+    if (undelivered_.size() >= 256) undelivered_.pop_front();
+    undelivered_.push_back({key, clock_.elapsed()});
     return false;
   }
 
  private:
-  KeysToTheQuestion() = default;
+  KeysToTheQuestion() { clock_.start(); }
 
   // The question that blocks a window of the program, if one does.
   static QWindow* Blocker(xcb_window_t id) {
@@ -751,14 +802,25 @@ class KeysToTheQuestion : public QAbstractNativeEventFilter {
   }
 
   std::deque<xcb_key_press_event_t> held_;
+  // A key let pass, not yet seen delivered, and when.
+  struct Undelivered {
+    xcb_key_press_event_t key;
+    qint64 at = 0;
+  };
+  std::deque<Undelivered> undelivered_;
+  QElapsedTimer clock_;
   int onTheirWay_ = 0;
   QElapsedTimer sent_;  // since the last keys were sent back
   QPointer<QTimer> watch_;
 };
 
 int HeldByTheWindowSystem() { return KeysToTheQuestion::Instance().Count(); }
+void TypedKeyDelivered(const QKeyEvent& key) { KeysToTheQuestion::Instance().Delivered(key); }
+void QuestionShowing() { KeysToTheQuestion::Instance().QuestionShowing(); }
 #else
 int HeldByTheWindowSystem() { return 0; }
+void TypedKeyDelivered(const QKeyEvent&) {}
+void QuestionShowing() {}
 #endif
 
 // Watches the keys from the application's start: a question a key handler
